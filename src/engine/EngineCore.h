@@ -1,0 +1,55 @@
+// The engine core: owns every object and component, runs the frame order, the fixed physics
+// steps, the timed sequences, scene loads and template instances. One instance is current at a
+// time (the app's, or a test fixture's); the free functions of platform/runtime.h act on it.
+// Main thread only, except MainThread::Post.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/object.h"
+
+namespace kovra {
+
+struct EngineConfig {
+    std::string contentRoot = "content";
+    std::string dataFolder;      // empty: the XDG default (engine/Services.h)
+    bool headless = true;
+    uint64_t seed = 1;
+    int screenWidth = 1280;      // headless screen size for UI layout
+    int screenHeight = 720;
+    int maxStepsPerFrame = 16;   // fixed-step catch-up cap (the frame time is capped at 1/3 s too)
+};
+
+class EngineCore {
+public:
+    explicit EngineCore(const EngineConfig& config);  // becomes Current()
+    ~EngineCore();
+    EngineCore(const EngineCore&) = delete;
+    EngineCore& operator=(const EngineCore&) = delete;
+    static EngineCore* Current();
+
+    // Runs one frame of `frameSeconds` (unscaled) in the frame order of ARCHITECTURE.md.
+    void Frame(float frameSeconds);
+    // Loads a scene at once (start-up and tests); Scenes::Load defers to the end of the frame.
+    bool LoadSceneNow(const std::string& name);
+
+    // Input for the next frame (window events or scripted input).
+    void SetPointer(const PointerState& pointer);
+    void SetScreenSize(int width, int height);
+    void RequestQuit() { quit_ = true; }
+    bool QuitRequested() const { return quit_; }
+    const EngineConfig& Config() const { return config_; }
+
+    struct Impl;
+    Impl& I() { return *impl_; }
+
+private:
+    EngineConfig config_;
+    std::unique_ptr<Impl> impl_;
+    bool quit_ = false;
+};
+
+}  // namespace kovra

@@ -1,0 +1,20 @@
+// The primary pointer (mouse or first touch) in screen pixels, origin bottom-left, as seen at the
+// start of the current frame. Scripted input and the window both feed it. Main thread only.
+#pragma once
+
+#include "platform/math.h"
+
+namespace kovra {
+
+struct PointerEvent {
+    Vec2 position;
+};
+
+namespace Input {
+Vec2 PointerPosition();
+bool PointerWentDown();  // pressed during this frame
+bool PointerHeld();
+bool PointerReleased();  // released during this frame
+}  // namespace Input
+
+}  // namespace kovra

@@ -1,0 +1,34 @@
+// The game's log: information and error lines, written to stderr and to kovra.log in the data
+// folder, and capturable in tests. Callable from any thread; lines are written whole.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace kovra {
+
+enum class LogLevel { Info, Error };
+
+namespace Log {
+void Info(std::string_view line);
+void Error(std::string_view line);
+
+// A sink sees every line after it is written. Returns an id for RemoveSink. Tests use this to
+// capture lines; sinks are called under the log's lock, so they must not log themselves.
+using Sink = std::function<void(LogLevel, std::string_view)>;
+int AddSink(Sink sink);
+void RemoveSink(int id);
+
+// Opens (appending) the log file; until then lines go to stderr and the sinks only.
+void OpenFile(const std::string& path);
+void CloseFile();
+// Quiet mode keeps stderr clean (tests and benchmarks); the file and sinks still get every line.
+void SetStderrEnabled(bool enabled);
+}  // namespace Log
+
+// Formats a float the way the game's log lines and texts show numbers: shortest form that
+// round-trips, no trailing zeros ("0.9", "12", "0.3333333").
+std::string FormatFloat(float value);
+
+}  // namespace kovra

@@ -1,0 +1,26 @@
+// PreferenceStore: the stored settings. Integers and texts by key, kept in SQLite in the data
+// folder. Writes live in memory until Save(); a Save() that returned true survives a crash right
+// after it. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+class PreferenceStore {
+public:
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static void SetInt(const std::string& key, int value);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static void SetString(const std::string& key, const std::string& value);
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    // Writes every pending change in one transaction. False (with an error line) when the disk
+    // refused it; the pending changes are kept and retried by the next save.
+    static bool Save();
+    // Every stored key with its value as text, sorted by key (for `kovra prefs`).
+    static std::vector<std::pair<std::string, std::string>> Dump();
+};
+
+}  // namespace kovra

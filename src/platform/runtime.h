@@ -1,0 +1,85 @@
+// Engine-wide services reached by free functions: the game clock, scenes and templates, object
+// creation and destruction, scene-wide look-ups, random numbers, application facts, the screen
+// and the main-thread queue. They act on the running engine; main thread only unless noted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/object.h"
+
+namespace kovra {
+
+namespace Time {
+float Now();              // game clock, seconds; stands still at time scale 0
+double NowPrecise();      // the same clock in double precision
+float DeltaTime();        // scaled seconds since the previous frame
+float UnscaledDeltaTime();
+float FixedDeltaTime();   // 0.02
+float TimeScale();
+void SetTimeScale(float scale);  // negative values clamp to 0
+int64_t FrameCount();
+void SetTargetFrameRate(int fps);  // frames per second the windowed loop aims at; <= 0: unlimited
+int TargetFrameRate();
+double RealSeconds();     // wall-clock seconds since start (not for game logic)
+}  // namespace Time
+
+namespace Scenes {
+// Loads content/scenes/NAME.json at the end of this frame; every object that is not persistent
+// is destroyed first. A missing scene logs an error and keeps the current one.
+void Load(const std::string& name);
+const std::string& ActiveName();
+}  // namespace Scenes
+
+// Creates an empty active object at the origin, in the active scene.
+Object* CreateObject(const std::string& name, Object* parent = nullptr);
+// Clones a template and calls the creation hooks of the copy before returning. With a parent and
+// keepWorld false the template's root transform is taken as local to the parent.
+Object* Instantiate(const TemplateRef& templ, Object* parent = nullptr, bool keepWorld = false);
+Object* Instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, Object* parent = nullptr);
+// Takes effect at the end of the frame, with the object's children.
+void Destroy(Object* object);
+// Every loaded object with this name (roots and children), first match in load order.
+Object* FindObject(const std::string& name);
+// First component of type T on an active object of the loaded scenes, in load order.
+template <class T> T* FindFirstOfType();
+Component* FindFirstOfType(bool (*accepts)(const Component*));
+// Root objects of the loaded scenes, in load order (persistent ones included).
+std::vector<Object*> RootObjects();
+
+namespace Random {
+void Seed(uint64_t seed);
+int Range(int minInclusive, int maxExclusive);  // returns min when max <= min
+float Range(float minInclusive, float maxInclusive);
+float Value();  // [0, 1]
+}  // namespace Random
+
+namespace App {
+const std::string& Version();     // "1.0.0"
+const std::string& Identifier();  // reverse-domain application id
+const std::string& DataFolder();  // exists after start-up; settings, log, caches, analytics
+bool IsHeadless();
+// Opens a web or store address with the desktop's opener (argument vector, no shell); other
+// schemes are refused with an error line. Headless runs log the address instead.
+bool OpenUrl(const std::string& url);
+}  // namespace App
+
+namespace Screen {
+int Width();
+int Height();
+}  // namespace Screen
+
+namespace MainThread {
+// Any thread: queues work for the main thread, run at the start of the next frame in order.
+void Post(std::function<void()> work);
+}  // namespace MainThread
+
+template <class T>
+T* FindFirstOfType() {
+    return static_cast<T*>(FindFirstOfType([](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; }));
+}
+
+}  // namespace kovra

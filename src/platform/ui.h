@@ -1,0 +1,135 @@
+// The UI widget model: rectangles with anchors, text, images with fill, raw images, sliders,
+// outlines and buttons. The engine lays the widgets out and routes the pointer to them; the
+// window frontend draws them, headless runs keep the model and draw nothing. Main thread only.
+//
+// Layout: a widget is an object with a RectTransform. A root RectTransform (no RectTransform
+// above it) that carries a Canvas covers the screen; its children are laid out in the canvas's
+// reference units, scaled so that the reference height fills the screen height.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/object.h"
+#include "platform/reflect.h"
+
+namespace kovra {
+
+class Canvas : public Component {
+public:
+    float referenceWidth = 1280;
+    float referenceHeight = 720;
+    int sortOrder = 0;  // higher draws on top and is hit first
+    void VisitFields(FieldVisitor& v) override;
+    float ScaleFactor() const;  // screen pixels per reference unit
+};
+
+class RectTransform : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{};  // pivot offset from the anchor reference point, reference units
+    Vec2 sizeDelta{100, 100};  // size beyond the anchors' span, reference units
+    void VisitFields(FieldVisitor& v) override;
+    // The rectangle on screen in pixels (origin bottom-left), from the parents' rectangles and
+    // the object's scale. Cheap enough per frame: a walk up the parents.
+    Rect ScreenRect() const;
+};
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Component {
+public:
+    std::string text;
+    FontRef font;  // empty: the default font
+    float fontSize = 32;  // reference units
+    Color color{1, 1, 1, 1};
+    TextAlign alignment = TextAlign::MiddleCenter;
+    bool raycastTarget = false;
+    void VisitFields(FieldVisitor& v) override;
+};
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+
+class Image : public Component {
+public:
+    PictureRef picture;  // empty: a plain rectangle of `color`
+    Color color{1, 1, 1, 1};
+    bool filled = false;       // draw only `fillAmount` of the picture
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount = 1;      // 0 to 1
+    bool preserveAspect = false;
+    bool raycastTarget = true;
+    void VisitFields(FieldVisitor& v) override;
+    void SetFillAmount(float amount) { fillAmount = Clamp01(amount); }
+};
+
+class RawImage : public Component {
+public:
+    TextureId texture;  // set at run time (video output)
+    Color color{1, 1, 1, 1};
+    bool raycastTarget = true;
+    void VisitFields(FieldVisitor& v) override;
+};
+
+class Slider : public Component {
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    bool interactable = false;  // the game moves its sliders itself
+    ObjectRef fillRect;         // widget stretched from the left edge to the value
+    ObjectRef handleRect;       // widget placed at the value
+    void VisitFields(FieldVisitor& v) override;
+    float Value() const { return value_; }
+    void SetValue(float value);  // clamped to [minValue, maxValue]
+    float NormalizedValue() const;
+
+private:
+    float value_ = 0;
+};
+
+class Outline : public Component {
+public:
+    Color effectColor{0, 0, 0, 0.5f};
+    Vec2 effectDistance{1, -1};
+    void VisitFields(FieldVisitor& v) override;
+    // Enabled() / SetEnabled() from Component switch the outline on and off.
+};
+
+class Button : public Component {
+public:
+    bool interactable = true;
+    std::vector<HandlerBinding> onClick;  // authored bindings, invoked in order
+    void VisitFields(FieldVisitor& v) override;
+    // Code-side listeners, invoked after the authored bindings.
+    void AddClickListener(std::function<void()> listener);
+    void RemoveAllClickListeners();
+    // Invokes every binding and listener, as a click does.
+    void Click();
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+// Routes authored pointer events of a widget to handlers by name.
+class PointerEvents : public Component {
+public:
+    std::vector<HandlerBinding> onPointerDown;
+    std::vector<HandlerBinding> onPointerUp;
+    void VisitFields(FieldVisitor& v) override;
+    void OnPointerDown(const PointerEvent& e) override;
+    void OnPointerUp(const PointerEvent& e) override;
+};
+
+namespace Ui {
+// The topmost live widget under a screen point that takes the pointer (raycastTarget), or nullptr.
+Object* HitTest(Vec2 screenPoint);
+// The live button whose object is named `name`, or that has a binding to the handler `name`,
+// in the active scene; nullptr if none. Used by scripted input.
+Button* FindButton(const std::string& name);
+}  // namespace Ui
+
+}  // namespace kovra
