@@ -1,0 +1,69 @@
+// The figure a truck carries: switches all its bodies between kinematic and dynamic, tells whether
+// it is still fastened to the truck, throws it free on a jump and runs the death watch that ends
+// the run once its main body has been still for about four seconds. Main thread only.
+#pragma once
+
+#include "platform/engine.h"
+
+namespace kovra {
+
+class RigidBody;
+
+class MyRagdoll : public Component {
+public:
+    enum class State { ALIVE = 0, WAIT_DEAD = 1, DEAD = 2 };
+    static constexpr float JUMP_IMPULSE = 1000;
+    static constexpr float WATCH_STEP = 0.2f;
+    static constexpr float WAIT_DEAD_AFTER = 1.0f;
+    static constexpr float GAME_OVER_AFTER = 4.0f;
+
+    // Authored in the ragdoll template.
+    Ref<RigidBody> mainRigidBody;  // the pelvis: watched, jumped, pushed, followed by the cameras
+    float deadVelocity = 0.5f;
+    float drag = 0.05f;
+    float angularDrag = 0.05f;
+
+    // Depth first, parent before children: kinematic flag, then angular drag, then drag.
+    void SetKinematicRecursive(Object* node, bool isKinematic);
+    void SetKinematic(bool isKinematic) { SetKinematicRecursive(&GetObject(), isKinematic); }
+    // Removes every fixed joint on the ragdoll and throws the main body upward.
+    void JumpRagdoll();
+    // True while at least one fixed joint exists on the root or below it.
+    bool isAttachedToTruck() const;
+    Sequence CountDownToDie();
+
+    State GetState() const { return state; }
+    RigidBody* MainBody() const;
+
+    void VisitFields(FieldVisitor& v) override;
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
+
+private:
+    float MainSpeed() const;
+
+    State state = State::ALIVE;
+    float startDelay = 2;
+};
+
+// A bone that counts for damage: every hard impact during GO is reported to the controller and
+// may leave a blood burst at the contact points.
+class RagdollRigidBody : public Component {
+public:
+    static constexpr float MIN_IMPULSE = 1.0f;
+    static constexpr float COUNT_AFTER = 1.0f;  // seconds after the launch
+    static constexpr int BLOOD_CHANCE_PERCENT = 10;
+
+    TemplateRef bloodEffect;  // may be empty: damage only
+
+    // Uniform scale of a blood burst for an impact of magnitude m: m / 200, but above 2 it is 3.
+    static float BloodScale(float magnitude);
+
+    void VisitFields(FieldVisitor& v) override;
+    void OnContactBegin(const Collision& collision) override;
+};
+
+// Marker on the hip bone of ragdoll templates; nothing reads it.
+class RagdollHip : public Component {};
+
+}  // namespace kovra
