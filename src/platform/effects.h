@@ -1,0 +1,83 @@
+// Effects that level content places: an explosive barrel that explodes once when its request flag
+// is set (after its own delay it pushes the bodies in its radius with the radial explosion force
+// and leaves a visible effect object), and a short particle burst that spawns, moves and fades
+// its particles. Implemented in src/effects (kovra_effects). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace kovra {
+
+class ExplosiveBarrel : public Component {
+public:
+    // Request flag: set it to make the barrel explode. Read every physics step; once the barrel
+    // has started its explosion, further requests change nothing.
+    bool explode = false;
+    float delay = 0.15f;         // seconds of game clock between the request and the blast
+    float radius = 6;            // bodies farther than this from the barrel are not pushed
+    float force = 900;           // impulse at the barrel's surface, falling off to 0 at radius
+    float upwardsModifier = 1;   // lifts the push as if the blast were this far below the barrel
+    LayerMask affectedLayers{0xffffffffu};
+    TemplateRef explosionEffect;  // left where the barrel stood; empty: a plain fireball object
+    bool hideAfterExplosion = true;  // the barrel object goes inactive (its body leaves the world)
+
+    bool HasExploded() const { return exploded_; }
+    bool IsArmed() const { return !started_; }
+    // Number of bodies pushed by the blast (0 before it).
+    int PushedCount() const { return pushed_; }
+
+    void VisitFields(FieldVisitor& v) override;
+    void OnPhysicsStep() override;
+
+private:
+    Sequence Run();
+    void Blast();
+    bool started_ = false;
+    bool exploded_ = false;
+    int pushed_ = 0;
+};
+
+// A burst of particles thrown out in a cone around the object's up axis, pulled by gravity and
+// faded over their life time; the object destroys itself when the last one has faded. The
+// object's uniform scale scales speed and size. Particle storage is reserved once on creation.
+class ParticleBurst : public Component {
+public:
+    struct Particle {
+        Vec3 position;
+        Vec3 velocity;
+        float age = 0;
+        float alpha = 1;  // 1 when spawned, 0 at the end of its life
+        float size = 0;
+    };
+
+    int count = 24;
+    float lifetime = 0.6f;      // seconds of game clock
+    float speed = 3;            // world units per second at scale 1
+    float spreadAngle = 50;     // half-angle of the cone, degrees
+    float gravity = 9.81f;
+    float size = 0.08f;         // world units at scale 1
+    Color color{0.7f, 0.02f, 0.02f, 1};
+    bool destroyWhenDone = true;
+
+    const std::vector<Particle>& Particles() const { return particles_; }
+    int AliveCount() const { return alive_; }
+    bool Finished() const { return spawned_ && alive_ == 0; }
+
+    void VisitFields(FieldVisitor& v) override;
+    void OnCreated() override;
+    void OnFrame() override;
+
+private:
+    void Spawn();
+    std::vector<Particle> particles_;
+    int alive_ = 0;
+    bool spawned_ = false;
+};
+
+// Registers ExplosiveBarrel and ParticleBurst by name.
+void RegisterEffectsComponents();
+
+}  // namespace kovra
