@@ -1,0 +1,73 @@
+// The JSON tree: reading plain records with defaults, error texts for bad input, writing back.
+#include <gtest/gtest.h>
+
+#include "platform/json.h"
+
+namespace kovra {
+namespace {
+
+TEST(JsonValueTest, ReadsARecordWithTypedGettersAndDefaults) {
+    JsonResult r = JsonValue::Parse(R"({"gameName":"Other","weight":"10","count":3,"ratio":0.25,
+        "on":true,"big":1e12,"items":[1,"two",null],"nested":{"k":"v"}})");
+    ASSERT_TRUE(r) << r.error;
+    const JsonValue& v = *r.value;
+    EXPECT_EQ(v.GetString("gameName"), "Other");
+    EXPECT_EQ(v.GetString("weight"), "10");
+    EXPECT_EQ(v.GetInt("weight", -1), -1) << "a text is not read as a number";
+    EXPECT_EQ(v.GetInt("count"), 3);
+    EXPECT_EQ(v.GetInt("ratio"), 0);
+    EXPECT_DOUBLE_EQ(v.GetNumber("ratio"), 0.25);
+    EXPECT_EQ(v.GetInt("big"), INT_MAX) << "clamped, not wrapped";
+    EXPECT_TRUE(v.GetBool("on"));
+    EXPECT_EQ(v.GetString("missing", "dflt"), "dflt");
+    EXPECT_EQ(v["items"].Size(), 3u);
+    EXPECT_EQ(v["items"][1].AsString(), "two");
+    EXPECT_TRUE(v["items"][2].IsNull());
+    EXPECT_TRUE(v["items"][99].IsNull());
+    EXPECT_EQ(v["nested"]["k"].AsString(), "v");
+    EXPECT_TRUE(v["missing"]["deeper"][0].IsNull()) << "chained reads of absent members are safe";
+    ASSERT_EQ(v.Members().size(), 8u);
+    EXPECT_EQ(v.Members()[0].first, "gameName") << "members keep file order";
+}
+
+TEST(JsonValueTest, BadTextGivesAnErrorInsteadOfAValue) {
+    const char* bad[] = {"", "{", "{\"a\":}", "[1,2,]", "tru", "{\"a\":1} trailing", "\"unterminated", "{'a':1}"};
+    for (const char* text : bad) {
+        JsonResult r = JsonValue::Parse(text);
+        EXPECT_FALSE(r) << text;
+        EXPECT_FALSE(r.error.empty()) << text;
+    }
+    std::string deep(100000, '[');
+    deep += std::string(100000, ']');
+    JsonResult r = JsonValue::Parse(deep);
+    EXPECT_FALSE(r);
+    EXPECT_NE(r.error.find("nesting"), std::string::npos) << r.error;
+}
+
+TEST(JsonValueTest, DumpWritesTextThatReadsBackTheSame) {
+    JsonValue record;
+    record.Set("name", "line\n\"quoted\" \\ tab\t\x01");
+    record.Set("count", 42);
+    record.Set("negative", int64_t{-9007199254740993});
+    record.Set("ratio", 0.1);
+    record.Set("flag", false);
+    record.Set("none", nullptr);
+    JsonValue& list = record.Set("list", JsonValue::MakeArray());
+    list.Push(1);
+    list.Push("x");
+    list.Push(JsonValue::MakeObject());
+    record.Set("count", 43);  // replaces in place
+
+    EXPECT_EQ(record.Dump(), R"({"name":"line\n\"quoted\" \\ tab\t\u0001","count":43,"negative":-9007199254740993,)"
+                             R"("ratio":0.1,"flag":false,"none":null,"list":[1,"x",{}]})");
+    for (int indent : {-1, 2}) {
+        JsonResult back = JsonValue::Parse(record.Dump(indent));
+        ASSERT_TRUE(back) << back.error;
+        EXPECT_EQ(*back.value, record);
+    }
+    EXPECT_EQ(JsonValue(std::numeric_limits<double>::infinity()).Dump(), "null");
+    EXPECT_EQ(JsonValue::Parse("{\"a\":[1,2]}").value->Dump(2), "{\n  \"a\": [\n    1,\n    2\n  ]\n}");
+}
+
+}  // namespace
+}  // namespace kovra

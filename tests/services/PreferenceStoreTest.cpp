@@ -1,0 +1,232 @@
+// Stored settings: what is on disk before and after Save, restarts, a kill right after a save,
+// damaged files and a save the disk refuses.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "ServiceTestSupport.h"
+#include "engine/services/PreferenceStorage.h"
+#include "platform/prefs.h"
+
+namespace kovra {
+namespace {
+
+using test::LogCapture;
+using test::TempFolder;
+
+// Reads a key straight from the file with a connection of its own, as another process would.
+std::optional<std::string> ValueOnDisk(const std::string& dbPath, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> out;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_step(st) == SQLITE_ROW) out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+class PreferenceStoreTest : public ::testing::Test {
+protected:
+    void TearDown() override { PreferenceStorage::Close(); }
+    std::string DbPath() const { return folder.File("settings.db"); }
+    TempFolder folder;
+    LogCapture log;
+};
+
+TEST_F(PreferenceStoreTest, SavedValuesSurviveARestartAndDumpIsSortedByKey) {
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    PreferenceStore::SetInt("TotalCoin", 1000);
+    PreferenceStore::SetString("name", "it's \"quoted\"; DROP TABLE prefs; --");
+    PreferenceStore::SetInt("Alpha", -7);
+    PreferenceStore::SetInt("gone", 1);
+    ASSERT_TRUE(PreferenceStore::Save());
+    PreferenceStore::DeleteKey("gone");
+    PreferenceStore::SetInt("TotalCoin", 1250);  // overwrite of a saved key
+    ASSERT_TRUE(PreferenceStore::Save());
+    PreferenceStorage::Close();
+    EXPECT_FALSE(PreferenceStore::HasKey("TotalCoin")) << "closing forgets the loaded values";
+
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    EXPECT_EQ(PreferenceStore::GetInt("TotalCoin"), 1250);
+    EXPECT_EQ(PreferenceStore::GetString("name"), "it's \"quoted\"; DROP TABLE prefs; --");
+    EXPECT_FALSE(PreferenceStore::HasKey("gone"));
+    // A key of the other type reads as the default, never as a converted value.
+    EXPECT_EQ(PreferenceStore::GetInt("name", 5), 5);
+    EXPECT_EQ(PreferenceStore::GetString("TotalCoin", "none"), "none");
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(PreferenceStore::Dump(), (Pairs{{"Alpha", "-7"}, {"TotalCoin", "1250"}, {"name", "it's \"quoted\"; DROP TABLE prefs; --"}}));
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(PreferenceStoreTest, PendingWritesReachTheFileOnlyOnSave) {
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    PreferenceStore::SetInt("kept", 1);
+    ASSERT_TRUE(PreferenceStore::Save());
+    PreferenceStore::SetInt("pending", 42);
+    PreferenceStore::DeleteKey("kept");
+    EXPECT_EQ(PreferenceStore::GetInt("pending"), 42) << "reads see pending writes";
+    EXPECT_FALSE(PreferenceStore::HasKey("kept"));
+    EXPECT_EQ(ValueOnDisk(DbPath(), "pending"), std::nullopt);
+    EXPECT_EQ(ValueOnDisk(DbPath(), "kept"), "1");
+
+    ASSERT_TRUE(PreferenceStore::Save());
+    EXPECT_EQ(ValueOnDisk(DbPath(), "pending"), "42");
+    EXPECT_EQ(ValueOnDisk(DbPath(), "kept"), std::nullopt);
+
+    PreferenceStore::SetInt("unsaved", 3);
+    PreferenceStorage::Close();
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    EXPECT_FALSE(PreferenceStore::HasKey("unsaved"));
+}
+
+// The child saves and is killed at once, with no chance to close the database or flush
+// anything; everything it saved must be there, what it had not saved must not.
+TEST_F(PreferenceStoreTest, ASaveThatReturnedSurvivesKillRightAfter) {
+    for (int round = 0; round < 3; ++round) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!PreferenceStorage::Open(DbPath())) _exit(3);
+            for (int i = 0; i < 50; ++i) PreferenceStore::SetInt("key" + std::to_string(i), round * 100 + i);
+            PreferenceStore::SetString("round", std::to_string(round));
+            if (!PreferenceStore::Save()) _exit(4);
+            PreferenceStore::SetString("notSaved", "x");
+            raise(SIGKILL);
+            _exit(5);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+        ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+        EXPECT_EQ(PreferenceStore::GetString("round"), std::to_string(round));
+        for (int i = 0; i < 50; ++i) ASSERT_EQ(PreferenceStore::GetInt("key" + std::to_string(i), -1), round * 100 + i);
+        EXPECT_FALSE(PreferenceStore::HasKey("notSaved"));
+        PreferenceStorage::Close();
+    }
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+struct DamageCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    bool setAside;
+};
+
+void WriteGarbage(const std::string& path) {
+    std::string bytes;
+    for (int i = 0; i < 8192; ++i) bytes += static_cast<char>((i * 131 + 7) % 256);
+    test::WriteFile(path, bytes);
+}
+
+void WriteForeignTable(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE prefs(a, b); INSERT INTO prefs VALUES(1, 2);", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void WriteTruncatedDatabase(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;", nullptr, nullptr, nullptr);
+    std::string big(3000, 'x');
+    for (int i = 0; i < 200; ++i) {
+        std::string sql = "INSERT INTO prefs VALUES('k" + std::to_string(i) + "', '" + big + "');";
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+}
+
+void WriteEmptyFile(const std::string& path) { test::WriteFile(path, ""); }
+
+TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideUntouchedAndTheStoreStartsEmpty) {
+    const DamageCase cases[] = {
+        {"garbage bytes", WriteGarbage, true},
+        {"a database of another shape", WriteForeignTable, true},
+        {"a database cut in half", WriteTruncatedDatabase, true},
+        {"an empty file (a new database)", WriteEmptyFile, false},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        std::string path = dir.File("settings.db");
+        c.make(path);
+        std::string original = test::ReadFile(path);
+        LogCapture capture;
+
+        bool opened = PreferenceStorage::Open(path);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(PreferenceStore::Dump().empty());
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("settings.db.damaged-", 0) == 0 && name.find("-wal") == std::string::npos &&
+                name.find("-shm") == std::string::npos) {
+                aside.push_back(entry.path().string());
+            }
+        }
+        if (c.setAside) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(test::ReadFile(aside[0]) == original) << "the damaged file is kept byte for byte";
+            ASSERT_EQ(capture.Errors().size(), 1u);
+            EXPECT_NE(capture.Errors()[0].find("damaged"), std::string::npos) << capture.Errors()[0];
+            EXPECT_NE(capture.Errors()[0].find(aside[0]), std::string::npos) << "the line names where it went";
+        } else {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_TRUE(capture.Errors().empty());
+        }
+        // The fresh store works and keeps what it saves.
+        PreferenceStore::SetInt("after", 9);
+        EXPECT_TRUE(PreferenceStore::Save());
+        PreferenceStorage::Close();
+        ASSERT_TRUE(PreferenceStorage::Open(path));
+        EXPECT_EQ(PreferenceStore::GetInt("after"), 9);
+        PreferenceStorage::Close();
+    }
+}
+
+TEST_F(PreferenceStoreTest, ARefusedSaveKeepsThePendingChangesForTheNextSave) {
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    PreferenceStore::SetInt("first", 1);
+    ASSERT_TRUE(PreferenceStore::Save());
+
+    // Another connection holds the write lock for longer than the store waits.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    PreferenceStore::SetInt("second", 2);
+    EXPECT_FALSE(PreferenceStore::Save());
+    ASSERT_EQ(log.Errors().size(), 1u);
+    EXPECT_NE(log.Errors()[0].find("kept"), std::string::npos) << log.Errors()[0];
+    EXPECT_EQ(PreferenceStore::GetInt("second"), 2);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(PreferenceStore::Save());
+    PreferenceStorage::Close();
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    EXPECT_EQ(PreferenceStore::GetInt("first"), 1);
+    EXPECT_EQ(PreferenceStore::GetInt("second"), 2);
+}
+
+TEST_F(PreferenceStoreTest, WithoutAnOpenFileSaveFailsAndKeepsTheValuesInMemory) {
+    PreferenceStore::SetInt("k", 1);
+    EXPECT_FALSE(PreferenceStore::Save());
+    EXPECT_EQ(PreferenceStore::GetInt("k"), 1);
+    EXPECT_EQ(log.Errors().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kovra
