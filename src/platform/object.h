@@ -110,11 +110,12 @@ public:
     template <class T> T* GetComponentInParent() const;
 
 private:
-    friend class EngineCore;
+    friend struct EngineAccess;
     Object* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     ComponentHandle handle_{};
     uint32_t flags_ = 0;  // engine lifecycle bits
+    uint32_t sequenceCount_ = 0;  // live sequences owned, so deactivation skips the scan when 0
     bool enabled_ = true;
 };
 
@@ -183,7 +184,7 @@ public:
     uint32_t Generation() const { return generation_; }
 
 private:
-    friend class EngineCore;
+    friend struct EngineAccess;
     Object() = default;
     std::string name_;
     std::string tag_ = "Untagged";

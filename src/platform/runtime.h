@@ -47,8 +47,9 @@ Object* FindObject(const std::string& name);
 // First component of type T on an active object of the loaded scenes, in load order.
 template <class T> T* FindFirstOfType();
 Component* FindFirstOfType(bool (*accepts)(const Component*));
-// Root objects of the loaded scenes, in load order (persistent ones included).
-std::vector<Object*> RootObjects();
+// Root objects of the loaded scenes, in load order (persistent ones included). The view is
+// valid until the hierarchy next changes; copy it to iterate while creating or destroying.
+const std::vector<Object*>& RootObjects();
 
 namespace Random {
 void Seed(uint64_t seed);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -27,6 +28,7 @@ public:
     struct promise_type {
         WaitKind waitKind = WaitKind::None;
         double wakeTime = 0;  // game clock, for WaitKind::Seconds
+        int64_t waitFrame = 0;  // frame in which the wait began: never resumed in that frame
         std::function<bool()> condition;
 
         Sequence get_return_object() {
@@ -42,16 +44,9 @@ public:
             void await_suspend(std::coroutine_handle<>) const noexcept {}
             void await_resume() const noexcept {}
         };
-        Awaiter await_transform(WaitSeconds w);
-        Awaiter await_transform(NextFrame) noexcept {
-            waitKind = WaitKind::Frame;
-            return {};
-        }
-        Awaiter await_transform(WaitUntil w) {
-            waitKind = WaitKind::Until;
-            condition = std::move(w.condition);
-            return {};
-        }
+        Awaiter await_transform(WaitSeconds w) noexcept;
+        Awaiter await_transform(NextFrame) noexcept;
+        Awaiter await_transform(WaitUntil w) noexcept;
     };
     using Handle = std::coroutine_handle<promise_type>;
 

@@ -1,0 +1,22 @@
+// Registers the engine's own component types by the names content files use.
+#include "platform/engine.h"
+
+namespace kovra {
+
+void RegisterEngineComponents() {
+    RegisterComponent<Canvas>("Canvas");
+    RegisterComponent<RectTransform>("RectTransform");
+    RegisterComponent<Text>("Text");
+    RegisterComponent<Image>("Image");
+    RegisterComponent<RawImage>("RawImage");
+    RegisterComponent<Slider>("Slider");
+    RegisterComponent<Outline>("Outline");
+    RegisterComponent<Button>("Button");
+    RegisterComponent<PointerEvents>("PointerEvents");
+    RegisterComponent<AudioSource>("AudioSource");
+    RegisterComponent<Camera>("Camera");
+    RegisterComponent<MeshRenderer>("MeshRenderer");
+    RegisterComponent<DirectionalLight>("DirectionalLight");
+}
+
+}  // namespace kovra

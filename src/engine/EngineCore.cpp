@@ -1,0 +1,356 @@
+// The frame loop and the engine-wide free functions of platform/runtime.h. Frame order:
+// queue, input and UI dispatch, first-frame hooks, fixed steps, per-frame hooks, sequences,
+// late hooks, render, end of frame (destruction, then a requested scene load).
+#include "engine/EngineCore.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+
+#include "engine/EngineImpl.h"
+#include "engine/Services.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/runtime.h"
+
+namespace kovra {
+
+namespace {
+EngineCore* g_current = nullptr;
+std::unique_ptr<PhysicsSystem> g_physics;
+std::unique_ptr<AudioSystem> g_audio;
+std::unique_ptr<Frontend> g_frontend;
+const auto g_startWall = std::chrono::steady_clock::now();
+constexpr float FIXED_STEP = 0.02f;
+constexpr float MAX_FRAME_SECONDS = 1.0f / 3.0f;
+}  // namespace
+
+EngineState* StateOrNull() { return g_current ? &g_current->I() : nullptr; }
+EngineState& State() {
+    assert(g_current && "no engine is running");
+    return g_current->I();
+}
+
+EngineCore::EngineCore(const EngineConfig& config) : config_(config), impl_(std::make_unique<Impl>()) {
+    assert(!g_current && "only one engine at a time");
+    g_current = this;
+    impl_->core = this;
+    impl_->config = config;
+    impl_->screenWidth = config.screenWidth;
+    impl_->screenHeight = config.screenHeight;
+    Content::SetRoot(config.contentRoot);
+    std::string folder = config.dataFolder.empty() ? Services::DefaultDataFolder() : config.dataFolder;
+    impl_->config.dataFolder = folder;
+    config_.dataFolder = folder;
+    Services::Start(folder, config.seed, config.headless);
+}
+
+EngineCore::~EngineCore() {
+    EngineState& s = *impl_;
+    if (g_physics) g_physics->BeforeSceneLoad();
+    // Destroy everything through the normal path so OnDestroyed hooks run.
+    std::vector<Object*> roots = s.roots;
+    for (Object* o : roots) EngineAccess::MarkDestroyed(s, o);
+    EngineAccess::FlushDestroyed(s);
+    for (auto& e : s.sequences) e.handle.destroy();
+    s.sequences.clear();
+    for (auto& [path, t] : s.templates)
+        if (t->container) EngineAccess::MarkDestroyed(s, t->container);
+    EngineAccess::FlushDestroyed(s);
+    Services::Stop();
+    g_current = nullptr;
+}
+
+EngineCore* EngineCore::Current() { return g_current; }
+
+void EngineCore::SetPointer(const PointerState& pointer) { impl_->pointer = pointer; }
+void EngineCore::SetScreenSize(int width, int height) {
+    impl_->screenWidth = std::max(1, width);
+    impl_->screenHeight = std::max(1, height);
+}
+
+namespace {
+void DrainQueue(EngineState& s) {
+    {
+        std::lock_guard<std::mutex> lock(s.queueMutex);
+        s.draining.swap(s.queue);
+    }
+    for (auto& work : s.draining) work();
+    s.draining.clear();
+}
+
+void RunFirstFrames(EngineState& s) {
+    if (s.firstFrame.empty()) return;
+    // Components created during this step wait for the next frame.
+    std::vector<Component*> batch;
+    batch.swap(s.firstFrame);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Component* c = batch[i];
+        if (!c) continue;
+        uint32_t& flags = EngineAccess::Flags(*c);
+        if (flags & COMPONENT_DESTROYED) continue;
+        if (!c->IsLive()) {
+            s.firstFrame.push_back(c);  // inactive: its first frame comes when it is active again
+            continue;
+        }
+        flags &= ~COMPONENT_QUEUED_FIRST;
+        flags |= COMPONENT_FIRST_FRAME;
+        c->OnFirstFrame();
+    }
+}
+
+// Calls a hook on every live component that has had its first frame. The list may grow while
+// we walk it (new components are appended and skipped: they have not had their first frame).
+template <class Fn>
+void ForEachStarted(EngineState& s, Fn&& fn) {
+    for (size_t i = 0; i < s.live.size(); ++i) {
+        Component* c = s.live[i];
+        if ((EngineAccess::Flags(*c) & (COMPONENT_FIRST_FRAME | COMPONENT_DESTROYED)) != COMPONENT_FIRST_FRAME) continue;
+        if (!c->IsLive()) continue;
+        fn(c);
+    }
+}
+
+void PerformSceneLoad(EngineState& s);
+}  // namespace
+
+void EngineCore::Frame(float frameSeconds) {
+    EngineState& s = *impl_;
+    float unscaled = std::clamp(frameSeconds, 0.0f, MAX_FRAME_SECONDS);
+    s.unscaledDeltaTime = unscaled;
+    s.deltaTime = unscaled * s.timeScale;
+    s.clock += s.deltaTime;
+    ++s.frame;
+
+    // 1. Work handed back by other threads.
+    DrainQueue(s);
+
+    // 2. Input and UI pointer dispatch.
+    if (g_frontend) {
+        if (!g_frontend->PollEvents(s.pointer)) quit_ = true;
+        SetScreenSize(g_frontend->Width(), g_frontend->Height());
+    }
+    s.pointerWentDown = s.pointer.held && !s.pointerHeldPrev;
+    s.pointerReleased = !s.pointer.held && s.pointerHeldPrev;
+    s.pointerHeldPrev = s.pointer.held;
+    EngineAccess::DispatchPointer(s);
+
+    // 3. First-frame hooks.
+    RunFirstFrames(s);
+
+    // 4. Fixed steps.
+    s.accumulator += s.deltaTime;
+    int steps = 0;
+    while (s.accumulator + 1e-7 >= FIXED_STEP && steps < config_.maxStepsPerFrame) {
+        ForEachStarted(s, [](Component* c) { c->OnPhysicsStep(); });
+        if (g_physics) g_physics->FixedStep(FIXED_STEP);
+        s.accumulator -= FIXED_STEP;
+        ++steps;
+    }
+    if (steps == config_.maxStepsPerFrame && s.accumulator >= FIXED_STEP) s.accumulator = 0;  // drop the backlog
+    if (s.accumulator < 0) s.accumulator = 0;
+
+    // 5. Per-frame hooks.
+    ForEachStarted(s, [](Component* c) { c->OnFrame(); });
+
+    // 6. Timed sequences.
+    EngineAccess::ResumeSequences(s);
+
+    // 7. Late hooks.
+    ForEachStarted(s, [](Component* c) { c->OnLateFrame(); });
+
+    // 8. Render.
+    if (g_frontend) g_frontend->Render();
+
+    // 9. End of frame.
+    EngineAccess::FlushDestroyed(s);
+    if (g_physics) g_physics->AfterDestroy();
+    if (s.sceneRequested) PerformSceneLoad(s);
+}
+
+namespace {
+bool InstantiateScene(EngineState& s, const std::string& name) {
+    TemplateData* t = EngineAccess::LoadTemplate(s, "scenes/" + name + ".json");
+    if (!t || !t->container) return false;
+    // A scene file's root object is a container; its children become the scene's roots.
+    std::vector<Object*> protoRoots = t->container->Children();
+    s.activeScene = name;
+    std::vector<Object*> made = EngineAccess::CloneForest(s, protoRoots, nullptr, false);
+    std::vector<ObjectRef> refs(made.begin(), made.end());
+    for (ObjectRef& r : refs)
+        if (Object* o = r.Get()) EngineAccess::RefreshActive(s, o);
+    return true;
+}
+
+void PerformSceneLoad(EngineState& s) {
+    s.sceneRequested = false;
+    std::string name = s.requestedScene;
+    if (!EngineAccess::LoadTemplate(s, "scenes/" + name + ".json")) {
+        Log::Error("scene \"" + name + "\" cannot be loaded; staying in \"" + s.activeScene + "\"");
+        return;
+    }
+    if (g_physics) g_physics->BeforeSceneLoad();
+    std::vector<Object*> roots = s.roots;
+    for (Object* o : roots)
+        if (!o->IsPersistent()) EngineAccess::MarkDestroyed(s, o);
+    EngineAccess::FlushDestroyed(s);
+    if (g_physics) g_physics->AfterDestroy();
+    InstantiateScene(s, name);
+}
+}  // namespace
+
+bool EngineCore::LoadSceneNow(const std::string& name) {
+    EngineState& s = *impl_;
+    s.requestedScene = name;
+    if (!EngineAccess::LoadTemplate(s, "scenes/" + name + ".json")) {
+        Log::Error("scene \"" + name + "\" cannot be loaded");
+        return false;
+    }
+    PerformSceneLoad(s);
+    return true;
+}
+
+// ---- runtime.h ----
+
+namespace Time {
+float Now() { return static_cast<float>(State().clock); }
+double NowPrecise() { return State().clock; }
+float DeltaTime() { return State().deltaTime; }
+float UnscaledDeltaTime() { return State().unscaledDeltaTime; }
+float FixedDeltaTime() { return FIXED_STEP; }
+float TimeScale() { return State().timeScale; }
+void SetTimeScale(float scale) { State().timeScale = std::max(0.0f, scale); }
+int64_t FrameCount() { return State().frame; }
+void SetTargetFrameRate(int fps) { State().targetFrameRate = fps; }
+int TargetFrameRate() { return State().targetFrameRate; }
+double RealSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startWall).count();
+}
+}  // namespace Time
+
+namespace Scenes {
+void Load(const std::string& name) {
+    EngineState& s = State();
+    s.requestedScene = name;
+    s.sceneRequested = true;
+}
+const std::string& ActiveName() { return State().activeScene; }
+}  // namespace Scenes
+
+Object* CreateObject(const std::string& name, Object* parent) {
+    EngineState& s = State();
+    Object* o = EngineAccess::NewObject(s, name, false);
+    if (parent) {
+        o->SetParent(parent, false);
+    } else {
+        EngineAccess::AttachRoot(s, o);
+        EngineAccess::RefreshActive(s, o);
+    }
+    return o;
+}
+
+Object* Instantiate(const TemplateRef& templ, Object* parent, bool keepWorld) {
+    EngineState& s = State();
+    TemplateData* t = EngineAccess::LoadTemplate(s, templ.path);
+    if (!t || !t->root) {
+        Log::Error("cannot instantiate template \"" + templ.path + "\"");
+        return nullptr;
+    }
+    Object* o = EngineAccess::CloneTree(s, t->root, parent, false);
+    if (parent && keepWorld) {
+        // The authored root placement is a world placement: re-express it under the parent.
+        Vec3 p = t->root->LocalPosition();
+        Quat r = t->root->LocalRotation();
+        o->SetPositionAndRotation(p, r);
+    }
+    EngineAccess::RefreshActive(s, o);
+    return o;
+}
+
+Object* Instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, Object* parent) {
+    EngineState& s = State();
+    TemplateData* t = EngineAccess::LoadTemplate(s, templ.path);
+    if (!t || !t->root) {
+        Log::Error("cannot instantiate template \"" + templ.path + "\"");
+        return nullptr;
+    }
+    Object* o = EngineAccess::CloneTree(s, t->root, parent, false);
+    o->SetPositionAndRotation(position, rotation);
+    EngineAccess::RefreshActive(s, o);
+    return o;
+}
+
+void Destroy(Object* object) {
+    if (!object) return;
+    EngineAccess::MarkDestroyed(State(), object);
+}
+
+namespace {
+Object* FindIn(Object* o, const std::string& name) {
+    if (o->Name() == name) return o;
+    for (Object* c : o->Children())
+        if (Object* f = FindIn(c, name)) return f;
+    return nullptr;
+}
+}  // namespace
+
+Object* FindObject(const std::string& name) {
+    for (Object* r : State().roots)
+        if (Object* f = FindIn(r, name)) return f;
+    return nullptr;
+}
+
+Component* FindFirstOfType(bool (*accepts)(const Component*)) {
+    for (Component* c : State().live)
+        if (c && c->IsLive() && accepts(c)) return c;
+    return nullptr;
+}
+
+const std::vector<Object*>& RootObjects() { return State().roots; }
+
+namespace Screen {
+int Width() { return State().screenWidth; }
+int Height() { return State().screenHeight; }
+}  // namespace Screen
+
+namespace MainThread {
+void Post(std::function<void()> work) {
+    EngineState* s = StateOrNull();
+    if (!s) return;
+    std::lock_guard<std::mutex> lock(s->queueMutex);
+    s->queue.push_back(std::move(work));
+}
+}  // namespace MainThread
+
+namespace Input {
+Vec2 PointerPosition() { return State().pointer.position; }
+bool PointerWentDown() { return State().pointerWentDown; }
+bool PointerHeld() { return State().pointer.held; }
+bool PointerReleased() { return State().pointerReleased; }
+}  // namespace Input
+
+// ---- backend.h ----
+
+namespace Backends {
+void SetPhysics(std::unique_ptr<PhysicsSystem> physics) { g_physics = std::move(physics); }
+void SetAudio(std::unique_ptr<AudioSystem> audio) { g_audio = std::move(audio); }
+void SetFrontend(std::unique_ptr<Frontend> frontend) { g_frontend = std::move(frontend); }
+PhysicsSystem* Physics() { return g_physics.get(); }
+AudioSystem* Audio() { return g_audio.get(); }
+Frontend* FrontendOrNull() { return g_frontend.get(); }
+}  // namespace Backends
+
+namespace Dispatch {
+void ContactBegin(Object& object, const Collision& collision) {
+    const auto& comps = object.Components();
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i]->IsLive()) comps[i]->OnContactBegin(collision);
+}
+void TriggerEnter(Object& object, Collider& other) {
+    const auto& comps = object.Components();
+    for (size_t i = 0; i < comps.size(); ++i)
+        if (comps[i]->IsLive()) comps[i]->OnTriggerEnter(other);
+}
+}  // namespace Dispatch
+
+}  // namespace kovra

@@ -1,0 +1,137 @@
+// Internal state of the engine core, shared by its source files (never included above engine/).
+// Objects and components live in generation-checked slot tables so that handles go stale, never
+// dangling; per-frame hook dispatch walks one dense list of created components.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/EngineCore.h"
+#include "platform/backend.h"
+#include "platform/object.h"
+#include "platform/sequence.h"
+
+namespace kovra {
+
+// Component lifecycle bits (Component::flags_).
+enum ComponentFlag : uint32_t {
+    COMPONENT_CREATED = 1u << 0,      // OnCreated was called; in the live list
+    COMPONENT_FIRST_FRAME = 1u << 1,  // OnFirstFrame was called
+    COMPONENT_DESTROYED = 1u << 2,    // destruction pending or done
+    COMPONENT_ACTIVATED = 1u << 3,    // OnActivated called and not yet OnDeactivated
+    COMPONENT_QUEUED_FIRST = 1u << 4, // waiting in the first-frame list
+};
+
+struct TemplateData {
+    std::string path;
+    Object* container = nullptr;  // inert prototype holder; its children are the top-level objects
+    Object* root = nullptr;       // the first top-level object (a template's root)
+    bool failed = false;
+    bool loading = false;    // cycle guard for nested templates
+};
+
+struct SequenceEntry {
+    Sequence::Handle handle;
+    ComponentHandle owner;
+    bool dead = false;
+};
+
+
+struct EngineState {
+    EngineCore* core = nullptr;
+    EngineConfig config;
+
+    // Slot tables. Generation 0 is never handed out, so a default handle is always empty.
+    struct ObjectSlot {
+        std::unique_ptr<Object> object;
+        uint32_t generation = 1;
+    };
+    struct ComponentSlot {
+        Component* component = nullptr;
+        uint32_t generation = 1;
+    };
+    std::vector<ObjectSlot> objects;
+    std::vector<uint32_t> freeObjects;
+    std::vector<ComponentSlot> components;
+    std::vector<uint32_t> freeComponents;
+
+    std::vector<Object*> roots;             // scene roots in load order
+    std::vector<Component*> live;           // created components, creation order; nullptr = removed
+    size_t liveRemoved = 0;
+    std::vector<Component*> firstFrame;     // waiting for OnFirstFrame
+    std::vector<Object*> destroyQueue;
+
+    std::string activeScene;
+    std::string requestedScene;
+    bool sceneRequested = false;
+    std::unordered_map<std::string, std::unique_ptr<TemplateData>> templates;
+
+    // Clock.
+    double clock = 0;
+    float deltaTime = 0;
+    float unscaledDeltaTime = 0;
+    float timeScale = 1;
+    double accumulator = 0;
+    int64_t frame = 0;
+    int targetFrameRate = -1;
+
+    // Input.
+    PointerState pointer;
+    bool pointerHeldPrev = false;
+    bool pointerWentDown = false;
+    bool pointerReleased = false;
+    ObjectRef pressedWidget;
+    int screenWidth = 1280;
+    int screenHeight = 720;
+
+    // Sequences.
+    std::vector<SequenceEntry> sequences;
+    std::vector<SequenceEntry> newSequences;  // started during step 6, merged after it
+    bool resumingSequences = false;
+
+    // Main-thread queue.
+    std::mutex queueMutex;
+    std::vector<std::function<void()>> queue;
+    std::vector<std::function<void()>> draining;
+};
+
+struct EngineCore::Impl : EngineState {};
+
+EngineState& State();          // the current engine's state (asserts one exists)
+EngineState* StateOrNull();
+
+// The engine's internal operations; a friend of Object and Component.
+struct EngineAccess {
+    // Objects and components (Objects.cpp).
+    static Object* NewObject(EngineState& s, const std::string& name, bool prototype);
+    static Component* AddComponent(EngineState& s, Object& object, const ComponentType& type,
+                                   Component* instance);
+    static void AttachRoot(EngineState& s, Object* object);
+    static void DetachRoot(EngineState& s, Object* object);
+    // Recomputes active flags below `root` and calls OnCreated / OnActivated / OnDeactivated on
+    // every component whose state changed, in hierarchy order.
+    static void RefreshActive(EngineState& s, Object* root);
+    static void MarkDestroyed(EngineState& s, Object* object);
+    static void FlushDestroyed(EngineState& s);
+    static void KillSequencesOf(EngineState& s, Component* component);
+    static uint32_t& Flags(Component& c) { return c.flags_; }
+    static uint32_t& SequenceCount(Component& c) { return c.sequenceCount_; }
+    static bool IsPrototype(const Object& o) { return o.prototype_; }
+
+    // Content (ContentLoader.cpp).
+    static TemplateData* LoadTemplate(EngineState& s, const std::string& path);
+    static Object* CloneTree(EngineState& s, const Object* prototype, Object* parent, bool asPrototype);
+    // Clones several prototype trees with one reference map, so references between them hold.
+    static std::vector<Object*> CloneForest(EngineState& s, const std::vector<Object*>& prototypes, Object* parent,
+                                            bool asPrototype);
+
+    // Sequences (Sequences.cpp) and UI (Ui.cpp).
+    static void ResumeSequences(EngineState& s);
+    static void DispatchPointer(EngineState& s);
+    static void CallHook(Component* c, void (Component::*hook)());
+};
+
+}  // namespace kovra

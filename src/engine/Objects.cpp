@@ -1,0 +1,387 @@
+// Objects, components and their handles: slot allocation, the transform hierarchy, activation
+// with its hooks, and destruction at the end of the frame.
+#include <algorithm>
+#include <cassert>
+
+#include "engine/EngineImpl.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/runtime.h"
+
+namespace kovra {
+
+// ---- handles ----
+
+ObjectRef::ObjectRef(const Object* object)
+    : index(object ? object->SlotIndex() : 0), generation(object ? object->Generation() : 0) {}
+
+Object* ObjectRef::Get() const {
+    if (generation == 0) return nullptr;
+    EngineState* s = StateOrNull();
+    if (!s || index >= s->objects.size()) return nullptr;
+    auto& slot = s->objects[index];
+    return slot.generation == generation ? slot.object.get() : nullptr;
+}
+
+Component* ComponentHandle::Get() const {
+    if (generation == 0) return nullptr;
+    EngineState* s = StateOrNull();
+    if (!s || index >= s->components.size()) return nullptr;
+    auto& slot = s->components[index];
+    return slot.generation == generation ? slot.component : nullptr;
+}
+
+// ---- components ----
+
+Component::~Component() = default;
+
+bool Component::IsLive() const {
+    return enabled_ && object_ && object_->ActiveInHierarchy() && !(flags_ & COMPONENT_DESTROYED);
+}
+
+void Component::SetEnabled(bool enabled) { enabled_ = enabled; }
+
+// ---- objects: transform ----
+
+void Object::SetLayer(int layer) {
+    if (layer < 0 || layer > 31) {
+        Log::Error("object " + name_ + ": layer " + std::to_string(layer) + " is outside 0..31; kept " +
+                   std::to_string(layer_));
+        return;
+    }
+    layer_ = layer;
+}
+
+void Object::SetLocalPosition(Vec3 p) { localPosition_ = p; }
+void Object::SetLocalRotation(Quat r) { localRotation_ = r.Normalized(); }
+void Object::SetLocalScale(Vec3 s) { localScale_ = s; }
+
+namespace {
+// World pose in one walk up the parents: p' = R_parent (S_parent ⊙ p) + T_parent.
+void WorldPose(const Object* o, Vec3* pos, Quat* rot, Vec3* scale) {
+    Vec3 p = o->LocalPosition();
+    Quat r = o->LocalRotation();
+    Vec3 sc = o->LocalScale();
+    for (const Object* a = o->Parent(); a; a = a->Parent()) {
+        p = a->LocalRotation() * Vec3::Scale(a->LocalScale(), p) + a->LocalPosition();
+        r = a->LocalRotation() * r;
+        sc = Vec3::Scale(a->LocalScale(), sc);
+    }
+    if (pos) *pos = p;
+    if (rot) *rot = r;
+    if (scale) *scale = sc;
+}
+Vec3 SafeDivide(Vec3 a, Vec3 b) {
+    auto d = [](float x, float y) { return std::fabs(y) > 1e-12f ? x / y : 0.0f; };
+    return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
+}
+}  // namespace
+
+Vec3 Object::Position() const {
+    Vec3 p;
+    WorldPose(this, &p, nullptr, nullptr);
+    return p;
+}
+Quat Object::Rotation() const {
+    Quat r;
+    WorldPose(this, nullptr, &r, nullptr);
+    return r;
+}
+Vec3 Object::LossyScale() const {
+    Vec3 s;
+    WorldPose(this, nullptr, nullptr, &s);
+    return s;
+}
+Vec3 Object::TransformPoint(Vec3 local) const {
+    Vec3 p, s;
+    Quat r;
+    WorldPose(this, &p, &r, &s);
+    return r * Vec3::Scale(s, local) + p;
+}
+Vec3 Object::InverseTransformPoint(Vec3 world) const {
+    Vec3 p, s;
+    Quat r;
+    WorldPose(this, &p, &r, &s);
+    return SafeDivide(r.Inverse() * (world - p), s);
+}
+void Object::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Object::SetRotation(Quat r) {
+    localRotation_ = (parent_ ? parent_->Rotation().Inverse() * r : r).Normalized();
+}
+void Object::SetPositionAndRotation(Vec3 p, Quat r) {
+    SetPosition(p);
+    SetRotation(r);
+}
+
+// ---- objects: hierarchy ----
+
+bool Object::IsChildOf(const Object* ancestor) const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
+Object* Object::FindChild(const std::string& name) const {
+    for (Object* c : children_)
+        if (c->name_ == name) return c;
+    return nullptr;
+}
+
+void Object::SetParent(Object* parent, bool keepWorld) {
+    if (parent == parent_) return;
+    if (parent && parent->IsChildOf(this)) {
+        Log::Error("object " + name_ + ": cannot be parented under its own child " + parent->name_);
+        return;
+    }
+    EngineState& s = State();
+    Vec3 wp, ws;
+    Quat wr;
+    if (keepWorld) WorldPose(this, &wp, &wr, &ws);
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    } else if (!prototype_) {
+        EngineAccess::DetachRoot(s, this);
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        persistent_ = false;
+    } else if (!prototype_) {
+        EngineAccess::AttachRoot(s, this);
+    }
+    if (keepWorld) {
+        Vec3 pp, ps;
+        Quat pr;
+        if (parent_) {
+            WorldPose(parent_, &pp, &pr, &ps);
+            localPosition_ = SafeDivide(pr.Inverse() * (wp - pp), ps);
+            localRotation_ = (pr.Inverse() * wr).Normalized();
+            localScale_ = SafeDivide(ws, ps);
+        } else {
+            localPosition_ = wp;
+            localRotation_ = wr;
+            localScale_ = ws;
+        }
+    }
+    if (!prototype_) EngineAccess::RefreshActive(s, this);
+}
+
+void Object::SetActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (!prototype_) EngineAccess::RefreshActive(State(), this);
+}
+
+void Object::MarkPersistent() {
+    if (parent_) {
+        Log::Error("object " + name_ + ": only root objects can survive scene loads");
+        return;
+    }
+    persistent_ = true;
+}
+
+Component* Object::AddComponent(const std::string& typeName) {
+    const ComponentType* type = ComponentRegistry::Find(typeName);
+    if (!type) {
+        Log::Error("object " + name_ + ": unknown component type \"" + typeName + "\"");
+        return nullptr;
+    }
+    return AddComponentOfType(*type);
+}
+
+Component* Object::AddComponentOfType(const ComponentType& type) {
+    EngineState& s = State();
+    Component* c = EngineAccess::AddComponent(s, *this, type, type.create());
+    if (!prototype_ && activeInHierarchy_) EngineAccess::RefreshActive(s, this);
+    return c;
+}
+
+// ---- engine access: allocation ----
+
+Object* EngineAccess::NewObject(EngineState& s, const std::string& name, bool prototype) {
+    uint32_t index;
+    if (!s.freeObjects.empty()) {
+        index = s.freeObjects.back();
+        s.freeObjects.pop_back();
+    } else {
+        index = static_cast<uint32_t>(s.objects.size());
+        s.objects.emplace_back();
+    }
+    auto& slot = s.objects[index];
+    slot.object.reset(new Object());
+    Object* o = slot.object.get();
+    o->name_ = name;
+    o->slot_ = index;
+    o->generation_ = slot.generation;
+    o->prototype_ = prototype;
+    o->activeInHierarchy_ = !prototype;
+    return o;
+}
+
+Component* EngineAccess::AddComponent(EngineState& s, Object& object, const ComponentType& type, Component* c) {
+    uint32_t index;
+    if (!s.freeComponents.empty()) {
+        index = s.freeComponents.back();
+        s.freeComponents.pop_back();
+    } else {
+        index = static_cast<uint32_t>(s.components.size());
+        s.components.emplace_back();
+    }
+    auto& slot = s.components[index];
+    slot.component = c;
+    c->object_ = &object;
+    c->type_ = &type;
+    c->handle_ = {index, slot.generation};
+    c->flags_ = 0;
+    c->sequenceCount_ = 0;
+    object.components_.push_back(c);
+    return c;
+}
+
+void EngineAccess::AttachRoot(EngineState& s, Object* object) { s.roots.push_back(object); }
+
+void EngineAccess::DetachRoot(EngineState& s, Object* object) {
+    s.roots.erase(std::remove(s.roots.begin(), s.roots.end(), object), s.roots.end());
+}
+
+void EngineAccess::CallHook(Component* c, void (Component::*hook)()) { (c->*hook)(); }
+
+// ---- activation ----
+
+namespace {
+void CollectActiveChanges(Object* o, bool parentActive, std::vector<Object*>& changed) {
+    bool now = parentActive && o->ActiveSelf() && !EngineAccess::IsPrototype(*o);
+    if (now != o->ActiveInHierarchy()) changed.push_back(o);
+    for (Object* c : o->Children()) CollectActiveChanges(c, now, changed);
+}
+}  // namespace
+
+void EngineAccess::RefreshActive(EngineState& s, Object* root) {
+    // Collect first, then set flags, then call hooks: hooks may change the hierarchy, and every
+    // object must already read its new state when the first hook runs.
+    std::vector<Object*> changed;
+    bool parentActive = root->parent_ ? root->parent_->activeInHierarchy_ : true;
+    bool rootNow = parentActive && root->activeSelf_;
+    if (rootNow != root->activeInHierarchy_) {
+        CollectActiveChanges(root, parentActive, changed);
+    } else if (rootNow) {
+        // Active and unchanged: components added to it may still need their creation hooks.
+        changed.push_back(root);
+    }
+    for (Object* o : changed) o->activeInHierarchy_ = o->parent_ ? o->parent_->activeInHierarchy_ && o->activeSelf_ : o->activeSelf_;
+    std::vector<ObjectRef> refs(changed.begin(), changed.end());
+    for (ObjectRef& ref : refs) {
+        Object* o = ref.Get();
+        if (!o || o->destroyPending_) continue;
+        // Index loop: a hook may add components to its own object.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i];
+            if (c->flags_ & COMPONENT_DESTROYED) continue;
+            if (o->activeInHierarchy_) {
+                if (!(c->flags_ & COMPONENT_CREATED)) {
+                    c->flags_ |= COMPONENT_CREATED;
+                    s.live.push_back(c);
+                    c->OnCreated();
+                    if (!(c->flags_ & COMPONENT_QUEUED_FIRST) && !(c->flags_ & COMPONENT_FIRST_FRAME)) {
+                        c->flags_ |= COMPONENT_QUEUED_FIRST;
+                        s.firstFrame.push_back(c);
+                    }
+                }
+                if (!(c->flags_ & COMPONENT_ACTIVATED) && o->activeInHierarchy_) {
+                    c->flags_ |= COMPONENT_ACTIVATED;
+                    c->OnActivated();
+                }
+            } else if (c->flags_ & COMPONENT_ACTIVATED) {
+                c->flags_ &= ~COMPONENT_ACTIVATED;
+                KillSequencesOf(s, c);
+                c->OnDeactivated();
+            }
+        }
+    }
+}
+
+// ---- destruction ----
+
+void EngineAccess::MarkDestroyed(EngineState& s, Object* object) {
+    if (object->destroyPending_) return;
+    object->destroyPending_ = true;
+    for (Component* c : object->components_) c->flags_ |= COMPONENT_DESTROYED;
+    s.destroyQueue.push_back(object);
+    for (Object* child : object->children_) MarkDestroyed(s, child);
+}
+
+void EngineAccess::KillSequencesOf(EngineState& s, Component* c) {
+    if (c->sequenceCount_ == 0) return;
+    for (auto* list : {&s.sequences, &s.newSequences})
+        for (SequenceEntry& e : *list)
+            if (!e.dead && e.owner == c->handle_) {
+                e.dead = true;
+                --c->sequenceCount_;
+            }
+}
+
+namespace {
+void ReleaseObject(EngineState& s, Object* o) {
+    for (Component* c : o->Components()) {
+        uint32_t& flags = EngineAccess::Flags(*c);
+        if ((flags & COMPONENT_ACTIVATED)) {
+            flags &= ~COMPONENT_ACTIVATED;
+            c->OnDeactivated();
+        }
+        EngineAccess::KillSequencesOf(s, c);
+        if (flags & COMPONENT_CREATED) c->OnDestroyed();
+    }
+}
+}  // namespace
+
+void EngineAccess::FlushDestroyed(EngineState& s) {
+    if (s.destroyQueue.empty()) return;
+    // Hooks first (OnDestroyed may still read its object and siblings), then free the slots.
+    std::vector<Object*> queue;
+    queue.swap(s.destroyQueue);
+    for (size_t i = 0; i < queue.size(); ++i) ReleaseObject(s, queue[i]);
+    // Objects destroyed by those hooks are released in the same flush.
+    while (!s.destroyQueue.empty()) {
+        std::vector<Object*> more;
+        more.swap(s.destroyQueue);
+        for (Object* o : more) ReleaseObject(s, o);
+        queue.insert(queue.end(), more.begin(), more.end());
+    }
+    for (Object* o : queue) {
+        if (o->parent_ && !o->parent_->destroyPending_) {
+            auto& siblings = o->parent_->children_;
+            siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
+        } else if (!o->parent_) {
+            DetachRoot(s, o);
+        }
+    }
+    // Dead sequence frames are freed before their owners, which their locals may point into.
+    auto isDead = [](SequenceEntry& e) {
+        if (!e.dead) return false;
+        e.handle.destroy();
+        return true;
+    };
+    s.sequences.erase(std::remove_if(s.sequences.begin(), s.sequences.end(), isDead), s.sequences.end());
+    auto destroyed = [](Component* c) { return c == nullptr || (c->flags_ & COMPONENT_DESTROYED); };
+    s.live.erase(std::remove_if(s.live.begin(), s.live.end(), destroyed), s.live.end());
+    s.firstFrame.erase(std::remove_if(s.firstFrame.begin(), s.firstFrame.end(), destroyed), s.firstFrame.end());
+    for (Object* o : queue) {
+        for (Component* c : o->components_) {
+            auto& slot = s.components[c->handle_.index];
+            slot.component = nullptr;
+            if (++slot.generation == 0) slot.generation = 1;
+            s.freeComponents.push_back(c->handle_.index);
+            delete c;
+        }
+        o->components_.clear();
+    }
+    for (Object* o : queue) {
+        auto& slot = s.objects[o->slot_];
+        if (++slot.generation == 0) slot.generation = 1;
+        s.freeObjects.push_back(o->slot_);
+        slot.object.reset();
+    }
+}
+
+}  // namespace kovra

@@ -1,0 +1,103 @@
+// Timed sequences: the scheduler that resumes coroutines in step 6 of the frame. A sequence owned
+// by a component that is gone or inactive is dropped, never resumed. Waits begun in a frame are
+// never resumed in that same frame, so `co_await NextFrame{}` means "the next frame".
+#include <algorithm>
+
+#include "engine/EngineImpl.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace kovra {
+
+void Sequence::promise_type::unhandled_exception() noexcept {
+    Log::Error("a timed sequence ended with an exception");
+}
+
+Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(WaitSeconds w) noexcept {
+    waitKind = WaitKind::Seconds;
+    wakeTime = Time::NowPrecise() + static_cast<double>(w.seconds);
+    waitFrame = Time::FrameCount();
+    return {};
+}
+Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(NextFrame) noexcept {
+    waitKind = WaitKind::Frame;
+    waitFrame = Time::FrameCount();
+    return {};
+}
+Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(WaitUntil w) noexcept {
+    waitKind = WaitKind::Until;
+    condition = std::move(w.condition);
+    waitFrame = Time::FrameCount();
+    return {};
+}
+
+void Component::StartSequence(Sequence sequence) {
+    Sequence::Handle h = sequence.Release();
+    if (!h) return;
+    if (!IsLive()) {
+        h.destroy();
+        return;
+    }
+    EngineState& s = State();
+    h.resume();  // runs synchronously up to its first wait
+    if (h.done() || !IsLive()) {
+        h.destroy();
+        return;
+    }
+    ++EngineAccess::SequenceCount(*this);
+    (s.resumingSequences ? s.newSequences : s.sequences).push_back({h, Handle(), false});
+}
+
+void Component::StopAllSequences() {
+    EngineState* s = StateOrNull();
+    if (s) EngineAccess::KillSequencesOf(*s, this);
+}
+
+namespace {
+bool Ready(const Sequence::promise_type& p, const EngineState& s) {
+    if (p.waitFrame >= s.frame) return false;
+    switch (p.waitKind) {
+        case WaitKind::Seconds: return s.clock >= p.wakeTime;
+        case WaitKind::Until: return !p.condition || p.condition();
+        case WaitKind::Frame:
+        case WaitKind::None: return true;
+    }
+    return true;
+}
+}  // namespace
+
+void EngineAccess::ResumeSequences(EngineState& s) {
+    s.resumingSequences = true;
+    // Index loop: a resumed sequence may kill others (deactivating objects), never reallocate
+    // this list (new sequences go to newSequences until the sweep ends).
+    for (size_t i = 0; i < s.sequences.size(); ++i) {
+        SequenceEntry& e = s.sequences[i];
+        if (e.dead) continue;
+        Component* owner = e.owner.Get();
+        if (!owner || !owner->IsLive()) {
+            e.dead = true;
+            if (owner) --SequenceCount(*owner);
+            continue;
+        }
+        if (!Ready(e.handle.promise(), s)) continue;
+        e.handle.resume();
+        SequenceEntry& after = s.sequences[i];
+        if (!after.dead && after.handle.done()) {
+            after.dead = true;
+            if (Component* o = after.owner.Get()) --SequenceCount(*o);
+        }
+    }
+    s.resumingSequences = false;
+    auto sweep = [](SequenceEntry& e) {
+        if (!e.dead) return false;
+        e.handle.destroy();
+        return true;
+    };
+    s.sequences.erase(std::remove_if(s.sequences.begin(), s.sequences.end(), sweep), s.sequences.end());
+    if (!s.newSequences.empty()) {
+        s.sequences.insert(s.sequences.end(), s.newSequences.begin(), s.newSequences.end());
+        s.newSequences.clear();
+    }
+}
+
+}  // namespace kovra
