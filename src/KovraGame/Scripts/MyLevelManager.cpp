@@ -1,0 +1,249 @@
+#include "KovraGame/Scripts/MyLevelManager.h"
+
+#include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/MyTruck.h"
+#include "KovraGame/Scripts/SliderController.h"
+#include "KovraSDK/AdsManager/AdsManager.h"
+#include "KovraSDK/StatManager/StatManager.h"
+
+namespace kovra {
+
+// ---- stored values ----
+
+std::string MyLevelManager::SelectedCam() { return PreferenceStore::GetString("SelectedCam", "Back"); }
+void MyLevelManager::SetSelectedCam(const std::string& cam) {
+    PreferenceStore::SetString("SelectedCam", cam);
+    PreferenceStore::Save();
+}
+bool MyLevelManager::IsTutorialFinished() { return PreferenceStore::GetInt("IsTutorialFinished", 0) == 1; }
+void MyLevelManager::SetIsTutorialFinished(bool finished) {
+    PreferenceStore::SetInt("IsTutorialFinished", finished ? 1 : 0);
+    PreferenceStore::Save();
+}
+bool MyLevelManager::ShowShop() { return PreferenceStore::GetInt("ShowShop", 1) == 1; }
+void MyLevelManager::SetShowShop(bool show) {
+    PreferenceStore::SetInt("ShowShop", show ? 1 : 0);
+    PreferenceStore::Save();
+}
+
+// ---- fields and handlers ----
+
+void MyLevelManager::VisitFields(FieldVisitor& v) {
+    v.Field("levelPrefabList", levelPrefabList);
+    v.Field("truckAndRagdollPrefabList", truckAndRagdollPrefabList);
+    v.Field("StartMenu", StartMenu);
+    v.Field("GameMenu", GameMenu);
+    v.Field("AngelMenu", AngelMenu);
+    v.Field("PoseMenu", PoseMenu);
+    v.Field("PowerMenu", PowerMenu);
+    v.Field("TutorialMenu", TutorialMenu);
+    v.Field("popupVideoNotReady", popupVideoNotReady);
+    v.Field("WinMenu", WinMenu);
+    v.Field("WinDamageText", WinDamageText);
+    v.Field("WinCoinText", WinCoinText);
+    v.Field("WinRewardCoinButton", WinRewardCoinButton);
+    v.Field("WinContinueButton", WinContinueButton);
+    v.Field("WinSkipButton", WinSkipButton);
+    v.Field("TutorialBackground", TutorialBackground);
+    v.Field("TutorialHandHolder", TutorialHandHolder);
+    v.Field("JumpButton", JumpButton);
+    v.Field("DamageText", DamageText);
+    v.Field("countDownController", countDownController);
+    v.Field("vcamAnimator", vcamAnimator);
+    v.Field("powerSliderController", powerSliderController);
+    v.Field("PlayerCoinText", PlayerCoinText);
+    v.Field("CamButton", CamButton);
+    v.Field("ResetButton", ResetButton);
+    v.Field("popupTrialPlay", popupTrialPlay);
+    v.Field("trialPlayVechileName", trialPlayVechileName);
+    v.Field("trialPlayVechileImage", trialPlayVechileImage);
+    v.Field("vCamFront", vCamFront);
+    v.Field("vCamBack", vCamBack);
+    v.Field("vCamWide", vCamWide);
+    v.Field("vCamStart", vCamStart);
+    v.Field("vCamPose", vCamPose);
+    v.Field("vCamPower", vCamPower);
+    v.Field("vCamGoHip", vCamGoHip);
+    v.Field("vCamGoPizza", vCamGoPizza);
+    v.Field("vCamGoFinish", vCamGoFinish);
+    v.Field("shopManager", shopManager);
+    v.Field("LevelHolder", LevelHolder);
+}
+
+void MyLevelManager::DeclareHandlers(HandlerList<MyLevelManager>& h) {
+    h.Add<&MyLevelManager::OnStartPlayButton>("OnStartPlayButton");
+    h.Add<&MyLevelManager::OnPoseNextButton>("OnPoseNextButton");
+    h.Add<&MyLevelManager::OnChangeAngleButton>("OnChangeAngleButton");
+    h.Add<&MyLevelManager::OnPoseOkButton>("OnPoseOkButton");
+    h.Add<&MyLevelManager::OnAngelOkButton>("OnAngelOkButton");
+    h.Add<&MyLevelManager::OnPowerGoButton>("OnPowerGoButton");
+    h.Add<&MyLevelManager::OnGameJumpButton>("OnGameJumpButton");
+    h.Add<&MyLevelManager::OnGameDropButton>("OnGameDropButton");
+    h.Add<&MyLevelManager::OnFinishRetryButton>("OnFinishRetryButton");
+    h.Add<&MyLevelManager::OnReloadButton>("OnReloadButton");
+    h.Add<&MyLevelManager::OnDebugAddCoin>("OnDebugAddCoin");
+    h.Add<&MyLevelManager::OnChangeViewButton>("OnChangeViewButton");
+    h.Add<&MyLevelManager::OnWinRewardCoins>("OnWinRewardCoins");
+    h.Add<&MyLevelManager::OnTrialPlayOkButton>("OnTrialPlayOkButton");
+    h.Add<&MyLevelManager::OnTrialPlaySkipButton>("OnTrialPlaySkipButton");
+}
+
+// ---- life cycle ----
+
+void MyLevelManager::OnCreated() {
+    instance = this;
+    Time::SetTargetFrameRate(TARGET_FRAME_RATE);
+    initData();
+    GenerateLevel();
+}
+
+void MyLevelManager::OnDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
+void MyLevelManager::initData() {
+    damageCount = 0;
+    if (Text* text = PlayerCoinText.Get()) text->text = std::to_string(MyShopManager::PlayerCoin());
+    currentState = State::START;
+    startTime = Time::Now();
+    currentTutorialAction = TutorialTrigger::Action::NIL;
+}
+
+void MyLevelManager::OnFirstFrame() {
+    SetShown(StartMenu, true);
+    SetShown(PoseMenu, false);
+    SetShown(AngelMenu, false);
+    SetShown(PowerMenu, false);
+    SetShown(GameMenu, false);
+    SetShown(WinMenu, false);
+    if (MyShopManager* shop = shopManager.Get()) shop->GetObject().SetActive(false);
+    SetShown(CamButton, true);
+    SetShown(ResetButton, true);
+    SetShown(TutorialMenu, false);
+    SetShown(TutorialBackground, false);
+    SetShown(TutorialHandHolder, false);
+    SetShown(popupTrialPlay, false);
+    UpdateGUI();
+    AdsManager::Instance()->ShowBannerAd();
+}
+
+void MyLevelManager::UpdateGUI() {
+    // Rewritten every frame; the text only reallocates when the number grows a digit.
+    if (Text* text = DamageText.Get()) text->text = std::to_string(damageCount);
+    if (currentState == State::GO) {
+        MyRagdoll* ragdoll = myRagdoll.Get();
+        if (ragdoll && !ragdoll->isAttachedToTruck()) SetShown(JumpButton, false);
+    }
+}
+
+// ---- run buttons ----
+
+void MyLevelManager::OnStartPlayButton() {
+    SetShown(StartMenu, false);
+    SetShown(PoseMenu, true);
+    currentState = State::POSE;
+    // Stored before the log, so the event carries the run it starts.
+    int playCount = MyShopManager::IncreasePlayCount();
+    StatManager::Instance()->LogSelectLevel(LevelNoText(), playCount);
+}
+
+void MyLevelManager::OnPoseNextButton() {
+    if (MyTruck* truck = myTruck.Get()) truck->NextRagdoll();
+    SetupTruckAndRagdoll();
+    SetupVcam();
+}
+
+void MyLevelManager::OnChangeAngleButton() {
+    if (Level* level = currentLevelObject.Get()) level->NextTruckAndRagdollHoder();
+    PutTruckAndRagdoll();
+    SetupVcam();
+}
+
+void MyLevelManager::OnPoseOkButton() {
+    SetShown(PoseMenu, false);
+    SetShown(PowerMenu, true);
+    if (Object* o = powerSliderController.Get())
+        if (auto* slider = o->GetComponent<SliderController>()) slider->StartMove();
+    currentState = State::POWER;
+}
+
+void MyLevelManager::OnAngelOkButton() {
+    SetShown(AngelMenu, false);
+    SetShown(PowerMenu, true);
+    if (Object* o = powerSliderController.Get())
+        if (auto* slider = o->GetComponent<SliderController>()) slider->StartMove();
+    currentState = State::POWER;
+}
+
+void MyLevelManager::OnPowerGoButton() {
+    SliderController* slider = nullptr;
+    if (Object* o = powerSliderController.Get()) slider = o->GetComponent<SliderController>();
+    float v = 0;
+    if (slider) {
+        slider->StopMove();
+        v = slider->GetSliderValue();
+    }
+    Log::Info("slider value=" + FormatFloat(v));
+    SetShown(PowerMenu, false);
+    MyTruck* truck = myTruck.Get();
+    if (truck) truck->SetSpeedAcceleration(truck->max_speed * v, truck->max_acceleration * v);
+    SetShown(GameMenu, true);
+    // Released in this order so that nothing the truck rests on is still frozen when it moves.
+    SetLevelObjectKinectic(false);
+    if (MyRagdoll* ragdoll = myRagdoll.Get()) ragdoll->SetKinematicRecursive(&ragdoll->GetObject(), false);
+    if (truck) truck->SetKinematic(false);
+    startTime = Time::Now();
+    currentState = State::GO;
+    if (truck) truck->PlayEngineSound();
+}
+
+void MyLevelManager::OnGameJumpButton() {
+    if (currentTutorialAction == TutorialTrigger::Action::JUMP) OnTutorialAction(TutorialTrigger::Action::JUMP);
+    if (MyRagdoll* ragdoll = myRagdoll.Get()) ragdoll->JumpRagdoll();
+    if (MyTruck* truck = myTruck.Get()) truck->StopEngineSound();
+}
+
+void MyLevelManager::OnFinishRetryButton() { ReloadWithInterstitial(); }
+
+void MyLevelManager::OnReloadButton() {
+    Scenes::Load(Scenes::ActiveName());
+    StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
+    AdsManager::Instance()->ShowInterstitial(AdsManager::INTERSTITIAL_ADUNIT_NAME_LEVEL);
+}
+
+void MyLevelManager::OnDebugAddCoin() {
+    MyShopManager::AddPlayerCoin(DEBUG_COIN_AMOUNT);
+    if (MyShopManager* shop = shopManager.Get()) shop->UpdateGUI();
+}
+
+void MyLevelManager::OnWaitDead() {
+    CountDownController* countDown = countDownController.Get();
+    if (countDown && !countDown->isRunning) countDown->StartCountDown();
+}
+
+void MyLevelManager::OnReturnAlive() {
+    if (CountDownController* countDown = countDownController.Get()) countDown->isRunning = false;
+}
+
+float MyLevelManager::GetPlayedSec() const { return Time::Now() - startTime; }
+
+// ---- helpers ----
+
+void MyLevelManager::SetShown(const ObjectRef& object, bool shown) {
+    if (Object* o = object.Get()) o->SetActive(shown);
+}
+
+void MyLevelManager::ReloadWithInterstitial() {
+    Scenes::Load(Scenes::ActiveName());
+    AdsManager::Instance()->ShowInterstitial(AdsManager::INTERSTITIAL_ADUNIT_NAME_LEVEL);
+}
+
+std::string MyLevelManager::LevelNoText() const {
+    const Level* level = currentLevelObject.Get();
+    return std::to_string(level ? level->levelNo : 1);
+}
+
+}  // namespace kovra

@@ -1,0 +1,38 @@
+#include "KovraGame/Scripts/SoundManager.h"
+
+namespace kovra {
+
+bool SoundManager::SoundEnabled() { return PreferenceStore::GetInt("SoundEnabled", 1) == 1; }
+
+void SoundManager::SetSoundEnabled(bool enabled) {
+    PreferenceStore::SetInt("SoundEnabled", enabled ? 1 : 0);
+    PreferenceStore::Save();
+}
+
+void SoundManager::VisitFields(FieldVisitor& v) {
+    v.Field("crackSound", crackSound);
+    v.Field("clickSound", clickSound);
+    v.Field("winSound", winSound);
+    v.Field("countDownSound", countDownSound);
+}
+
+void SoundManager::OnCreated() {
+    instance = this;
+    if (AudioSource* source = GetComponent<AudioSource>()) audioSource = source->Handle();
+}
+
+void SoundManager::OnDestroyed() {
+    if (instance == this) instance = nullptr;
+}
+
+void SoundManager::PlayBoneCrackSound() {
+    if (!SoundEnabled() || crackSound.empty()) return;
+    PlayOneShot(crackSound[static_cast<size_t>(Random::Range(0, static_cast<int>(crackSound.size())))]);
+}
+
+void SoundManager::PlayOneShot(const AudioClipRef& clip) {
+    if (!SoundEnabled() || clip.Empty()) return;
+    if (auto* source = dynamic_cast<AudioSource*>(audioSource.Get())) source->PlayOneShot(clip);
+}
+
+}  // namespace kovra
