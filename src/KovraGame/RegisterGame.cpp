@@ -2,14 +2,23 @@
 
 #include "KovraGame/Scripts/CountDownController.h"
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyPathFollow.h"
+#include "KovraGame/Scripts/MyPizza.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/MyReceiver.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
+#include "KovraGame/Scripts/ObstacleStopTruck.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/SoundManager.h"
+#include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
+#include "KovraGame/Scripts/TutorialTrigger.h"
+#include "KovraGame/Scripts/motionStretch.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
+#include "platform/effects.h"
 #include "KovraSDK/KovraSDK.h"
 #include "KovraSDK/KovraSDKSplashScene.h"
 #include "KovraSDK/StatManager/StatManager.h"
@@ -37,6 +46,19 @@ void RegisterGameComponents() {
     RegisterComponent<MyRagdoll>("MyRagdoll");
     RegisterComponent<RagdollRigidBody>("RagdollRigidBody");
     RegisterComponent<RagdollHip>("RagdollHip");
+
+    // Level props and hazards.
+    RegisterComponent<ObstacleStopTruck>("ObstacleStopTruck");
+    RegisterComponent<NCPTruck>("NCPTruck");
+    RegisterComponent<Goal>("Goal");
+    RegisterComponent<Spring>("Spring");
+    RegisterComponent<MyExplosive>("MyExplosive");
+    RegisterComponent<MyPizza>("MyPizza");
+    RegisterComponent<MyPathFollow>("MyPathFollow");
+    RegisterComponent<motionStretch>("motionStretch");
+    RegisterComponent<MyReceiver>("MyReceiver");
+    RegisterComponent<TutorialTrigger>("TutorialTrigger");
+    RegisterEffectsComponents();
 }
 
 }  // namespace kovra

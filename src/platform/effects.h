@@ -33,8 +33,8 @@ public:
     void OnPhysicsStep() override;
 
 private:
-    Sequence Run();
     void Blast();
+    float remaining_ = 0;
     bool started_ = false;
     bool exploded_ = false;
     int pushed_ = 0;

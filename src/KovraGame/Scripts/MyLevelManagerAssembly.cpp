@@ -1,15 +1,27 @@
-// Placeholder assembly so the controller links and a run can walk its states on an empty level;
-// the level and vehicle assembly replaces this file.
+// Level and vehicle assembly of the controller: builds the selected level under LevelHolder and
+// the selected vehicle on the level's current holder, freezes every body until the launch and
+// takes the truck and its active ragdoll into myTruck and myRagdoll.
+#include <vector>
+
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
+#include "platform/physics.h"
 
 namespace kovra {
 
-void MyLevelManager::GenerateLevel() {}
-void MyLevelManager::SetLevelObjectKinectic(bool) {}
-void MyLevelManager::PutTruckAndRagdoll() {}
-void MyLevelManager::SetupTruckAndRagdoll() {}
+namespace {
+// Destroy takes effect at the end of the frame; the copy keeps the walk independent of any
+// hierarchy change a destroy hook might queue.
+void DestroyChildren(Object& parent, const Object* keep) {
+    std::vector<Object*> children = parent.Children();
+    for (Object* child : children)
+        if (child != keep) Destroy(child);
+}
+}  // namespace
 
 const TemplateRef* MyLevelManager::getLevelByLevelNo(int levelNo) const {
     for (const TemplateRef& t : levelPrefabList)
@@ -21,6 +33,80 @@ const TemplateRef* MyLevelManager::getTruckAndRagdollByNo(int vehcileNo) const {
     for (const TemplateRef& t : truckAndRagdollPrefabList)
         if (const TruckAndRagdoll* v = t.GetComponent<TruckAndRagdoll>(); v && v->vehcileNo == vehcileNo) return &t;
     return nullptr;
+}
+
+void MyLevelManager::GenerateLevel() {
+    Object* holder = LevelHolder.Get();
+    if (holder) DestroyChildren(*holder, nullptr);
+
+    bool trial = MyShopManager::isTrailPlay();
+    int levelNo = trial ? MyShopManager::TrialPlayLevel() : MyShopManager::SelectedLevel();
+    int vehicleNo = trial ? MyShopManager::TrialPlayVechile() : MyShopManager::SelectedVehcile();
+
+    const TemplateRef* levelTemplate = getLevelByLevelNo(levelNo);
+    if (!levelTemplate) {
+        Log::Info("shopManager.SelectedLevel no exists, fall back to 1");
+        levelTemplate = getLevelByLevelNo(1);
+    }
+    const TemplateRef* vehicleTemplate = getTruckAndRagdollByNo(vehicleNo);
+    if (!vehicleTemplate) {
+        Log::Info("shopManager.SelectedVehcile no exists, fall back to 1");
+        vehicleTemplate = getTruckAndRagdollByNo(1);
+    }
+    // Content must hold a level 1 and a vehicle 1; without them there is nothing to build.
+    if (!levelTemplate || !vehicleTemplate) {
+        Log::Error(std::string("GenerateLevel: no ") + (levelTemplate ? "vehicle" : "level") +
+                   " numbered 1 in the template lists; nothing built");
+        currentLevelObject = Ref<Level>();
+        currentTruckAndRagdoll = ObjectRef();
+        myTruck = Ref<MyTruck>();
+        myRagdoll = Ref<MyRagdoll>();
+        return;
+    }
+
+    Object* levelObject = Instantiate(*levelTemplate, holder, true);
+    currentLevelObject = levelObject ? levelObject->GetComponent<Level>() : nullptr;
+    SetLevelObjectKinectic(true);
+
+    currentTruckAndRagdoll = Instantiate(*vehicleTemplate);
+    PutTruckAndRagdoll();
+    SetupTruckAndRagdoll();
+    SetupVcam();
+}
+
+void MyLevelManager::SetLevelObjectKinectic(bool isKinetic) {
+    Level* level = currentLevelObject.Get();
+    if (!level) return;
+    std::vector<RigidBody*> bodies;
+    level->GetObject().GetComponentsInChildren<RigidBody>(bodies);
+    for (RigidBody* body : bodies) body->SetKinematic(isKinetic);
+}
+
+void MyLevelManager::PutTruckAndRagdoll() {
+    Level* level = currentLevelObject.Get();
+    Object* vehicle = currentTruckAndRagdoll.Get();
+    Object* holder = level ? level->GetCurrentTruckAndRagdollHoder() : nullptr;
+    if (!holder || !vehicle) return;
+    DestroyChildren(*holder, vehicle);
+    vehicle->SetParent(holder, false);
+    vehicle->SetLocalPosition(Vec3::Zero());
+    vehicle->SetLocalRotation(Quat::Identity());
+}
+
+void MyLevelManager::SetupTruckAndRagdoll() {
+    Object* vehicle = currentTruckAndRagdoll.Get();
+    MyTruck* truck = vehicle ? vehicle->GetComponentInChildren<MyTruck>(true) : nullptr;
+    myTruck = truck;
+    if (!truck) {
+        myRagdoll = Ref<MyRagdoll>();
+        return;
+    }
+    truck->SetKinematic(true);
+    MyRagdoll* ragdoll = truck->getCurrentRagdoll();
+    myRagdoll = ragdoll;
+    if (!ragdoll) return;
+    ragdoll->SetKinematicRecursive(&ragdoll->GetObject(), false);
+    ragdoll->SetKinematicRecursive(&ragdoll->GetObject(), true);
 }
 
 }  // namespace kovra

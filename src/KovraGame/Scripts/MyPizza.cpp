@@ -1,0 +1,18 @@
+#include "KovraGame/Scripts/MyPizza.h"
+
+#include "platform/physics.h"
+
+namespace kovra {
+
+void MyPizza::VisitFields(FieldVisitor& v) {
+    v.Field("mainRigidBody", mainRigidBody);
+    v.Field("jointToArm", jointToArm);
+}
+
+void MyPizza::DropPizza() {
+    // A break force of 0 gives way under any load at the next step.
+    if (FixedJoint* joint = jointToArm.Get()) joint->breakForce = 0;
+    if (RigidBody* body = mainRigidBody.Get()) body->AddForce(Vec3::Up() * DROP_IMPULSE, ForceMode::Impulse);
+}
+
+}  // namespace kovra

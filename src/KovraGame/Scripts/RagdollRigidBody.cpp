@@ -1,0 +1,41 @@
+#include <cmath>
+#include <cstdio>
+
+#include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/SceneHelpers.h"
+#include "platform/physics.h"
+
+namespace kovra {
+
+float RagdollRigidBody::BloodScale(float magnitude) {
+    float s = magnitude / 200.0f;
+    return s > 2.0f ? 3.0f : s;
+}
+
+void RagdollRigidBody::VisitFields(FieldVisitor& v) { v.Field("bloodEffect", bloodEffect); }
+
+void RagdollRigidBody::OnContactBegin(const Collision& collision) {
+    // Cheap tests first: most contacts of a run are light touches or fall outside GO.
+    MyLevelManager* manager = MyLevelManager::instance;
+    if (!manager || manager->currentState != MyLevelManager::State::GO) return;
+    if (Time::Now() - manager->startTime < COUNT_AFTER) return;
+    float m = collision.impulse.Magnitude();
+    if (!(m > MIN_IMPULSE)) return;
+
+    char magnitude[32];
+    std::snprintf(magnitude, sizeof magnitude, "%.2f", static_cast<double>(m));
+    Log::Info("transform=" + GetObject().Name() + "collision.impulse.magnitude = " + magnitude);
+    manager->OnDamage(m);
+
+    if (bloodEffect.Empty()) return;
+    float scale = BloodScale(m);
+    for (int i = 0; i < collision.contactCount && i < Collision::MAX_CONTACTS; ++i) {
+        if (Random::Range(0, 100) > BLOOD_CHANCE_PERCENT - 1) break;
+        const ContactPoint& point = collision.GetContact(i);
+        Object* effect = Instantiate(bloodEffect, point.point, FromToRotation(Vec3::Up(), point.normal));
+        if (effect) effect->SetLocalScale({scale, scale, scale});
+    }
+}
+
+}  // namespace kovra

@@ -1,0 +1,50 @@
+#include "KovraGame/Scripts/Spring.h"
+
+#include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/SceneHelpers.h"
+#include "platform/physics.h"
+
+namespace kovra {
+
+void Spring::VisitFields(FieldVisitor& v) {
+    v.Field("spring_height", spring_height);
+    v.Field("spring_speed", spring_speed);
+    v.Field("explosive_force", explosive_force);
+}
+
+bool Spring::isUnderTag(const Object* node, const std::string& tag) const { return kovra::isUnderTag(node, tag); }
+
+void Spring::OnFirstFrame() {
+    originalPos = GetObject().Position();
+    springEnabled = false;
+}
+
+void Spring::OnTriggerEnter(Collider& other) {
+    Object& node = other.GetObject();
+    Log::Info("OnTrigger Enter other=" + node.Name());
+    if (springEnabled) return;
+    bool truck = isUnderTag(&node, "Truck");
+    if (!truck && !isUnderTag(&node, "Player")) return;
+    Log::Info("Srping Enter");
+    springEnabled = true;
+    StartSequence(StartSpring());
+
+    RigidBody* body = nullptr;
+    if (truck) {
+        body = node.GetComponent<RigidBody>();
+    } else if (MyRagdoll* ragdoll = node.GetComponent<MyRagdoll>()) {
+        body = ragdoll->mainRigidBody.Get();
+    }
+    if (body) body->AddExplosionForce(explosive_force, GetObject().Position(), KICK_RADIUS, 0, ForceMode::Force);
+}
+
+Sequence Spring::StartSpring() {
+    Object& self = GetObject();
+    while (self.Position().y - originalPos.y < spring_height) {
+        Vec3 p = self.Position();
+        self.SetPosition(MoveTowards(p, p + Vec3::Up() * spring_height, spring_speed * Time::DeltaTime()));
+        co_await NextFrame{};
+    }
+}
+
+}  // namespace kovra

@@ -1,0 +1,68 @@
+#include <cmath>
+
+#include "platform/effects.h"
+
+namespace kovra {
+
+void ParticleBurst::VisitFields(FieldVisitor& v) {
+    v.Field("count", count);
+    v.Field("lifetime", lifetime);
+    v.Field("speed", speed);
+    v.Field("spreadAngle", spreadAngle);
+    v.Field("gravity", gravity);
+    v.Field("size", size);
+    v.Field("color", color);
+    v.Field("destroyWhenDone", destroyWhenDone);
+}
+
+void ParticleBurst::OnCreated() {
+    // Reserved once so the per-frame update never allocates.
+    if (count < 0) count = 0;
+    particles_.reserve(static_cast<size_t>(count));
+}
+
+void ParticleBurst::Spawn() {
+    // Spawned on the first frame rather than at creation: whoever instantiates the burst sets
+    // its scale after Instantiate has returned.
+    spawned_ = true;
+    const Object& o = GetObject();
+    Vec3 origin = o.Position();
+    Quat rotation = o.Rotation();
+    float scale = std::fabs(o.LossyScale().x);
+    float life = lifetime > 0 ? lifetime : 0.01f;
+    lifetime = life;
+    particles_.clear();
+    for (int i = 0; i < count; ++i) {
+        float theta = Random::Range(0.0f, spreadAngle) * DEG_TO_RAD;
+        float phi = Random::Range(0.0f, 360.0f) * DEG_TO_RAD;
+        Vec3 local{std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+        Particle p;
+        p.position = origin;
+        p.velocity = rotation * local * (speed * scale * Random::Range(0.5f, 1.0f));
+        p.size = size * scale * Random::Range(0.6f, 1.0f);
+        particles_.push_back(p);
+    }
+    alive_ = count;
+}
+
+void ParticleBurst::OnFrame() {
+    if (!spawned_) {
+        Spawn();
+        return;
+    }
+    if (alive_ == 0) return;
+    float dt = Time::DeltaTime();
+    int alive = 0;
+    for (Particle& p : particles_) {
+        if (p.alpha <= 0) continue;
+        p.velocity.y -= gravity * dt;
+        p.position += p.velocity * dt;
+        p.age += dt;
+        p.alpha = p.age >= lifetime ? 0.0f : 1.0f - p.age / lifetime;
+        if (p.alpha > 0) ++alive;
+    }
+    alive_ = alive;
+    if (alive_ == 0 && destroyWhenDone) Destroy(&GetObject());
+}
+
+}  // namespace kovra

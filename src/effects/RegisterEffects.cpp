@@ -1,0 +1,10 @@
+#include "platform/effects.h"
+
+namespace kovra {
+
+void RegisterEffectsComponents() {
+    RegisterComponent<ExplosiveBarrel>("ExplosiveBarrel");
+    RegisterComponent<ParticleBurst>("ParticleBurst");
+}
+
+}  // namespace kovra
