@@ -1,0 +1,95 @@
+// Reading the command line. Numbers must be whole and in range; an option given twice keeps the
+// last value, as most tools do.
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kovra {
+namespace {
+
+template <class T>
+bool ReadNumber(const std::string& text, T& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end && !text.empty();
+}
+
+}  // namespace
+
+const char* CommandLineHelp() {
+    return "Usage: kovra [options]\n"
+           "       kovra prefs [--data-dir DIR]   print every stored setting as key=value, sorted\n"
+           "\n"
+           "Options:\n"
+           "  --headless          run without a window (also when there is no display)\n"
+           "  --data-dir DIR      settings, log and caches (default $XDG_DATA_HOME/kovra or ~/.local/share/kovra)\n"
+           "  --seed N            seed of the random source (default: a fresh seed, printed at start)\n"
+           "  --config FILE       JSON file whose members override content/config/app.json\n"
+           "  --script FILE       scripted input, one timed action a line (see README.md)\n"
+           "  --max-seconds S     stop after S seconds of game frames\n"
+           "  --screenshot FILE   write the last rendered frame as PNG at the end (offscreen without a display)\n"
+           "  --autoplay N        a bot plays N runs\n"
+           "  --content DIR       the content folder (default ./content, else the source tree's)\n"
+           "  --help              this text\n";
+}
+
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLineResult r;
+    CommandLine& o = r.options;
+    size_t i = 0;
+    if (!args.empty() && args[0] == "prefs") {
+        o.command = CommandLine::Command::Prefs;
+        i = 1;
+    }
+    auto value = [&](const std::string& option, std::string& out) {
+        if (i + 1 >= args.size() || args[i + 1].empty()) {
+            r.error = option + " needs a value";
+            return false;
+        }
+        out = args[++i];
+        return true;
+    };
+    for (; i < args.size() && r.error.empty(); ++i) {
+        const std::string& a = args[i];
+        std::string text;
+        if (a == "--help" || a == "-h") {
+            o.command = CommandLine::Command::Help;
+            return r;
+        } else if (a == "--data-dir") {
+            value(a, o.dataDir);
+        } else if (o.command == CommandLine::Command::Prefs) {
+            r.error = "kovra prefs takes only --data-dir, not " + a;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--config") {
+            value(a, o.configFile);
+        } else if (a == "--script") {
+            value(a, o.scriptFile);
+        } else if (a == "--screenshot") {
+            value(a, o.screenshotFile);
+        } else if (a == "--content") {
+            value(a, o.contentDir);
+        } else if (a == "--seed") {
+            uint64_t seed = 0;
+            if (value(a, text) && !ReadNumber(text, seed)) r.error = "--seed needs a whole number from 0, not " + text;
+            else o.seed = seed;
+        } else if (a == "--max-seconds") {
+            double seconds = 0;
+            if (value(a, text) && (!ReadNumber(text, seconds) || !std::isfinite(seconds) || seconds <= 0)) {
+                r.error = "--max-seconds needs a number of seconds above 0, not " + text;
+            } else {
+                o.maxSeconds = seconds;
+            }
+        } else if (a == "--autoplay") {
+            int runs = 0;
+            if (value(a, text) && (!ReadNumber(text, runs) || runs < 1)) r.error = "--autoplay needs a whole number of runs from 1, not " + text;
+            else o.autoplayRuns = runs;
+        } else {
+            r.error = "unknown option " + a + " (see --help)";
+        }
+    }
+    return r;
+}
+
+}  // namespace kovra

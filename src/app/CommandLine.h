@@ -1,0 +1,35 @@
+// The `kovra` command line: options of a game run and the `prefs` subcommand, read into plain
+// values by a pure function so that every rule can be checked in a table. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+struct CommandLine {
+    enum class Command { Run, Prefs, Help };
+    Command command = Command::Run;
+    bool headless = false;
+    std::string dataDir;      // empty: the XDG default
+    std::optional<uint64_t> seed;
+    std::string configFile;
+    std::string scriptFile;
+    std::optional<double> maxSeconds;
+    std::string screenshotFile;
+    std::optional<int> autoplayRuns;
+    std::string contentDir;   // empty: found next to the program (see ContentFolder)
+};
+
+struct CommandLineResult {
+    CommandLine options;
+    std::string error;  // empty when the line was read
+};
+
+// `args` without the program name.
+CommandLineResult ParseCommandLine(const std::vector<std::string>& args);
+const char* CommandLineHelp();
+
+}  // namespace kovra

@@ -1,0 +1,307 @@
+// The run: everything the app wires lives here, in start-up order; main.cpp only reads the
+// command line. Backends and game libraries that are not built yet are left out by the
+// KOVRA_HAS_* definitions the app's CMakeLists sets.
+#include "app/GameRunner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "app/Autoplay.h"
+#include "app/ScriptPlayer.h"
+#include "app/ScriptReader.h"
+#include "engine/EngineCore.h"
+#include "engine/Services.h"
+#include "engine/services/PreferenceStorage.h"
+#include "platform/log.h"
+#include "platform/prefs.h"
+#include "platform/reflect.h"
+#include "platform/runtime.h"
+
+#if KOVRA_HAS_BULLET
+#include "backends/bullet/BulletPhysics.h"
+#include "platform/physics.h"
+#endif
+#if KOVRA_HAS_WINDOW
+#include "backends/sdl_gl/WindowFrontend.h"
+#endif
+#if KOVRA_HAS_GAME
+#include "KovraAppInfo.h"
+#include "KovraGame/RegisterGame.h"
+#endif
+
+#ifndef KOVRA_SOURCE_CONTENT_DIR
+#define KOVRA_SOURCE_CONTENT_DIR ""
+#endif
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
+// A headless run with nothing to end it stops after this much game time.
+constexpr double DEFAULT_HEADLESS_SECONDS = 30.0;
+
+bool ReadText(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return true;
+    }
+    return false;
+}
+
+bool OffscreenDriverRequested() {
+    const char* v = std::getenv("SDL_VIDEODRIVER");
+    return v && std::string_view(v) == "offscreen";
+}
+
+void RegisterComponents() {
+    RegisterEngineComponents();
+#if KOVRA_HAS_BULLET
+    RegisterPhysicsComponents();
+#endif
+#if KOVRA_HAS_GAME
+    RegisterGameComponents();
+#endif
+}
+
+void InstallBackends() {
+#if KOVRA_HAS_BULLET
+    Backends::SetPhysics(std::make_unique<BulletPhysics>());
+#endif
+}
+
+void ConfigureAppInfo([[maybe_unused]] const JsonValue& settings) {
+#if KOVRA_HAS_GAME
+    // The ad network's account data: texts under "appInfo", never written in code.
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const auto& [key, value] : settings["appInfo"].Members()) {
+        if (value.IsString()) values.emplace_back(key, value.AsString());
+        else Log::Error("App settings: appInfo." + key + " must be a text; ignored");
+    }
+    KovraAppInfo::Configure(values);
+#endif
+}
+
+}  // namespace
+
+std::string FindContentFolder(const std::string& requested, std::string& error) {
+    std::error_code ec;
+    if (!requested.empty()) {
+        if (fs::is_directory(requested, ec)) return requested;
+        error = "the content folder " + requested + " does not exist";
+        return {};
+    }
+    if (fs::is_directory("content", ec)) return "content";
+    std::string baked = KOVRA_SOURCE_CONTENT_DIR;
+    if (!baked.empty() && fs::is_directory(baked, ec)) return baked;
+    error = "no content folder: neither ./content nor " + (baked.empty() ? std::string("a built-in path") : baked) +
+            " exists (use --content DIR)";
+    return {};
+}
+
+bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out, std::string& error) {
+    out = JsonValue::MakeObject();
+    std::string path = (fs::path(contentFolder) / "config" / "app.json").string();
+    std::string text;
+    if (!ReadText(path, text)) {
+        Log::Error("App settings: cannot read " + path + "; using the defaults");
+    } else if (JsonResult r = JsonValue::Parse(text); !r || !r.value->IsObject()) {
+        Log::Error("App settings: " + path + " is not a JSON object (" + (r ? std::string("another value") : r.error) +
+                   "); using the defaults");
+    } else {
+        out = std::move(*r.value);
+    }
+    if (overrideFile.empty()) return true;
+    if (!ReadText(overrideFile, text)) {
+        error = "cannot read the --config file " + overrideFile;
+        return false;
+    }
+    JsonResult r = JsonValue::Parse(text);
+    if (!r || !r.value->IsObject()) {
+        error = "the --config file " + overrideFile + " is not a JSON object" + (r ? "" : " (" + r.error + ")");
+        return false;
+    }
+    for (const auto& [key, value] : r.value->Members()) out.Set(key, value);
+    return true;
+}
+
+int RunPrefs(const CommandLine& options) {
+    std::string folder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
+    std::string path = (fs::path(folder) / "settings.db").string();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return 0;  // nothing stored yet
+    Log::SetStderrEnabled(true);
+    if (!PreferenceStorage::Open(path)) return 1;
+    for (const auto& [key, value] : PreferenceStore::Dump()) std::printf("%s=%s\n", key.c_str(), value.c_str());
+    PreferenceStorage::Close();
+    return 0;
+}
+
+int RunGame(const CommandLine& options) {
+    std::string error;
+    std::string content = FindContentFolder(options.contentDir, error);
+    if (content.empty()) {
+        std::fprintf(stderr, "kovra: %s\n", error.c_str());
+        return 2;
+    }
+    JsonValue settings;
+    if (!LoadAppSettings(content, options.configFile, settings, error)) {
+        std::fprintf(stderr, "kovra: %s\n", error.c_str());
+        return 2;
+    }
+    std::optional<ScriptPlayer> script;
+    double lastScriptTime = 0;
+    if (!options.scriptFile.empty()) {
+        std::string text;
+        if (!ReadText(options.scriptFile, text)) {
+            std::fprintf(stderr, "kovra: cannot read the script %s\n", options.scriptFile.c_str());
+            return 2;
+        }
+        ScriptResult parsed = ParseScript(text);
+        if (!parsed.error.empty()) {
+            std::fprintf(stderr, "kovra: script %s %s\n", options.scriptFile.c_str(), parsed.error.c_str());
+            return 2;
+        }
+        if (!parsed.actions.empty()) lastScriptTime = parsed.actions.back().time;
+        script.emplace(std::move(parsed.actions));
+    }
+    std::string dataFolder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
+    std::error_code ec;
+    fs::create_directories(dataFolder, ec);
+    if (!fs::is_directory(dataFolder, ec)) {
+        std::fprintf(stderr, "kovra: cannot create the data folder %s\n", dataFolder.c_str());
+        return 2;
+    }
+
+    // Headless or windowed.
+    bool headless = options.headless;
+    if (!headless && !HasDisplay() && !OffscreenDriverRequested()) {
+        if (!options.screenshotFile.empty()) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a frame to capture, but nothing to show it on
+        } else {
+            std::printf("kovra: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless\n");
+            headless = true;
+        }
+    }
+    std::unique_ptr<Frontend> frontend;
+#if KOVRA_HAS_WINDOW
+    if (!headless) {
+        frontend = CreateWindowFrontend(WindowOptions{});
+        if (!frontend) {
+            std::printf("kovra: the window could not be opened: running headless\n");
+            headless = true;
+        }
+    }
+#else
+    if (!headless) {
+        std::printf("kovra: this build has no window frontend: running headless\n");
+        headless = true;
+    }
+#endif
+
+    uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+    RegisterComponents();
+    InstallBackends();
+    EngineConfig config;
+    config.contentRoot = content;
+    config.dataFolder = dataFolder;
+    config.headless = headless;
+    config.seed = seed;
+    if (frontend) {
+        config.screenWidth = frontend->Width();
+        config.screenHeight = frontend->Height();
+    }
+    Backends::SetFrontend(std::move(frontend));
+    int exitCode = 0;
+    {
+        EngineCore core(config);
+        Log::Info("kovra " + App::Version() + " seed " + std::to_string(seed) + (headless ? " headless" : " windowed") +
+                  ", content " + content + ", data " + App::DataFolder());
+        ConfigureAppInfo(settings);
+
+        std::unique_ptr<AutoplayBot> bot;
+        if (options.autoplayRuns) {
+            bot = CreateAutoplayBot(*options.autoplayRuns);
+            if (!bot) Log::Error("--autoplay: this program has no autoplay bot yet; playing without it");
+        }
+        std::string firstScene = settings.GetString("firstScene", "Splash");
+        if (!core.LoadSceneNow(firstScene)) {
+            Log::Error("kovra: cannot load the first scene \"" + firstScene + "\"");
+            Backends::SetFrontend(nullptr);
+            return 1;
+        }
+
+        double limit = options.maxSeconds ? *options.maxSeconds : 1e300;
+        if (headless && !options.maxSeconds && !bot) {
+            limit = std::max(DEFAULT_HEADLESS_SECONDS, lastScriptTime + 1.0);
+            std::printf("kovra: headless run of at most %s s of game frames (--max-seconds S to change)\n",
+                        FormatFloat(static_cast<float>(limit)).c_str());
+        }
+        double elapsed = 0;
+        int64_t frames = 0;
+        auto last = std::chrono::steady_clock::now();
+        while (!core.QuitRequested() && elapsed + 1e-9 < limit) {
+            if (script) script->BeforeFrame(elapsed, core);
+            if (bot) {
+                bot->BeforeFrame(elapsed, core);
+                if (bot->Finished()) break;
+            }
+            if (core.QuitRequested()) break;
+            float dt = HEADLESS_FRAME_SECONDS;
+            if (!headless) {
+                int fps = Time::TargetFrameRate();
+                if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
+                auto now = std::chrono::steady_clock::now();
+                dt = std::chrono::duration<float>(now - last).count();
+                last = now;
+            }
+            core.Frame(dt);
+            elapsed += dt;
+            ++frames;
+        }
+        if (!options.screenshotFile.empty()) {
+            if (Frontend* f = Backends::FrontendOrNull()) {
+                if (!f->Screenshot(options.screenshotFile)) exitCode = 1;
+            } else {
+                Log::Info("--screenshot: no renderer in a headless run; " + options.screenshotFile + " not written");
+            }
+        }
+        if (bot) bot->PrintSummary();
+        bool saved = PreferenceStore::Save();
+        if (!saved) exitCode = 1;
+        std::string scene = Scenes::ActiveName();
+        std::string folder = App::DataFolder();
+        if (headless) {
+            std::printf("kovra: headless run finished%s\n", core.QuitRequested() ? " (quit)" : "");
+            std::printf("  simulated: %s s in %lld frames of 1/60 s\n", FormatFloat(static_cast<float>(elapsed)).c_str(),
+                        static_cast<long long>(frames));
+            std::printf("  scene: %s\n", scene.c_str());
+            std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
+            std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
+                        saved ? "saved" : "NOT saved, see the log");
+            std::fflush(stdout);
+        }
+    }
+    Backends::SetFrontend(nullptr);
+    return exitCode;
+}
+
+}  // namespace kovra
