@@ -87,6 +87,7 @@ void MyLevelManager::DeclareHandlers(HandlerList<MyLevelManager>& h) {
     h.Add<&MyLevelManager::OnDebugAddCoin>("OnDebugAddCoin");
     h.Add<&MyLevelManager::OnChangeViewButton>("OnChangeViewButton");
     h.Add<&MyLevelManager::OnWinRewardCoins>("OnWinRewardCoins");
+    h.Add<&MyLevelManager::OnPopupVideoNotReadyOk>("OnPopupVideoNotReadyOk");
     h.Add<&MyLevelManager::OnTrialPlayOkButton>("OnTrialPlayOkButton");
     h.Add<&MyLevelManager::OnTrialPlaySkipButton>("OnTrialPlaySkipButton");
 }

@@ -130,6 +130,8 @@ public:
     static int getCoinByDamage(int damage);
     void OnWinRewardCoins();
     void OnWinRewardCoinsEarned();
+    // Closes popupVideoNotReady (the popup's own button).
+    void OnPopupVideoNotReadyOk() { SetShown(popupVideoNotReady, false); }
 
     // ---- trial play offer (MyLevelManagerPending.cpp) ----
     void CheckAndShowTrialPlay();

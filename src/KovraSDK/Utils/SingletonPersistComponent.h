@@ -26,6 +26,13 @@ public:
         GetObject().MarkPersistent();
     }
 
+    // Forgets the cached handle with its component. Reads the same as the engine's rule (a
+    // destroyed instance is absent), but also keeps a handle from a finished engine (tests, a
+    // restart in the same process) from naming a recycled slot of the next one.
+    void OnDestroyed() override {
+        if (instance == Handle()) instance = {};
+    }
+
 private:
     static inline ComponentHandle instance{};
 };
