@@ -1,0 +1,67 @@
+// The command line read into options, and the lines it refuses.
+#include <gtest/gtest.h>
+
+#include "app/CommandLine.h"
+
+namespace kovra {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLineTest, ReadsEveryOption) {
+    CommandLineResult r = ParseCommandLine({"--headless", "--data-dir", "/d", "--seed", "18446744073709551615", "--config",
+                                            "c.json", "--script", "s.txt", "--max-seconds", "2.5", "--screenshot", "p.png",
+                                            "--autoplay", "3", "--content", "/c"});
+    ASSERT_EQ(r.error, "");
+    const CommandLine& o = r.options;
+    EXPECT_EQ(o.command, CommandLine::Command::Run);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.dataDir, "/d");
+    EXPECT_EQ(o.seed, 18446744073709551615ull);
+    EXPECT_EQ(o.configFile, "c.json");
+    EXPECT_EQ(o.scriptFile, "s.txt");
+    EXPECT_EQ(o.maxSeconds, 2.5);
+    EXPECT_EQ(o.screenshotFile, "p.png");
+    EXPECT_EQ(o.autoplayRuns, 3);
+    EXPECT_EQ(o.contentDir, "/c");
+
+    CommandLineResult none = ParseCommandLine({});
+    EXPECT_EQ(none.error, "");
+    EXPECT_FALSE(none.options.headless);
+    EXPECT_FALSE(none.options.seed || none.options.maxSeconds || none.options.autoplayRuns);
+
+    CommandLineResult prefs = ParseCommandLine({"prefs", "--data-dir", "/d"});
+    EXPECT_EQ(prefs.error, "");
+    EXPECT_EQ(prefs.options.command, CommandLine::Command::Prefs);
+    EXPECT_EQ(prefs.options.dataDir, "/d");
+    EXPECT_EQ(ParseCommandLine({"--seed", "1", "--help"}).options.command, CommandLine::Command::Help);
+}
+
+TEST(CommandLineTest, RefusesBadLinesWithAReason) {
+    struct Case {
+        Args args;
+        const char* errorPart;
+    };
+    const Case cases[] = {
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "-1"}, "--seed needs a whole number"},
+        {{"--seed", "12x"}, "--seed needs a whole number"},
+        {{"--max-seconds", "0"}, "--max-seconds needs"},
+        {{"--max-seconds", "nan"}, "--max-seconds needs"},
+        {{"--max-seconds", "inf"}, "--max-seconds needs"},
+        {{"--autoplay", "0"}, "--autoplay needs"},
+        {{"--autoplay", "2.5"}, "--autoplay needs"},
+        {{"--data-dir", ""}, "--data-dir needs a value"},
+        {{"--script"}, "--script needs a value"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"run"}, "unknown option run"},
+        {{"prefs", "--headless"}, "kovra prefs takes only --data-dir"},
+    };
+    for (const Case& c : cases) {
+        CommandLineResult r = ParseCommandLine(c.args);
+        EXPECT_NE(r.error.find(c.errorPart), std::string::npos) << "args[0]=" << c.args[0] << " error: " << r.error;
+    }
+}
+
+}  // namespace
+}  // namespace kovra

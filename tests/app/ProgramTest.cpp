@@ -1,0 +1,151 @@
+// The `kovra` program run as a child process, as a player or a script would run it: exit codes,
+// the headless summary, reproducible runs and the prefs listing.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/services/PreferenceStorage.h"
+#include "platform/prefs.h"
+#include "support/WorldFixture.h"
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs kovra with `args` and a minimal environment without any display.
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch) {
+    fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(KOVRA_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::string home = "HOME=" + (scratch / "home").string();
+        char* envp[] = {home.data(), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+        execve(KOVRA_PROGRAM, argv.data(), envp);
+        _exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = Slurp(outPath);
+    run.err = Slurp(errPath);
+    return run;
+}
+
+// Log lines without their time stamps ("2025-01-31 14:05:09.042 ").
+std::vector<std::string> LogWithoutTimes(const fs::path& file) {
+    std::vector<std::string> lines;
+    std::istringstream in(Slurp(file));
+    for (std::string line; std::getline(in, line);) lines.push_back(line.size() > 24 ? line.substr(24) : line);
+    return lines;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scratch = fs::temp_directory_path() / ("kovra-program-" + std::to_string(getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(scratch);
+        fs::create_directories(scratch);
+        data = scratch / "data";
+        content = scratch / "content";
+        test::WriteFile(content / "config/app.json", R"({"version":"9.8.7","identifier":"org.example.kovratest","firstScene":"Start"})");
+        // A start scene with one button bound to a handler nothing offers: a click shows up as
+        // the binding's error line, proof that it went through the UI dispatch.
+        test::WriteFile(content / "scenes/Start.json", R"({"objects":[
+          {"id":"canvas","name":"Canvas","components":[{"type":"RectTransform"},{"type":"Canvas"}],
+           "children":[{"id":"go","name":"GoButton","components":[
+             {"type":"RectTransform","anchoredPosition":[200,100],"sizeDelta":[160,80]},
+             {"type":"Image"},
+             {"type":"Button","onClick":[{"target":"go","handler":"OnGo"}]}]}]}]})");
+    }
+    void TearDown() override { fs::remove_all(scratch); }
+    fs::path scratch, data, content;
+};
+
+TEST_F(ProgramTest, AnUnreadableScriptLineStopsBeforeAnythingRuns) {
+    test::WriteFile(scratch / "bad.txt", "0.5 click GoButton\n# fine so far\n1 jmup\n");
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--script",
+                               (scratch / "bad.txt").string()}, scratch);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("line 3: unknown action \"jmup\""), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(data)) << "nothing ran, nothing was written";
+
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--max-seconds", "soon"},
+                                                 std::vector<std::string>{"--content", (scratch / "none").string()},
+                                                 std::vector<std::string>{"--script", (scratch / "missing.txt").string()}}) {
+        EXPECT_EQ(RunKovra(args, scratch).exitCode, 2) << args[0];
+    }
+    ProgramRun help = RunKovra({"--help"}, scratch);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
+}
+
+TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
+    test::WriteFile(scratch / "run.txt", "0.25 click OnGo\n0.5 down 5 5\n0.5 move 6 6\n0.6 up\n1 quit\n");
+    std::vector<std::string> args{"--data-dir", data.string(), "--content", content.string(), "--seed", "77", "--script",
+                                  (scratch / "run.txt").string()};
+    std::vector<std::vector<std::string>> logs;
+    for (int i = 0; i < 2; ++i) {
+        ProgramRun run = RunKovra(args, scratch);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("no display"), std::string::npos) << "without a display the run says why it is headless";
+        EXPECT_NE(run.out.find("simulated: 1 s in 60 frames"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("scene: Start"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("(saved)"), std::string::npos) << run.out;
+        logs.push_back(LogWithoutTimes(data / "kovra.log"));
+        fs::remove_all(data);
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    std::string joined;
+    for (const std::string& l : logs[0]) joined += l + "\n";
+    EXPECT_NE(joined.find("kovra 9.8.7 seed 77 headless"), std::string::npos) << joined;
+    size_t click = joined.find("Script line 1: click OnGo");
+    ASSERT_NE(click, std::string::npos) << joined;
+    size_t afterClick = joined.find('\n', click);
+    EXPECT_NE(joined.find("OnGo", afterClick), std::string::npos) << "the click reached the button's binding:\n" << joined;
+}
+
+TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
+    fs::create_directories(data);
+    ASSERT_TRUE(PreferenceStorage::Open((data / "settings.db").string()));
+    PreferenceStore::SetInt("TotalCoin", 1000);
+    PreferenceStore::SetString("SelectedCam", "2");
+    PreferenceStore::SetInt("activeRagdollIndex", 0);
+    ASSERT_TRUE(PreferenceStore::Save());
+    PreferenceStorage::Close();
+
+    ProgramRun run = RunKovra({"prefs", "--data-dir", data.string()}, scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "SelectedCam=2\nTotalCoin=1000\nactiveRagdollIndex=0\n");
+    ProgramRun empty = RunKovra({"prefs", "--data-dir", (scratch / "fresh").string()}, scratch);
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.out, "");
+}
+
+}  // namespace
+}  // namespace kovra
