@@ -100,6 +100,27 @@ void ConfigureAppInfo([[maybe_unused]] const JsonValue& settings) {
 #endif
 }
 
+// While a script or the bot drives the pointer, the window's own pointer is ignored: the frontend
+// still reads its events (close, resize), but the pointer set through EngineCore::SetPointer wins.
+class ScriptedPointerFrontend : public Frontend {
+public:
+    explicit ScriptedPointerFrontend(std::unique_ptr<Frontend> inner) : inner_(std::move(inner)) {}
+    bool PollEvents(PointerState& pointer) override {
+        PointerState scripted = pointer;
+        bool open = inner_->PollEvents(pointer);
+        pointer = scripted;
+        return open;
+    }
+    void Render() override { inner_->Render(); }
+    int Width() const override { return inner_->Width(); }
+    int Height() const override { return inner_->Height(); }
+    bool Screenshot(const std::string& path) override { return inner_->Screenshot(path); }
+    bool EscapePressed() override { return inner_->EscapePressed(); }
+
+private:
+    std::unique_ptr<Frontend> inner_;
+};
+
 }  // namespace
 
 std::string FindContentFolder(const std::string& requested, std::string& error) {
@@ -193,9 +214,10 @@ int RunGame(const CommandLine& options) {
 
     // Headless or windowed.
     bool headless = options.headless;
-    if (!headless && !HasDisplay() && !OffscreenDriverRequested()) {
+    bool offscreen = OffscreenDriverRequested();
+    if (!headless && !HasDisplay() && !offscreen) {
         if (!options.screenshotFile.empty()) {
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);  // a frame to capture, but nothing to show it on
+            offscreen = true;  // a frame to capture, but nothing to show it on
         } else {
             std::printf("kovra: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless\n");
             headless = true;
@@ -204,13 +226,17 @@ int RunGame(const CommandLine& options) {
     std::unique_ptr<Frontend> frontend;
 #if KOVRA_HAS_WINDOW
     if (!headless) {
-        frontend = CreateWindowFrontend(WindowOptions{});
+        WindowOptions window;
+        window.offscreen = offscreen;
+        window.title = "Kovra";
+        frontend = CreateWindowFrontend(window);
         if (!frontend) {
             std::printf("kovra: the window could not be opened: running headless\n");
             headless = true;
         }
     }
 #else
+    (void)offscreen;
     if (!headless) {
         std::printf("kovra: this build has no window frontend: running headless\n");
         headless = true;
@@ -229,6 +255,7 @@ int RunGame(const CommandLine& options) {
         config.screenWidth = frontend->Width();
         config.screenHeight = frontend->Height();
     }
+    if (frontend && (script || options.autoplayRuns)) frontend = std::make_unique<ScriptedPointerFrontend>(std::move(frontend));
     Backends::SetFrontend(std::move(frontend));
     int exitCode = 0;
     {
