@@ -18,6 +18,16 @@ class RigidBody;
 struct BodyRecord;      // backend state of a body or of a static collider (opaque here)
 struct JointRecord;     // backend state of a joint
 
+// Engine-side state kept in a component; a copy of the component (template instance) starts
+// without it, as Component's copy rule asks.
+template <class T>
+struct FreshOnCopy {
+    T value{};
+    FreshOnCopy() = default;
+    FreshOnCopy(const FreshOnCopy&) {}
+    FreshOnCopy& operator=(const FreshOnCopy&) { return *this; }
+};
+
 // How AddForce / AddTorque values act at the next physics step (dt = 0.02):
 //   Force: Δv = F·dt/m          Acceleration: Δv = F·dt
 //   Impulse: Δv = F/m           VelocityChange: Δv = F
@@ -49,6 +59,7 @@ public:
     // centre) until set; forces through it do not turn the body.
     Vec3 CenterOfMass() const;
     void SetCenterOfMass(Vec3 local);
+    bool AutomaticCenterOfMass() const { return automaticCenterOfMass_; }
     void ResetCenterOfMass();
     Vec3 WorldCenterOfMass() const;
 
@@ -88,9 +99,9 @@ public:
         Vec3 torque, angularAcceleration, angularImpulse, angularVelocityChange;
         bool any = false;
     };
-    Pending& Requests() { return pending_; }
-    BodyRecord* Record() const { return record_; }
-    void SetRecord(BodyRecord* record) { record_ = record; }
+    Pending& Requests() { return state_.value.pending; }
+    BodyRecord* Record() const { return state_.value.record; }
+    void SetRecord(BodyRecord* record) { state_.value.record = record; }
 
 private:
     float mass_ = 1;
@@ -103,11 +114,12 @@ private:
     float sleepLinear_ = 0.05f;
     float sleepAngular_ = 0.1f;
     float maxAngularVelocity_ = 50;
-    // Values set before the body exists in the backend; applied when it is built.
-    Vec3 velocity_{};
-    Vec3 angularVelocity_{};
-    Pending pending_{};
-    BodyRecord* record_ = nullptr;
+    struct State {
+        Vec3 velocity, angularVelocity;  // set before the body exists; applied when it is built
+        Pending pending;
+        BodyRecord* record = nullptr;
+    };
+    FreshOnCopy<State> state_;
 };
 
 // Surface response; two touching colliders use the averages of their values.
@@ -133,11 +145,11 @@ public:
     void OnDestroyed() override;
     void VisitFields(FieldVisitor& visitor) override;
 
-    BodyRecord* Record() const { return record_; }  // set for static colliders only
-    void SetRecord(BodyRecord* record) { record_ = record; }
+    BodyRecord* Record() const { return record_.value; }  // set for static colliders only
+    void SetRecord(BodyRecord* record) { record_.value = record; }
 
-protected:
-    BodyRecord* record_ = nullptr;
+private:
+    FreshOnCopy<BodyRecord*> record_;
 };
 
 class BoxCollider : public Collider {
@@ -163,8 +175,8 @@ public:
     void VisitFields(FieldVisitor& visitor) override;
 };
 
-// A triangle mesh (static or kinematic bodies only) or, with `convex`, the convex hull of the
-// vertices (any body; a non-convex mesh on a dynamic body is used as its hull, with an error line).
+// A triangle mesh (static colliders only) or, with `convex`, the convex hull of the vertices
+// (any collider; a non-convex mesh on a body is used as its hull, with an error line).
 // Vertices and triangles come from the fields, or from `mesh`: a content path to a JSON file
 // {"vertices": [[x, y, z], ...], "triangles": [i0, i1, i2, ...]}.
 class MeshCollider : public Collider {
@@ -187,12 +199,12 @@ public:
     float breakForce = std::numeric_limits<float>::infinity();
     float breakTorque = std::numeric_limits<float>::infinity();
 
-    bool IsBroken() const { return broken_; }
+    bool IsBroken() const { return state_.value.broken; }
     // Removes the joint at once, as a break does (the constraint leaves before the next step).
     void Break();
     // Force and torque the joint applied to its own body at the last step.
-    Vec3 CurrentForce() const { return currentForce_; }
-    Vec3 CurrentTorque() const { return currentTorque_; }
+    Vec3 CurrentForce() const { return state_.value.force; }
+    Vec3 CurrentTorque() const { return state_.value.torque; }
 
     void OnCreated() override;
     void OnActivated() override;
@@ -200,16 +212,18 @@ public:
     void OnDestroyed() override;
     void VisitFields(FieldVisitor& visitor) override;
 
-    JointRecord* Record() const { return record_; }
-    void SetRecord(JointRecord* record) { record_ = record; }
-    void SetFeedback(Vec3 force, Vec3 torque) { currentForce_ = force; currentTorque_ = torque; }
-    void MarkBroken() { broken_ = true; }
+    JointRecord* Record() const { return state_.value.record; }
+    void SetRecord(JointRecord* record) { state_.value.record = record; }
+    void SetFeedback(Vec3 force, Vec3 torque) { state_.value.force = force; state_.value.torque = torque; }
+    void MarkBroken() { state_.value.broken = true; }
 
 private:
-    bool broken_ = false;
-    Vec3 currentForce_{};
-    Vec3 currentTorque_{};
-    JointRecord* record_ = nullptr;
+    struct State {
+        bool broken = false;
+        Vec3 force, torque;
+        JointRecord* record = nullptr;
+    };
+    FreshOnCopy<State> state_;
 };
 
 // Holds the two bodies in the relative placement they had when the joint was made.

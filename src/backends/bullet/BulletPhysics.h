@@ -1,0 +1,121 @@
+// The physics backend over Bullet: owns the Bullet world, builds it from the physics components,
+// steps it once per fixed step and delivers contact and trigger hooks. The app installs one with
+// Backends::SetPhysics; the components reach the installed one through Current(). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/physics.h"
+
+class btDynamicsWorld;
+class btDiscreteDynamicsWorld;
+class btCollisionConfiguration;
+class btCollisionDispatcher;
+class btBroadphaseInterface;
+class btSequentialImpulseConstraintSolver;
+class btCollisionObject;
+class btSphereShape;
+struct btOverlapFilterCallback;
+
+namespace kovra {
+
+struct BodyRecord;
+struct JointRecord;
+struct ContactEvent;
+
+class BulletPhysics : public PhysicsSystem {
+public:
+    BulletPhysics();
+    ~BulletPhysics() override;
+    BulletPhysics(const BulletPhysics&) = delete;
+    BulletPhysics& operator=(const BulletPhysics&) = delete;
+    // The most recently made instance that still exists, or nullptr.
+    static BulletPhysics* Current();
+
+    void FixedStep(float dt) override;
+    void AfterDestroy() override;
+    void BeforeSceneLoad() override;
+
+    // Entry points of the components (platform/physics.h). Structural changes are queued and
+    // applied at the next step or query, never while Bullet or the hook delivery is running.
+    void BodyCreated(RigidBody& body);
+    void BodyActive(RigidBody& body, bool active);
+    void BodyGone(RigidBody& body);
+    void BodyShapeChanged(RigidBody& body);
+    void BodyKindChanged(RigidBody& body);
+    void ColliderCreated(Collider& collider);
+    void ColliderActive(Collider& collider, bool active);
+    void ColliderGone(Collider& collider);
+    void JointCreated(Joint& joint);
+    void JointActive(Joint& joint, bool active);
+    void JointGone(Joint& joint);
+
+    // Applies every queued change now (bodies built, added, removed; joints made).
+    void Flush();
+    int OverlapSphere(Vec3 centre, float radius, LayerMask mask, std::vector<Collider*>& out);
+    // Closest point of the body's solid colliders to `centre` within `maxDistance`; false when
+    // none is that close. `inside` when the centre is within a collider.
+    bool ClosestPoint(BodyRecord& body, Vec3 centre, float maxDistance, Vec3& point, float& distance,
+                      bool& inside);
+
+    btDiscreteDynamicsWorld& World() { return *world_; }
+    size_t BodyCount() const;  // records in the world (bodies, static colliders, trigger proxies)
+
+private:
+    struct Pair {
+        uint64_t key;
+        uint32_t order;  // manifold order within the step, for a stable sort
+        const void* manifold;
+        bool flipped;    // body0 of the manifold is the higher id
+    };
+    void MakeWorld();
+    void DestroyWorld();
+    BodyRecord* NewRecord();
+    void MarkDirty() { dirty_ = true; }
+    void BuildBody(BodyRecord& rec);
+    void BuildStatic(BodyRecord& rec);
+    void ClearShapes(BodyRecord& rec);
+    void AddToWorld(BodyRecord& rec);
+    void RemoveFromWorld(BodyRecord& rec);
+    void ApplyKind(BodyRecord& rec);
+    void DropProxies(BodyRecord& rec);
+    void BuildJoint(JointRecord& rec);
+    void RemoveJoint(JointRecord& rec);
+    void RebuildLists();
+    void SyncBeforeStep();
+    static void PreTick(btDynamicsWorld* world, float dt);
+    void ApplyRequests(float dt);
+    void WriteBack();
+    void CheckJointBreaks(float dt);
+    void CollectPairs();
+    void DeliverEvents();
+    void BuildEvent(size_t first, size_t last);
+
+    std::unique_ptr<btCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btBroadphaseInterface> broadphase_;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<btOverlapFilterCallback> filter_;
+    std::unique_ptr<btSphereShape> querySphere_;
+    std::unique_ptr<btCollisionObject> queryObject_;
+
+    std::vector<std::unique_ptr<BodyRecord>> records_;  // by id
+    std::vector<std::unique_ptr<JointRecord>> joints_;  // by id
+    std::vector<BodyRecord*> bodies_;   // dynamic and kinematic bodies in the world, parents first
+    std::vector<BodyRecord*> proxies_;  // trigger proxies in the world
+    std::vector<JointRecord*> breakable_;  // joints in the world with a finite break threshold
+    std::vector<Pair> pairs_;
+    std::vector<uint64_t> previousKeys_;
+    std::vector<uint64_t> currentKeys_;
+    std::vector<ContactEvent> events_;
+    std::vector<Collider*> scratchColliders_;
+    uint32_t nextId_ = 1;
+    bool dirty_ = false;
+    float stepDt_ = 0.02f;
+};
+
+}  // namespace kovra

@@ -1,0 +1,85 @@
+// Backend state behind the physics components: one record per collision object in the Bullet
+// world (a body, a static collider, or a trigger collider of a body) and one per joint. Owned by
+// BulletPhysics; components point at their record. Internal to this library; main thread only.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/physics.h"
+
+namespace kovra {
+
+enum class BodyKind : uint8_t { Dynamic, Kinematic, Static };
+
+inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+
+struct BodyRecord {
+    uint32_t id = 0;               // creation order: pair keys and event order follow it
+    BodyKind kind = BodyKind::Static;
+    bool trigger = false;          // CF_NO_CONTACT_RESPONSE; reports entries only
+    bool noSolid = false;          // a body without solid colliders: pairs with nothing
+    bool alive = true;             // false once its component is gone; deleted at the next flush
+    bool wantInWorld = true;       // false while the object is inactive
+    bool inWorld = false;
+    bool needsBuild = true;        // shapes or centre of mass changed
+    bool needsReAdd = false;       // kind or mass changed: remove and re-add (broadphase groups follow)
+    bool awakeBeforeStep = false;
+    bool hasLast = false;
+
+    RigidBody* body = nullptr;     // the owning body (bodies and their trigger proxies)
+    Collider* collider = nullptr;  // static colliders and trigger proxies: the collider itself
+    BodyRecord* owner = nullptr;   // trigger proxies: the record of their body
+    Object* object = nullptr;      // hooks go here: the body's object, else the collider's
+    btCollisionObject* co = nullptr;
+    btRigidBody* rb = nullptr;     // bodies and static solids
+    std::unique_ptr<btCollisionObject> ownedObject;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btTriangleMesh>> meshes;
+    std::vector<Collider*> parts;  // compound children in child order; or the one solid collider
+    bool compound = false;
+    uint32_t layerBits = 0;        // layers of the parts, for overlap queries
+
+    btTransform localPose = btTransform::getIdentity();  // trigger proxies: pose in the body frame
+    Vec3 comOffset{};              // bodies: centre of mass from the object origin, body-rotation frame
+    btVector3 localInertia{0, 0, 0};
+    Vec3 lastPosition{};           // object placement last written or followed (teleport detection)
+    Quat lastRotation{};
+    int depth = 0;                 // hierarchy depth: parents are written back before children
+    btVector3 preVelocity{0, 0, 0};
+    std::vector<BodyRecord*> proxies;  // bodies: records of their trigger colliders
+};
+
+struct JointRecord {
+    uint32_t id = 0;
+    Joint* joint = nullptr;
+    BodyRecord* a = nullptr;
+    BodyRecord* b = nullptr;       // nullptr = the world
+    std::unique_ptr<btTypedConstraint> constraint;
+    btJointFeedback feedback{};
+    bool alive = true;
+    bool wantInWorld = true;
+    bool inWorld = false;
+    bool needsBuild = true;
+    bool reportedBad = false;      // the error line for bad set-up is written once
+};
+
+// A contact or trigger entry found after a step, copied out of Bullet before any hook runs (a
+// hook may change the world). Side A is the record with the lower id.
+struct ContactEvent {
+    bool trigger = false;
+    Object* receiversA[2] = {nullptr, nullptr};  // A's body object and, if different, its collider's
+    Object* receiversB[2] = {nullptr, nullptr};
+    Collider* colliderA = nullptr;
+    Collider* colliderB = nullptr;
+    Collision forA;  // what A learns about B
+    Collision forB;
+};
+
+}  // namespace kovra

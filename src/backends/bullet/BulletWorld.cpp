@@ -1,0 +1,590 @@
+// World set-up and the structural side of the backend: records, building bodies and static
+// colliders, adding and removing them, and the queue of changes applied by Flush.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "backends/bullet/BulletJoints.h"
+#include "backends/bullet/BulletPhysics.h"
+#include "backends/bullet/BulletRecords.h"
+#include "backends/bullet/BulletShapes.h"
+#include "backends/bullet/PhysicsSettings.h"
+#include "platform/log.h"
+
+namespace kovra {
+namespace {
+
+BulletPhysics* gCurrent = nullptr;
+
+btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getFriction() + b->getFriction()) * 0.5f;
+}
+btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
+    return (a->getRestitution() + b->getRestitution()) * 0.5f;
+}
+
+int LayerOf(const BodyRecord& r) {
+    if (r.collider) return r.collider->GetObject().Layer();
+    return r.object ? r.object->Layer() : 0;
+}
+
+// Which pairs Bullet may make: the layer matrix first, then the body types. Triggers pair with
+// everything but a static trigger with a static collider; solid pairs need one dynamic body.
+bool ShouldPair(const BodyRecord& a, const BodyRecord& b) {
+    if (!a.alive || !b.alive) return false;
+    const BodyRecord* ownerA = a.owner ? a.owner : &a;
+    const BodyRecord* ownerB = b.owner ? b.owner : &b;
+    if (ownerA == ownerB) return false;
+    if (!PhysicsSettings::LayersCollide(LayerOf(a), LayerOf(b))) return false;
+    if (a.trigger || b.trigger) return !(a.kind == BodyKind::Static && b.kind == BodyKind::Static);
+    if (a.noSolid || b.noSolid) return false;
+    return a.kind == BodyKind::Dynamic || b.kind == BodyKind::Dynamic;
+}
+
+struct PairFilter : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
+        auto* b = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
+        return a && b && ShouldPair(*a, *b);
+    }
+};
+
+int Depth(const Object& o) {
+    int d = 0;
+    for (const Object* p = o.Parent(); p; p = p->Parent()) ++d;
+    return d;
+}
+
+int GroupOf(const BodyRecord& r) { return static_cast<int>(1u << (LayerOf(r) & 31)); }
+
+}  // namespace
+
+BulletPhysics* BulletPhysics::Current() { return gCurrent; }
+
+BulletPhysics::BulletPhysics() {
+    gCalculateCombinedFrictionCallback = &AverageFriction;
+    gCalculateCombinedRestitutionCallback = &AverageRestitution;
+    MakeWorld();
+    gCurrent = this;
+}
+
+BulletPhysics::~BulletPhysics() {
+    for (auto& j : joints_) {
+        RemoveJoint(*j);
+        if (j->joint) j->joint->SetRecord(nullptr);
+    }
+    for (auto& r : records_) {
+        RemoveFromWorld(*r);
+        if (r->alive && !r->owner) {
+            if (r->body) r->body->SetRecord(nullptr);
+            else if (r->collider) r->collider->SetRecord(nullptr);
+        }
+    }
+    joints_.clear();
+    records_.clear();
+    DestroyWorld();
+    if (gCurrent == this) gCurrent = nullptr;
+}
+
+void BulletPhysics::MakeWorld() {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    // Gravity, drag and force requests are applied by PreTick with the game's own rules.
+    world_->setGravity(btVector3(0, 0, 0));
+    world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    world_->setInternalTickCallback(&BulletPhysics::PreTick, this, true);
+    filter_ = std::make_unique<PairFilter>();
+    world_->getPairCache()->setOverlapFilterCallback(filter_.get());
+    querySphere_ = std::make_unique<btSphereShape>(1.0f);
+    queryObject_ = std::make_unique<btCollisionObject>();
+    queryObject_->setCollisionShape(querySphere_.get());
+}
+
+void BulletPhysics::DestroyWorld() {
+    world_.reset();
+    solver_.reset();
+    broadphase_.reset();
+    dispatcher_.reset();
+    config_.reset();
+}
+
+size_t BulletPhysics::BodyCount() const {
+    size_t n = 0;
+    for (const auto& r : records_) n += r->inWorld ? 1 : 0;
+    return n;
+}
+
+BodyRecord* BulletPhysics::NewRecord() {
+    records_.push_back(std::make_unique<BodyRecord>());
+    BodyRecord* r = records_.back().get();
+    r->id = nextId_++;
+    dirty_ = true;
+    return r;
+}
+
+// ---- component entry points ----
+
+void BulletPhysics::BodyCreated(RigidBody& body) {
+    if (body.Record()) return;
+    BodyRecord* r = NewRecord();
+    r->body = &body;
+    r->object = &body.GetObject();
+    r->kind = body.IsKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
+    body.SetRecord(r);
+}
+
+void BulletPhysics::BodyActive(RigidBody& body, bool active) {
+    BodyRecord* r = body.Record();
+    if (!r) {
+        if (active) BodyCreated(body);
+        return;
+    }
+    if (r->wantInWorld == active) return;
+    r->wantInWorld = active;
+    if (active) r->needsBuild = true;  // colliders may have changed while it was away
+    dirty_ = true;
+}
+
+void BulletPhysics::BodyGone(RigidBody& body) {
+    BodyRecord* r = body.Record();
+    if (!r) return;
+    body.SetRecord(nullptr);
+    r->alive = false;
+    r->body = nullptr;
+    r->object = nullptr;
+    for (BodyRecord* p : r->proxies) {
+        p->alive = false;
+        p->body = nullptr;
+        p->collider = nullptr;
+        p->object = nullptr;
+    }
+    r->parts.clear();
+    dirty_ = true;
+}
+
+void BulletPhysics::BodyShapeChanged(RigidBody& body) {
+    if (BodyRecord* r = body.Record()) {
+        r->needsBuild = true;
+        dirty_ = true;
+    }
+}
+
+void BulletPhysics::BodyKindChanged(RigidBody& body) {
+    if (BodyRecord* r = body.Record()) {
+        r->needsReAdd = true;
+        dirty_ = true;
+    }
+}
+
+void BulletPhysics::ColliderCreated(Collider& collider) {
+    if (RigidBody* owner = collider.AttachedRigidBody()) {
+        BodyShapeChanged(*owner);  // a body not registered yet gathers its colliders when built
+        return;
+    }
+    if (collider.Record()) return;
+    BodyRecord* r = NewRecord();
+    r->collider = &collider;
+    r->object = &collider.GetObject();
+    r->kind = BodyKind::Static;
+    r->trigger = collider.isTrigger;
+    collider.SetRecord(r);
+}
+
+void BulletPhysics::ColliderActive(Collider& collider, bool active) {
+    if (BodyRecord* r = collider.Record()) {
+        if (r->wantInWorld == active) return;
+        r->wantInWorld = active;
+        if (active) r->needsBuild = true;
+        dirty_ = true;
+        return;
+    }
+    if (RigidBody* owner = collider.AttachedRigidBody()) BodyShapeChanged(*owner);
+    else if (active) ColliderCreated(collider);
+}
+
+void BulletPhysics::ColliderGone(Collider& collider) {
+    if (BodyRecord* r = collider.Record()) {
+        collider.SetRecord(nullptr);
+        r->alive = false;
+        r->collider = nullptr;
+        r->object = nullptr;
+        dirty_ = true;
+        return;
+    }
+    // A collider of a body: forget it now (its pointer may not outlive this call) and rebuild.
+    for (auto& rec : records_) {
+        if (rec->owner && rec->collider == &collider) {
+            rec->alive = false;
+            rec->collider = nullptr;
+            rec->object = nullptr;
+        }
+        if (!rec->owner && rec->body) {
+            auto& parts = rec->parts;
+            if (std::find(parts.begin(), parts.end(), &collider) != parts.end()) {
+                std::replace(parts.begin(), parts.end(), &collider, static_cast<Collider*>(nullptr));
+                rec->needsBuild = true;
+            }
+        }
+    }
+    dirty_ = true;
+}
+
+void BulletPhysics::JointCreated(Joint& joint) {
+    if (joint.Record()) return;
+    joints_.push_back(std::make_unique<JointRecord>());
+    JointRecord* j = joints_.back().get();
+    j->id = nextId_++;
+    j->joint = &joint;
+    joint.SetRecord(j);
+    dirty_ = true;
+}
+
+void BulletPhysics::JointActive(Joint& joint, bool active) {
+    JointRecord* j = joint.Record();
+    if (!j) {
+        if (active) JointCreated(joint);
+        return;
+    }
+    j->wantInWorld = active && !joint.IsBroken();
+    j->needsBuild = true;
+    dirty_ = true;
+}
+
+void BulletPhysics::JointGone(Joint& joint) {
+    JointRecord* j = joint.Record();
+    if (!j) return;
+    joint.SetRecord(nullptr);
+    j->joint = nullptr;
+    j->alive = false;
+    dirty_ = true;
+}
+
+// ---- building ----
+
+void BulletPhysics::ClearShapes(BodyRecord& r) {
+    r.ownedObject.reset();
+    r.co = nullptr;
+    r.rb = nullptr;
+    r.shapes.clear();
+    r.meshes.clear();
+    r.parts.clear();
+    r.compound = false;
+    r.noSolid = false;
+}
+
+void BulletPhysics::DropProxies(BodyRecord& r) {
+    for (BodyRecord* p : r.proxies) {
+        RemoveFromWorld(*p);
+        p->alive = false;
+        p->body = nullptr;
+        p->collider = nullptr;
+        p->object = nullptr;
+    }
+    r.proxies.clear();
+}
+
+void BulletPhysics::BuildBody(BodyRecord& r) {
+    RigidBody& body = *r.body;
+    Object& obj = body.GetObject();
+    btVector3 velocity = ToBt(body.Velocity());
+    btVector3 angular = ToBt(body.AngularVelocity());
+    DropProxies(r);
+    ClearShapes(r);
+
+    Vec3 position = obj.Position();
+    Quat rotation = obj.Rotation();
+    Quat inverse = rotation.Inverse();
+
+    struct Part {
+        Collider* collider;
+        ColliderShape shape;
+        Vec3 position;
+        Quat rotation;
+    };
+    std::vector<Part> solids, triggers;
+    scratchColliders_.clear();
+    obj.GetComponentsInChildren<Collider>(scratchColliders_);
+    for (Collider* c : scratchColliders_) {
+        Object& co = c->GetObject();
+        if (!c->Enabled() || co.IsDestroyPending() || c->AttachedRigidBody() != &body) continue;
+        Part part{c, {}, {}, {}};
+        if (!MakeColliderShape(*c, co.LossyScale(), false, part.shape)) continue;
+        Quat cr = co.Rotation();
+        part.position = inverse * (co.Position() + cr * part.shape.offset - position);
+        part.rotation = (inverse * cr).Normalized();
+        (c->isTrigger ? triggers : solids).push_back(std::move(part));
+    }
+
+    Vec3 com{};
+    if (body.AutomaticCenterOfMass()) {
+        float total = 0;
+        for (const Part& p : solids) {
+            com += p.position * p.shape.volume;
+            total += p.shape.volume;
+        }
+        if (total > 0) com = com / total;
+    } else {
+        com = inverse * (obj.TransformPoint(body.CenterOfMass()) - position);
+    }
+    r.comOffset = com;
+
+    btCollisionShape* shape = nullptr;
+    if (solids.empty()) {
+        r.noSolid = true;
+        r.shapes.push_back(std::make_unique<btSphereShape>(0.1f));
+        shape = r.shapes.back().get();
+    } else {
+        const Part& first = solids.front();
+        bool centred = (first.position - com).SqrMagnitude() < 1e-10f && std::fabs(first.rotation.w) > 1 - 1e-7f;
+        if (solids.size() == 1 && centred) {
+            r.shapes.push_back(std::move(solids.front().shape.shape));
+            shape = r.shapes.back().get();
+        } else {
+            auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(solids.size()));
+            for (Part& p : solids) {
+                compound->addChildShape(btTransform(ToBt(p.rotation), ToBt(p.position - com)), p.shape.shape.get());
+                r.shapes.push_back(std::move(p.shape.shape));
+            }
+            r.compound = true;
+            r.shapes.push_back(std::move(compound));
+            shape = r.shapes.back().get();
+        }
+        for (Part& p : solids) {
+            r.parts.push_back(p.collider);
+            r.layerBits |= 1u << (p.collider->GetObject().Layer() & 31);
+            if (p.shape.mesh) r.meshes.push_back(std::move(p.shape.mesh));
+        }
+    }
+
+    float mass = body.Mass();
+    if (!(mass > 0) || !std::isfinite(mass)) {
+        Log::Error("RigidBody on '" + obj.Name() + "' has mass " + FormatFloat(mass) + "; 1 is used");
+        mass = 1;
+    }
+    btVector3 inertia(0, 0, 0);
+    shape->calculateLocalInertia(mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    info.m_linearDamping = 0;
+    info.m_angularDamping = 0;
+    if (!r.parts.empty()) {
+        info.m_friction = r.parts.front()->material.friction;
+        info.m_restitution = r.parts.front()->material.bounciness;
+    }
+    auto rb = std::make_unique<btRigidBody>(info);
+    r.rb = rb.get();
+    r.co = rb.get();
+    r.ownedObject = std::move(rb);
+    r.rb->setUserPointer(&r);
+    r.rb->setFlags(r.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    r.rb->setGravity(btVector3(0, 0, 0));
+    btTransform t(ToBt(rotation), ToBt(position + rotation * com));
+    r.rb->setWorldTransform(t);
+    r.rb->setInterpolationWorldTransform(t);
+    r.rb->setLinearVelocity(velocity);
+    r.rb->setAngularVelocity(angular);
+    if (!r.compound && !r.noSolid) {
+        // Swept-sphere CCD against tunnelling of small fast bodies (compounds get none in Bullet).
+        btVector3 lo, hi;
+        shape->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 e = (hi - lo) * 0.5f;
+        float minHalf = std::min(e.x(), std::min(e.y(), e.z()));
+        r.rb->setCcdMotionThreshold(minHalf);
+        r.rb->setCcdSweptSphereRadius(minHalf * 0.8f);
+    }
+    r.depth = Depth(obj);
+    r.hasLast = true;
+    r.lastPosition = position;
+    r.lastRotation = rotation;
+    ApplyKind(r);
+
+    for (Part& p : triggers) {
+        BodyRecord* px = NewRecord();
+        px->owner = &r;
+        px->trigger = true;
+        px->body = &body;
+        px->collider = p.collider;
+        px->object = &obj;
+        px->kind = r.kind;
+        px->needsBuild = false;
+        px->layerBits = 1u << (p.collider->GetObject().Layer() & 31);
+        px->localPose = btTransform(ToBt(p.rotation), ToBt(p.position - com));
+        px->shapes.push_back(std::move(p.shape.shape));
+        if (p.shape.mesh) px->meshes.push_back(std::move(p.shape.mesh));
+        auto co = std::make_unique<btCollisionObject>();
+        co->setCollisionShape(px->shapes.back().get());
+        co->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        co->setActivationState(DISABLE_DEACTIVATION);
+        co->setUserPointer(px);
+        co->setWorldTransform(t * px->localPose);
+        px->co = co.get();
+        px->ownedObject = std::move(co);
+        r.proxies.push_back(px);
+    }
+}
+
+void BulletPhysics::BuildStatic(BodyRecord& r) {
+    Collider& c = *r.collider;
+    Object& o = c.GetObject();
+    ClearShapes(r);
+    r.trigger = c.isTrigger;
+    ColliderShape shape;
+    if (!c.Enabled() || !MakeColliderShape(c, o.LossyScale(), true, shape)) return;
+    Quat rot = o.Rotation();
+    btTransform t(ToBt(rot), ToBt(o.Position() + rot * shape.offset));
+    r.shapes.push_back(std::move(shape.shape));
+    if (shape.mesh) r.meshes.push_back(std::move(shape.mesh));
+    r.parts.push_back(&c);
+    r.layerBits = 1u << (o.Layer() & 31);
+    std::unique_ptr<btCollisionObject> co;
+    if (r.trigger) {
+        co = std::make_unique<btCollisionObject>();
+        co->setCollisionShape(r.shapes.back().get());
+        co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    } else {
+        btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, r.shapes.back().get());
+        info.m_friction = c.material.friction;
+        info.m_restitution = c.material.bounciness;
+        auto rb = std::make_unique<btRigidBody>(info);
+        r.rb = rb.get();
+        co = std::move(rb);
+    }
+    co->setWorldTransform(t);
+    co->setUserPointer(&r);
+    r.co = co.get();
+    r.ownedObject = std::move(co);
+}
+
+void BulletPhysics::ApplyKind(BodyRecord& r) {
+    RigidBody& body = *r.body;
+    btRigidBody& rb = *r.rb;
+    r.kind = body.IsKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
+    if (r.kind == BodyKind::Kinematic) {
+        rb.setMassProps(0, btVector3(0, 0, 0));
+        rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        rb.setLinearVelocity(btVector3(0, 0, 0));
+        rb.setAngularVelocity(btVector3(0, 0, 0));
+        rb.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        float mass = body.Mass() > 0 && std::isfinite(body.Mass()) ? body.Mass() : 1.0f;
+        btVector3 inertia(0, 0, 0);
+        rb.getCollisionShape()->calculateLocalInertia(mass, inertia);
+        rb.setCollisionFlags(rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
+                                                        btCollisionObject::CF_STATIC_OBJECT));
+        rb.setMassProps(mass, inertia);
+        rb.forceActivationState(ACTIVE_TAG);
+        rb.setDeactivationTime(0);
+    }
+    rb.updateInertiaTensor();
+    rb.setSleepingThresholds(body.SleepLinearThreshold(), body.SleepAngularThreshold());
+    for (BodyRecord* p : r.proxies) p->kind = r.kind;
+}
+
+void BulletPhysics::AddToWorld(BodyRecord& r) {
+    if (r.inWorld || !r.co) return;
+    if (r.rb) world_->addRigidBody(r.rb, GroupOf(r), -1);
+    else world_->addCollisionObject(r.co, GroupOf(r), -1);
+    r.inWorld = true;
+    for (BodyRecord* p : r.proxies) {
+        if (!p->alive || p->inWorld) continue;
+        p->co->setWorldTransform(r.co->getWorldTransform() * p->localPose);
+        world_->addCollisionObject(p->co, GroupOf(*p), -1);
+        p->inWorld = true;
+    }
+}
+
+void BulletPhysics::RemoveFromWorld(BodyRecord& r) {
+    for (BodyRecord* p : r.proxies) {
+        if (!p->inWorld) continue;
+        world_->removeCollisionObject(p->co);
+        p->inWorld = false;
+    }
+    if (!r.inWorld) return;
+    if (r.rb) world_->removeRigidBody(r.rb);
+    else world_->removeCollisionObject(r.co);
+    r.inWorld = false;
+}
+
+void BulletPhysics::Flush() {
+    if (!dirty_) return;
+    dirty_ = false;
+
+    // Joints leave first when one of their bodies is rebuilt, leaves or is gone.
+    auto changing = [](const BodyRecord* b) { return b && (b->needsBuild || !b->alive || !b->wantInWorld); };
+    for (auto& j : joints_) {
+        bool broken = j->joint && j->joint->IsBroken();
+        if (j->inWorld && (!j->alive || !j->wantInWorld || j->needsBuild || broken || changing(j->a) || changing(j->b))) {
+            RemoveJoint(*j);
+            j->needsBuild = true;
+        }
+        if (j->a && !j->a->alive) j->a = nullptr;
+        if (j->b && !j->b->alive) j->b = nullptr;
+    }
+
+    for (size_t i = 0; i < records_.size(); ++i) {
+        BodyRecord& r = *records_[i];
+        if (r.owner) {
+            if (!r.alive) RemoveFromWorld(r);
+            continue;  // trigger proxies follow their body
+        }
+        if (!r.alive || !r.wantInWorld) {
+            RemoveFromWorld(r);
+            if (!r.alive) DropProxies(r);
+            continue;
+        }
+        if (r.needsBuild) {
+            RemoveFromWorld(r);
+            if (r.body) BuildBody(r);
+            else BuildStatic(r);
+            r.needsBuild = false;
+            r.needsReAdd = false;
+            AddToWorld(r);
+        } else if (r.needsReAdd) {
+            RemoveFromWorld(r);
+            if (r.rb && r.body) ApplyKind(r);
+            r.needsReAdd = false;
+            AddToWorld(r);
+        } else if (!r.inWorld) {
+            AddToWorld(r);
+        }
+    }
+    std::erase_if(records_, [](const std::unique_ptr<BodyRecord>& r) { return !r->alive && !r->inWorld; });
+
+    std::erase_if(joints_, [](const std::unique_ptr<JointRecord>& j) { return !j->alive && !j->inWorld; });
+    for (auto& j : joints_)
+        if (!j->inWorld && j->wantInWorld) BuildJoint(*j);
+    RebuildLists();
+}
+
+void BulletPhysics::RebuildLists() {
+    bodies_.clear();
+    proxies_.clear();
+    breakable_.clear();
+    for (auto& r : records_) {
+        if (!r->inWorld) continue;
+        if (r->owner) proxies_.push_back(r.get());
+        else if (r->body) bodies_.push_back(r.get());
+    }
+    std::stable_sort(bodies_.begin(), bodies_.end(),
+                     [](const BodyRecord* a, const BodyRecord* b) { return a->depth < b->depth; });
+    for (auto& j : joints_)
+        if (j->inWorld && j->joint &&
+            (std::isfinite(j->joint->breakForce) || std::isfinite(j->joint->breakTorque)))
+            breakable_.push_back(j.get());
+}
+
+void BulletPhysics::AfterDestroy() {
+    Flush();
+    // A world left empty is made anew: recycled manifolds and pair caches keep old state.
+    if (records_.empty() && joints_.empty()) {
+        DestroyWorld();
+        MakeWorld();
+        previousKeys_.clear();
+    }
+}
+
+void BulletPhysics::BeforeSceneLoad() { Flush(); }
+
+}  // namespace kovra

@@ -1,0 +1,406 @@
+// The physics components' own code: authored fields, hooks that tell the installed backend about
+// creation, activation and destruction, and the body requests. Works without a backend installed
+// (values are kept and used once one builds the body).
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "backends/bullet/BulletPhysics.h"
+#include "backends/bullet/BulletRecords.h"
+#include "backends/bullet/PhysicsSettings.h"
+#include "platform/assets.h"
+#include "platform/log.h"
+
+namespace kovra {
+namespace {
+
+struct Settings {
+    uint32_t rows[32];
+    Vec3 gravity{0, -9.81f, 0};
+    Settings() { Reset(); }
+    void Reset() {
+        for (uint32_t& r : rows) r = 0xFFFFFFFFu;
+        gravity = {0, -9.81f, 0};
+    }
+};
+Settings& TheSettings() {
+    static Settings s;
+    return s;
+}
+
+BulletPhysics* Backend() { return BulletPhysics::Current(); }
+
+btRigidBody* BuiltBody(const RigidBody& b) {
+    BodyRecord* r = b.Record();
+    return r && r->rb && !r->needsBuild ? r->rb : nullptr;
+}
+
+// Builds pending bodies so that a query sees this one as it is now.
+btRigidBody* FlushedBody(const RigidBody& b) {
+    if (BulletPhysics* p = Backend(); p && b.Record()) p->Flush();
+    return BuiltBody(b);
+}
+
+}  // namespace
+
+namespace PhysicsSettings {
+uint32_t LayerRow(int layer) { return layer >= 0 && layer < 32 ? TheSettings().rows[layer] : 0; }
+Vec3 Gravity() { return TheSettings().gravity; }
+void Reset() { TheSettings().Reset(); }
+}  // namespace PhysicsSettings
+
+// ---- RigidBody ----
+
+RigidBody::~RigidBody() {
+    if (BulletPhysics* p = Backend(); p && Record()) p->BodyGone(*this);
+}
+
+void RigidBody::SetMass(float mass) {
+    if (!(mass > 0) || !std::isfinite(mass)) {
+        Log::Error("RigidBody on '" + GetObject().Name() + "': mass " + FormatFloat(mass) +
+                   " refused (must be above 0); keeping " + FormatFloat(mass_));
+        return;
+    }
+    mass_ = mass;
+    if (BulletPhysics* p = Backend()) p->BodyKindChanged(*this);
+}
+
+void RigidBody::SetKinematic(bool kinematic) {
+    if (kinematic == isKinematic_) return;
+    isKinematic_ = kinematic;
+    if (BulletPhysics* p = Backend()) p->BodyKindChanged(*this);
+}
+
+Vec3 RigidBody::CenterOfMass() const {
+    if (!automaticCenterOfMass_) return centerOfMass_;
+    BodyRecord* r = Record();
+    if (!r || !r->rb) return centerOfMass_;
+    // The backend keeps the offset in the body's rotated frame; local coordinates are scaled.
+    Vec3 s = GetObject().LossyScale();
+    auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : 0.0f; };
+    return {div(r->comOffset.x, s.x), div(r->comOffset.y, s.y), div(r->comOffset.z, s.z)};
+}
+
+void RigidBody::SetCenterOfMass(Vec3 local) {
+    automaticCenterOfMass_ = false;
+    centerOfMass_ = local;
+    if (BulletPhysics* p = Backend()) p->BodyShapeChanged(*this);
+}
+
+void RigidBody::ResetCenterOfMass() {
+    automaticCenterOfMass_ = true;
+    centerOfMass_ = {};
+    if (BulletPhysics* p = Backend()) p->BodyShapeChanged(*this);
+}
+
+Vec3 RigidBody::WorldCenterOfMass() const {
+    if (btRigidBody* rb = FlushedBody(*this)) return FromBt(rb->getCenterOfMassPosition());
+    return GetObject().TransformPoint(centerOfMass_);
+}
+
+Vec3 RigidBody::Velocity() const {
+    if (btRigidBody* rb = BuiltBody(*this)) return FromBt(rb->getLinearVelocity());
+    return state_.value.velocity;
+}
+
+void RigidBody::SetVelocity(Vec3 velocity) {
+    state_.value.velocity = velocity;
+    if (btRigidBody* rb = BuiltBody(*this); rb && !isKinematic_) {
+        rb->setLinearVelocity(ToBt(velocity));
+        rb->activate(true);
+    }
+}
+
+Vec3 RigidBody::AngularVelocity() const {
+    if (btRigidBody* rb = BuiltBody(*this)) return FromBt(rb->getAngularVelocity());
+    return state_.value.angularVelocity;
+}
+
+void RigidBody::SetAngularVelocity(Vec3 velocity) {
+    state_.value.angularVelocity = velocity;
+    if (btRigidBody* rb = BuiltBody(*this); rb && !isKinematic_) {
+        rb->setAngularVelocity(ToBt(velocity));
+        rb->activate(true);
+    }
+}
+
+void RigidBody::AddForce(Vec3 force, ForceMode mode) {
+    Pending& p = state_.value.pending;
+    switch (mode) {
+        case ForceMode::Force: p.force += force; break;
+        case ForceMode::Acceleration: p.acceleration += force; break;
+        case ForceMode::Impulse: p.impulse += force; break;
+        case ForceMode::VelocityChange: p.velocityChange += force; break;
+    }
+    p.any = true;
+}
+
+void RigidBody::AddTorque(Vec3 torque, ForceMode mode) {
+    Pending& p = state_.value.pending;
+    switch (mode) {
+        case ForceMode::Force: p.torque += torque; break;
+        case ForceMode::Acceleration: p.angularAcceleration += torque; break;
+        case ForceMode::Impulse: p.angularImpulse += torque; break;
+        case ForceMode::VelocityChange: p.angularVelocityChange += torque; break;
+    }
+    p.any = true;
+}
+
+void RigidBody::AddForceAtPosition(Vec3 force, Vec3 position, ForceMode mode) {
+    AddForce(force, mode);
+    AddTorque(Vec3::Cross(position - WorldCenterOfMass(), force), mode);
+}
+
+void RigidBody::AddExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier, ForceMode mode) {
+    Vec3 com = WorldCenterOfMass();
+    Vec3 point = com;
+    float distance = 0;
+    BulletPhysics* p = Backend();
+    BodyRecord* r = Record();
+    if (p && r && r->rb && !r->noSolid) {
+        bool inside = false;
+        float reach = radius > 0 ? radius : 1e9f;
+        if (!p->ClosestPoint(*r, centre, reach, point, distance, inside)) {
+            if (radius > 0) return;  // beyond the radius
+            point = com;
+            distance = 0;
+        }
+        if (inside) point = com;
+    } else {
+        distance = Vec3::Distance(centre, com);
+    }
+    if (radius > 0 && distance > radius) return;
+    float magnitude = radius > 0 ? force * (1.0f - distance / radius) : force;
+    Vec3 from = centre - Vec3{0, upwardsModifier, 0};
+    Vec3 direction = (point - from).Normalized();
+    if (direction.SqrMagnitude() == 0 || magnitude == 0) return;
+    AddForceAtPosition(direction * magnitude, point, mode);
+}
+
+void RigidBody::SetSleepThresholds(float linear, float angular) {
+    sleepLinear_ = linear < 0 ? 0 : linear;
+    sleepAngular_ = angular < 0 ? 0 : angular;
+    if (btRigidBody* rb = BuiltBody(*this)) rb->setSleepingThresholds(sleepLinear_, sleepAngular_);
+}
+
+void RigidBody::WakeUp() {
+    if (btRigidBody* rb = BuiltBody(*this)) rb->activate(true);
+}
+
+bool RigidBody::IsSleeping() const {
+    btRigidBody* rb = BuiltBody(*this);
+    return rb && rb->getActivationState() == ISLAND_SLEEPING;
+}
+
+void RigidBody::OnCreated() {
+    if (BulletPhysics* p = Backend()) p->BodyCreated(*this);
+}
+void RigidBody::OnActivated() {
+    if (BulletPhysics* p = Backend()) p->BodyActive(*this, true);
+}
+void RigidBody::OnDeactivated() {
+    if (BulletPhysics* p = Backend()) p->BodyActive(*this, false);
+}
+void RigidBody::OnDestroyed() {
+    if (BulletPhysics* p = Backend()) p->BodyGone(*this);
+}
+
+void RigidBody::VisitFields(FieldVisitor& v) {
+    v.Field("mass", mass_);
+    v.Field("isKinematic", isKinematic_);
+    v.Field("drag", drag_);
+    v.Field("angularDrag", angularDrag_);
+    v.Field("useGravity", useGravity_);
+    v.Field("automaticCenterOfMass", automaticCenterOfMass_);
+    v.Field("centerOfMass", centerOfMass_);
+    v.Field("sleepLinearThreshold", sleepLinear_);
+    v.Field("sleepAngularThreshold", sleepAngular_);
+    v.Field("maxAngularVelocity", maxAngularVelocity_);
+}
+
+// ---- colliders ----
+
+Collider::~Collider() {
+    if (BulletPhysics* p = Backend(); p && Record()) p->ColliderGone(*this);
+}
+
+RigidBody* Collider::AttachedRigidBody() const { return GetObject().GetComponentInParent<RigidBody>(); }
+
+void Collider::OnCreated() {
+    if (BulletPhysics* p = Backend()) p->ColliderCreated(*this);
+}
+void Collider::OnActivated() {
+    if (BulletPhysics* p = Backend()) p->ColliderActive(*this, true);
+}
+void Collider::OnDeactivated() {
+    if (BulletPhysics* p = Backend()) p->ColliderActive(*this, false);
+}
+void Collider::OnDestroyed() {
+    if (BulletPhysics* p = Backend()) p->ColliderGone(*this);
+}
+
+void Collider::VisitFields(FieldVisitor& v) {
+    v.Field("isTrigger", isTrigger);
+    v.Field("friction", material.friction);
+    v.Field("bounciness", material.bounciness);
+}
+
+void BoxCollider::VisitFields(FieldVisitor& v) {
+    Collider::VisitFields(v);
+    v.Field("center", center);
+    v.Field("size", size);
+}
+
+void SphereCollider::VisitFields(FieldVisitor& v) {
+    Collider::VisitFields(v);
+    v.Field("center", center);
+    v.Field("radius", radius);
+}
+
+void CapsuleCollider::VisitFields(FieldVisitor& v) {
+    Collider::VisitFields(v);
+    v.Field("center", center);
+    v.Field("radius", radius);
+    v.Field("height", height);
+    v.Field("direction", direction);
+}
+
+void MeshCollider::VisitFields(FieldVisitor& v) {
+    Collider::VisitFields(v);
+    v.Field("convex", convex);
+    v.Field("mesh", mesh);
+    v.Field("vertices", vertices);
+    v.Field("triangles", triangles);
+}
+
+bool MeshCollider::LoadMesh() {
+    const std::string who = "MeshCollider on '" + GetObject().Name() + "'";
+    std::ifstream in(Content::FullPath(mesh));
+    if (!in) {
+        Log::Error(who + ": cannot read mesh file " + mesh);
+        return false;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("vertices") || !doc["vertices"].is_array()) {
+        Log::Error(who + ": mesh file " + mesh + " is not {\"vertices\": [...], \"triangles\": [...]}");
+        return false;
+    }
+    std::vector<Vec3> verts;
+    for (const auto& p : doc["vertices"]) {
+        if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() || !p[2].is_number()) {
+            Log::Error(who + ": mesh file " + mesh + " has a vertex that is not [x, y, z]");
+            return false;
+        }
+        verts.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+    }
+    std::vector<int> tris;
+    if (doc.contains("triangles") && doc["triangles"].is_array())
+        for (const auto& i : doc["triangles"]) {
+            if (!i.is_number_integer()) {
+                Log::Error(who + ": mesh file " + mesh + " has a triangle index that is not an integer");
+                return false;
+            }
+            tris.push_back(i.get<int>());
+        }
+    vertices = std::move(verts);
+    triangles = std::move(tris);
+    return true;
+}
+
+// ---- joints ----
+
+Joint::~Joint() {
+    if (BulletPhysics* p = Backend(); p && Record()) p->JointGone(*this);
+}
+
+void Joint::Break() {
+    if (IsBroken()) return;
+    MarkBroken();
+    if (BulletPhysics* p = Backend(); p && Record()) p->JointActive(*this, false);
+    SetEnabled(false);
+}
+
+void Joint::OnCreated() {
+    if (BulletPhysics* p = Backend()) p->JointCreated(*this);
+}
+void Joint::OnActivated() {
+    if (BulletPhysics* p = Backend()) p->JointActive(*this, true);
+}
+void Joint::OnDeactivated() {
+    if (BulletPhysics* p = Backend()) p->JointActive(*this, false);
+}
+void Joint::OnDestroyed() {
+    if (BulletPhysics* p = Backend()) p->JointGone(*this);
+}
+
+void Joint::VisitFields(FieldVisitor& v) {
+    v.Field("connectedBody", connectedBody);
+    v.Field("breakForce", breakForce);
+    v.Field("breakTorque", breakTorque);
+}
+
+void CharacterJoint::VisitFields(FieldVisitor& v) {
+    Joint::VisitFields(v);
+    v.Field("anchor", anchor);
+    v.Field("axis", axis);
+    v.Field("swingAxis", swingAxis);
+    v.Field("lowTwistLimit", lowTwistLimit);
+    v.Field("highTwistLimit", highTwistLimit);
+    v.Field("swing1Limit", swing1Limit);
+    v.Field("swing2Limit", swing2Limit);
+}
+
+void HingeJoint::VisitFields(FieldVisitor& v) {
+    Joint::VisitFields(v);
+    v.Field("anchor", anchor);
+    v.Field("axis", axis);
+    v.Field("useLimits", useLimits);
+    v.Field("minLimit", minLimit);
+    v.Field("maxLimit", maxLimit);
+}
+
+// ---- world settings and queries ----
+
+namespace Physics {
+
+int OverlapSphere(Vec3 centre, float radius, LayerMask mask, std::vector<Collider*>& out) {
+    BulletPhysics* p = Backend();
+    return p ? p->OverlapSphere(centre, radius, mask, out) : 0;
+}
+
+void SetLayerCollision(int a, int b, bool collide) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) {
+        Log::Error("Physics::SetLayerCollision: layers " + std::to_string(a) + " and " + std::to_string(b) +
+                   " must be 0..31; ignored");
+        return;
+    }
+    uint32_t* rows = TheSettings().rows;
+    if (collide) {
+        rows[a] |= 1u << b;
+        rows[b] |= 1u << a;
+    } else {
+        rows[a] &= ~(1u << b);
+        rows[b] &= ~(1u << a);
+    }
+}
+
+bool GetLayerCollision(int a, int b) { return PhysicsSettings::LayersCollide(a, b); }
+Vec3 Gravity() { return TheSettings().gravity; }
+void SetGravity(Vec3 gravity) { TheSettings().gravity = gravity; }
+
+}  // namespace Physics
+
+void RegisterPhysicsComponents() {
+    RegisterComponent<RigidBody>("RigidBody");
+    RegisterComponent<BoxCollider>("BoxCollider");
+    RegisterComponent<SphereCollider>("SphereCollider");
+    RegisterComponent<CapsuleCollider>("CapsuleCollider");
+    RegisterComponent<MeshCollider>("MeshCollider");
+    RegisterComponent<FixedJoint>("FixedJoint");
+    RegisterComponent<CharacterJoint>("CharacterJoint");
+    RegisterComponent<HingeJoint>("HingeJoint");
+}
+
+}  // namespace kovra
