@@ -17,7 +17,9 @@ public:
     bool IsMoving() const { return isMoving; }
 
     void VisitFields(FieldVisitor& v) override { v.Field("slider", slider); }
-    void OnFirstFrame() override { isMoving = false; }
+    // No first-frame reset of isMoving: it starts false anyway, and the slider's first frame
+    // comes only when its menu is first shown, which is right after OnPoseOkButton's StartMove;
+    // a reset there would leave the first run's slider standing still.
     void OnFrame() override;
 
 private:

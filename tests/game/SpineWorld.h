@@ -1,0 +1,36 @@
+// A headless world with every game and service-layer type registered, on the repository's
+// content, for the start-up and level-controller tests.
+#pragma once
+
+#include "KovraGame/RegisterGame.h"
+#include "support/WorldFixture.h"
+
+namespace kovra::test {
+
+class SpineWorld : public WorldFixture {
+protected:
+    void BeforeStart() override { RegisterGameComponents(); }
+
+    // Presses and releases the pointer over the centre of the named widget, as a player does;
+    // the click fires on the release frame. False when the widget is missing or hidden.
+    bool Tap(const std::string& name) {
+        Object* widget = FindObject(name);
+        if (!widget || !widget->ActiveInHierarchy()) return false;
+        auto* rect = widget->GetComponent<RectTransform>();
+        if (!rect) return false;
+        Rect r = rect->ScreenRect();
+        Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+        engine->SetPointer({centre, true});
+        Step();
+        engine->SetPointer({centre, false});
+        Step();
+        return true;
+    }
+
+    bool Shown(const std::string& name) {
+        Object* o = FindObject(name);
+        return o && o->ActiveInHierarchy();
+    }
+};
+
+}  // namespace kovra::test

@@ -1,0 +1,155 @@
+#include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/SliderController.h"
+#include "SpineWorld.h"
+
+namespace kovra::test {
+namespace {
+
+using State = MyLevelManager::State;
+using Action = TutorialTrigger::Action;
+
+// Every menu and popup the controller shows or hides.
+const char* const MENUS[] = {"StartMenu", "PoseMenu", "AngelMenu", "PowerMenu", "GameMenu", "WinMenu",
+                             "ShopPanel", "CamButton", "ResetButton", "TutorialMenu", "TutorialBackground",
+                             "TutorialHandHolder", "popupTrialPlay", "popupVideoNotReady", "JumpButton",
+                             "WinRewardCoinButton", "WinSkipButton", "WinContinueButton"};
+
+class LevelRun : public SpineWorld {
+protected:
+    void SetUp() override {
+        SpineWorld::SetUp();
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+    }
+    MyLevelManager& Manager() { return *MyLevelManager::instance; }
+
+    // The menus shown right now, from MENUS, so a failure prints the whole picture.
+    std::vector<std::string> ShownMenus() {
+        std::vector<std::string> shown;
+        for (const char* m : MENUS)
+            if (Shown(m)) shown.push_back(m);
+        return shown;
+    }
+};
+
+TEST_F(LevelRun, EachButtonOfARunLeadsToItsStateAndMenus) {
+    using Names = std::vector<std::string>;
+    const Names startMenus{"StartMenu", "CamButton", "ResetButton"};
+    ASSERT_NE(MyLevelManager::instance, nullptr);
+    EXPECT_EQ(Manager().currentState, State::START);
+    EXPECT_EQ(ShownMenus(), startMenus);
+    EXPECT_EQ(LogCount("AdsManager: ShowBannerAd"), 1u);
+
+    struct Press {
+        const char* button;
+        State state;
+        Names shown;
+    };
+    const Press run[] = {
+        {"StartButton", State::POSE, {"PoseMenu", "CamButton", "ResetButton"}},
+        {"PoseNextButton", State::POSE, {"PoseMenu", "CamButton", "ResetButton"}},
+        {"ChangeAngleButton", State::POSE, {"PoseMenu", "CamButton", "ResetButton"}},
+        {"CamButton", State::POSE, {"PoseMenu", "CamButton", "ResetButton"}},
+        {"PoseOkButton", State::POWER, {"PowerMenu", "CamButton", "ResetButton"}},
+        {"PowerGoButton", State::GO, {"GameMenu", "CamButton", "ResetButton", "JumpButton"}},
+        {"JumpButton", State::GO, {"GameMenu", "CamButton", "ResetButton", "JumpButton"}},
+    };
+    for (const Press& p : run) {
+        SCOPED_TRACE(p.button);
+        ASSERT_TRUE(Tap(p.button));  // a real press over the widget: nothing may cover it
+        EXPECT_EQ(Manager().currentState, p.state);
+        EXPECT_EQ(ShownMenus(), p.shown);
+    }
+    EXPECT_EQ(LogCount("slider value="), 1u);
+    EXPECT_EQ(MyLevelManager::SelectedCam(), "Wide");
+
+    Manager().OnGameOver();  // the ragdoll's death watch ends the run
+    Step();
+    EXPECT_EQ(Manager().currentState, State::FINISH);
+    EXPECT_EQ(ShownMenus(), (Names{"WinMenu", "WinRewardCoinButton", "WinSkipButton"}));
+
+    ASSERT_TRUE(Tap("WinRewardCoinButton"));  // no video can be ready here
+    EXPECT_TRUE(Shown("popupVideoNotReady"));
+    ASSERT_TRUE(Tap("VideoNotReadyOkButton"));
+    EXPECT_FALSE(Shown("popupVideoNotReady"));
+
+    ASSERT_TRUE(Tap("WinSkipButton"));
+    EXPECT_EQ(LogCount("AdsManager: ShowInterstitial ad_unit_name=level location="), 1u);
+    Step();  // the reloaded scene's first frame
+    EXPECT_EQ(Manager().currentState, State::START);
+    EXPECT_EQ(ShownMenus(), startMenus);
+}
+
+TEST_F(LevelRun, PlayCountIsStoredBeforeTheLevelStartIsLogged) {
+    int storedWhenLogged = -1;
+    int sink = Log::AddSink([&](LogLevel, std::string_view line) {
+        if (line.find("LogSelectLevel") != std::string_view::npos) storedWhenLogged = MyShopManager::PlayCount();
+    });
+    ASSERT_TRUE(Tap("StartButton"));
+    Log::RemoveSink(sink);
+
+    EXPECT_EQ(storedWhenLogged, 1);
+    EXPECT_EQ(LogCount("LogSelectLevel ns_game_start_level level=1001"), 1u);
+}
+
+TEST_F(LevelRun, ReloadDuringGoLogsTheEndAsksForTheInterstitialAndRestarts) {
+    for (const char* b : {"StartButton", "PoseOkButton", "PowerGoButton"}) ASSERT_TRUE(Tap(b)) << b;
+    ASSERT_EQ(Manager().currentState, State::GO);
+
+    ASSERT_TRUE(Tap("ResetButton"));
+    EXPECT_EQ(LogCount("LogFinishLevel ns_game_end_level level=1001"), 1u);
+    EXPECT_EQ(LogCount("AdsManager: ShowInterstitial ad_unit_name=level location="), 1u);
+    Step();
+    EXPECT_EQ(Manager().currentState, State::START);
+    EXPECT_TRUE(Shown("StartMenu"));
+    EXPECT_EQ(MyShopManager::PlayCount(), 1);  // the reload keeps the run's count
+
+    ASSERT_TRUE(Tap("StartButton"));
+    EXPECT_EQ(LogCount("LogSelectLevel ns_game_start_level level=1002"), 1u);
+}
+
+TEST_F(LevelRun, PowerSliderSweepsFromPoseOkAndStandsStillAfterGo) {
+    ASSERT_TRUE(Tap("StartButton"));
+    ASSERT_TRUE(Tap("PoseOkButton"));
+    auto* slider = FindObject("PowerSlider")->GetComponent<Slider>();
+    float before = slider->Value();
+    Step(30);
+    EXPECT_NE(slider->Value(), before);
+    ASSERT_TRUE(Tap("PowerGoButton"));
+    float launched = slider->Value();
+    Step(30);
+    EXPECT_EQ(slider->Value(), launched);
+    EXPECT_EQ(LogCount("slider value=" + FormatFloat(launched)), 1u);
+}
+
+TEST_F(LevelRun, DebugCoinsAreSavedAtOnce) {
+    Manager().OnDebugAddCoin();
+    Manager().OnDebugAddCoin();
+    EXPECT_EQ(MyShopManager::PlayerCoin(), 1200);
+    Restart();
+    EXPECT_EQ(MyShopManager::PlayerCoin(), 1200);
+}
+
+TEST_F(LevelRun, TutorialHintStopsTimeOnceAndTheJumpButtonStillReachesIt) {
+    for (const char* b : {"StartButton", "PoseOkButton", "PowerGoButton"}) ASSERT_TRUE(Tap(b)) << b;
+
+    Manager().OnTutorialTrigger(Action::SLIDE);
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    Manager().OnTutorialTrigger(Action::JUMP);
+    Step();
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_TRUE(MyLevelManager::IsTutorialFinished());  // stored before the player reacts
+    for (const char* m : {"TutorialMenu", "TutorialBackground", "TutorialHandHolder"}) EXPECT_TRUE(Shown(m)) << m;
+
+    ASSERT_TRUE(Tap("JumpButton"));  // the overlay lies below the jump button
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(Manager().CurrentTutorialAction(), Action::NIL);
+    for (const char* m : {"TutorialMenu", "TutorialBackground", "TutorialHandHolder"}) EXPECT_FALSE(Shown(m)) << m;
+
+    Manager().OnTutorialTrigger(Action::JUMP);  // once per installation
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+}  // namespace
+}  // namespace kovra::test

@@ -1,0 +1,35 @@
+#include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraSDK/KovraSDK.h"
+#include "SpineWorld.h"
+
+namespace kovra::test {
+namespace {
+
+class StartUp : public SpineWorld {};
+
+TEST_F(StartUp, SplashReachesTheLevelWithTheServicesRootAlive) {
+    ASSERT_TRUE(engine->LoadSceneNow("Splash"));
+    Step();
+    KovraSDK* root = KovraSDK::Instance();
+    StatManager* stats = StatManager::Instance();
+    AdsManager* ads = AdsManager::Instance();
+    ASSERT_EQ(&stats->GetObject(), &root->GetObject());  // authored on the root, not created bare
+    ASSERT_EQ(&ads->GetObject(), &root->GetObject());
+
+    StepSeconds(33);  // no service answers here: every step runs to its limit
+    ASSERT_EQ(Scenes::ActiveName(), "MyLevel");
+    EXPECT_EQ(FindObject("SplashController"), nullptr);
+    EXPECT_EQ(KovraSDK::Instance(), root);
+    EXPECT_EQ(StatManager::Instance(), stats);
+    EXPECT_EQ(AdsManager::Instance(), ads);
+    EXPECT_FALSE(stats->remoteFetched);
+    ASSERT_NE(MyLevelManager::instance, nullptr);
+    EXPECT_EQ(MyLevelManager::instance->currentState, MyLevelManager::State::START);
+    EXPECT_TRUE(FindObject("StartMenu")->ActiveInHierarchy());
+    EXPECT_EQ(LogCount("AdsManager: ShowBannerAd"), 1u);
+    // Both scenes are authored without a single content error.
+    EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kovra::test
