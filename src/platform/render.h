@@ -1,8 +1,10 @@
-// What the renderer draws: cameras, mesh renderers with a colour material, and the directional
-// light. Plain data components; headless runs keep them and draw nothing. Main thread only.
+// What the renderer draws: cameras, mesh renderers with a colour material, the directional
+// light and particle billboards. Plain data components; headless runs keep them and draw nothing.
+// Main thread only.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/object.h"
 #include "platform/reflect.h"
@@ -21,7 +23,10 @@ public:
 };
 
 // Primitive meshes: "box", "sphere", "capsule", "cylinder", "plane"; or a content path to a mesh
-// file (JSON vertices and triangles). The object's scale sizes the primitive (unit size).
+// file (JSON vertices and triangles). The object's scale sizes the primitive (unit size): box
+// 1 x 1 x 1, sphere diameter 1, capsule and cylinder diameter 1 and height 2 along Y, plane 1 x 1
+// in XZ facing +Y, all centred on the object. The mesh file format is described in
+// backends/sdl_gl/MeshData.h. A colour with alpha below 1 is drawn blended, after opaque ones.
 class MeshRenderer : public Component {
 public:
     std::string mesh = "box";
@@ -30,12 +35,30 @@ public:
     void VisitFields(FieldVisitor& v) override;
 };
 
+// The light shines along its object's forward (+Z) axis. The first live one lights the scene.
 class DirectionalLight : public Component {
 public:
     Color color{1, 0.97f, 0.9f, 1};
     float intensity = 1;
     bool shadows = true;
     void VisitFields(FieldVisitor& v) override;
+};
+
+struct Particle {
+    Vec3 position;  // world space, or local to the object when !worldSpace
+    Vec3 velocity;  // for the effect that moves the particles; the renderer ignores it
+    Color color{1, 1, 1, 1};
+    float size = 0.1f;  // billboard diameter, metres
+    float life = 0;     // seconds left; drawn only while above 0
+};
+
+// A dense array of particles that an effect component fills and moves each frame; the renderer
+// draws every particle with life above 0 as a round, camera-facing, alpha-blended billboard.
+class ParticleSystem : public Component {
+public:
+    std::vector<Particle> particles;
+    bool worldSpace = true;
+    void VisitFields(FieldVisitor& v) override { v.Field("worldSpace", worldSpace); }
 };
 
 }  // namespace kovra

@@ -1,0 +1,69 @@
+#include "backends/sdl_gl/GlProgram.h"
+
+#include <string>
+
+#include "backends/sdl_gl/GlFunctions.h"
+#include "platform/log.h"
+
+namespace kovra {
+namespace {
+
+GLuint Compile(std::string_view label, GLenum kind, const char* source) {
+    GLuint s = gl::CreateShader(kind);
+    gl::ShaderSource(s, 1, &source, nullptr);
+    gl::CompileShader(s);
+    GLint ok = 0;
+    gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        gl::GetShaderInfoLog(s, sizeof info, nullptr, info);
+        Log::Error("Renderer: shader " + std::string(label) + (kind == GL_VERTEX_SHADER ? " (vertex)" : " (fragment)") +
+                   " does not compile: " + info);
+        gl::DeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+GlProgram::~GlProgram() { Release(); }
+
+void GlProgram::Release() {
+    if (program_ && gl::DeleteProgram) gl::DeleteProgram(program_);
+    program_ = 0;
+}
+
+bool GlProgram::Build(std::string_view label, const char* vertexSource, const char* fragmentSource) {
+    Release();
+    GLuint vs = Compile(label, GL_VERTEX_SHADER, vertexSource);
+    GLuint fs = Compile(label, GL_FRAGMENT_SHADER, fragmentSource);
+    if (!vs || !fs) {
+        if (vs) gl::DeleteShader(vs);
+        if (fs) gl::DeleteShader(fs);
+        return false;
+    }
+    GLuint p = gl::CreateProgram();
+    gl::AttachShader(p, vs);
+    gl::AttachShader(p, fs);
+    gl::LinkProgram(p);
+    gl::DeleteShader(vs);
+    gl::DeleteShader(fs);
+    GLint ok = 0;
+    gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        gl::GetProgramInfoLog(p, sizeof info, nullptr, info);
+        Log::Error("Renderer: shader " + std::string(label) + " does not link: " + info);
+        gl::DeleteProgram(p);
+        return false;
+    }
+    program_ = p;
+    return true;
+}
+
+int GlProgram::Uniform(const char* name) const { return program_ ? gl::GetUniformLocation(program_, name) : -1; }
+
+void GlProgram::Use() const { gl::UseProgram(program_); }
+
+}  // namespace kovra

@@ -1,0 +1,43 @@
+// Sound over SDL2_mixer: WAV one-shots on mixer channels, each tagged with the voice group of
+// the AudioSource that started it, so a group stops at once. Clips are decoded on first play and
+// kept for the life of the backend. Main thread only (the mixer's own thread only mixes).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/backend.h"
+
+struct Mix_Chunk;
+
+namespace kovra {
+
+class SdlMixerAudio : public AudioSystem {
+public:
+    // nullptr, with one log line, when no audio device opens (the engine's silent backend is
+    // used instead).
+    static std::unique_ptr<SdlMixerAudio> Create();
+    ~SdlMixerAudio() override;
+    SdlMixerAudio(const SdlMixerAudio&) = delete;
+    SdlMixerAudio& operator=(const SdlMixerAudio&) = delete;
+
+    void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) override;
+    void StopGroup(uint32_t group) override;
+    bool IsGroupPlaying(uint32_t group) override;
+
+private:
+    static constexpr int START_CHANNELS = 32;
+    static constexpr int MAX_CHANNELS = 128;
+    SdlMixerAudio() = default;
+    Mix_Chunk* Clip(const std::string& fullPath);
+    std::unordered_map<std::string, Mix_Chunk*> clips_;  // nullptr: failed to load, not retried
+    std::vector<uint32_t> channelGroup_;                 // group of the last sound on each channel
+    bool opened_ = false;
+};
+
+std::unique_ptr<AudioSystem> CreateSdlMixerAudio();
+
+}  // namespace kovra

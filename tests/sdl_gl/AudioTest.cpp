@@ -1,0 +1,102 @@
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "backends/sdl_gl/SdlMixerAudio.h"
+#include "platform/log.h"
+
+namespace kovra {
+namespace {
+
+// A mono 16-bit WAV of a tone, long enough to be still playing while the test looks.
+void WriteTone(const std::filesystem::path& path, float seconds) {
+    const uint32_t rate = 22050, samples = static_cast<uint32_t>(seconds * rate), bytes = samples * 2;
+    std::ofstream f(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    f.write("RIFF", 4);
+    u32(36 + bytes);
+    f.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    f.write("data", 4);
+    u32(bytes);
+    for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
+}
+
+class MixerAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::SetStderrEnabled(false);
+        sink_ = Log::AddSink([this](LogLevel, std::string_view line) { lines.emplace_back(line); });
+        if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+        dir = std::filesystem::temp_directory_path() / ("kovra-audio-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        tone = (dir / "tone.wav").string();
+        WriteTone(tone, 5);
+    }
+    void TearDown() override {
+        Log::RemoveSink(sink_);
+        std::filesystem::remove_all(dir);
+    }
+    size_t Count(const std::string& fragment) const {
+        size_t n = 0;
+        for (const auto& l : lines) n += l.find(fragment) != std::string::npos;
+        return n;
+    }
+    std::filesystem::path dir;
+    std::string tone;
+    std::vector<std::string> lines;
+
+private:
+    int sink_ = -1;
+};
+
+TEST_F(MixerAudio, StoppingAGroupStopsOnlyItsSounds) {
+    auto audio = SdlMixerAudio::Create();
+    if (!audio) GTEST_SKIP() << "no audio device, even the dummy driver";
+    // More one-shots than the mixer starts with: the pool grows instead of dropping them.
+    for (int i = 0; i < 40; ++i) audio->PlayOneShot(tone, 0.5f, 5);
+    audio->PlayOneShot(tone, 1, 6);
+    EXPECT_TRUE(audio->IsGroupPlaying(5));
+    EXPECT_TRUE(audio->IsGroupPlaying(6));
+    EXPECT_FALSE(audio->IsGroupPlaying(7));
+    audio->StopGroup(5);
+    EXPECT_FALSE(audio->IsGroupPlaying(5));
+    EXPECT_TRUE(audio->IsGroupPlaying(6));
+    audio->StopGroup(6);
+    EXPECT_FALSE(audio->IsGroupPlaying(6));
+}
+
+TEST_F(MixerAudio, AMissingClipLogsOnceAndPlaysNothing) {
+    auto audio = SdlMixerAudio::Create();
+    if (!audio) GTEST_SKIP() << "no audio device, even the dummy driver";
+    const std::string missing = (dir / "missing.wav").string();
+    audio->PlayOneShot(missing, 1, 3);
+    audio->PlayOneShot(missing, 1, 3);
+    EXPECT_FALSE(audio->IsGroupPlaying(3));
+    EXPECT_EQ(Count("missing.wav"), 1u);
+}
+
+TEST_F(MixerAudio, NoDeviceGivesNoBackendAndOneLine) {
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    auto audio = SdlMixerAudio::Create();
+    setenv("SDL_AUDIODRIVER", saved.empty() ? "dummy" : saved.c_str(), 1);
+    EXPECT_EQ(audio, nullptr);
+    EXPECT_EQ(Count("Audio: no audio device"), 1u);
+}
+
+}  // namespace
+}  // namespace kovra
