@@ -1,15 +1,21 @@
-// A headless world with every game and service-layer type registered, on the repository's
-// content, for the start-up and level-controller tests.
+// A headless world as the game runs it: every engine, physics, game and service-layer type
+// registered, real Bullet physics, the repository's content. For the start-up and controller tests.
 #pragma once
 
 #include "KovraGame/RegisterGame.h"
+#include "backends/bullet/BulletPhysics.h"
+#include "platform/physics.h"
 #include "support/WorldFixture.h"
 
 namespace kovra::test {
 
 class SpineWorld : public WorldFixture {
 protected:
-    void BeforeStart() override { RegisterGameComponents(); }
+    void BeforeStart() override {
+        RegisterPhysicsComponents();
+        RegisterGameComponents();
+        Backends::SetPhysics(std::make_unique<BulletPhysics>());
+    }
 
     // Presses and releases the pointer over the centre of the named widget, as a player does;
     // the click fires on the release frame. False when the widget is missing or hidden.

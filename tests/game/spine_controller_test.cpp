@@ -53,7 +53,8 @@ TEST_F(LevelRun, EachButtonOfARunLeadsToItsStateAndMenus) {
         {"CamButton", State::POSE, {"PoseMenu", "CamButton", "ResetButton"}},
         {"PoseOkButton", State::POWER, {"PowerMenu", "CamButton", "ResetButton"}},
         {"PowerGoButton", State::GO, {"GameMenu", "CamButton", "ResetButton", "JumpButton"}},
-        {"JumpButton", State::GO, {"GameMenu", "CamButton", "ResetButton", "JumpButton"}},
+        // The ragdoll is free from the frame after the press, and the jump button goes with it.
+        {"JumpButton", State::GO, {"GameMenu", "CamButton", "ResetButton"}},
     };
     for (const Press& p : run) {
         SCOPED_TRACE(p.button);
