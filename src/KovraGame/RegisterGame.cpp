@@ -1,6 +1,10 @@
 #include "KovraGame/RegisterGame.h"
 
+#include "KovraGame/Scripts/AngelSelector.h"
 #include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/InputHandler.h"
+#include "KovraGame/Scripts/KovraButtonScale.h"
+#include "KovraGame/Scripts/RunningNumber.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
@@ -21,6 +25,9 @@
 #include "platform/effects.h"
 #include "KovraSDK/KovraSDK.h"
 #include "KovraSDK/KovraSDKSplashScene.h"
+#include "KovraSDK/RateUsManager/RateUsManager.h"
+#include "KovraSDK/SettingButton/SettingButton.h"
+#include "KovraSDK/Utils/VersionText.h"
 #include "KovraSDK/StatManager/StatManager.h"
 
 namespace kovra {
@@ -38,6 +45,16 @@ void RegisterGameComponents() {
     RegisterComponent<SliderController>("SliderController");
     RegisterComponent<CountDownController>("CountDownController");
     RegisterComponent<SoundManager>("SoundManager");
+    RegisterComponent<AngelSelector>("AngelSelector");
+    RegisterComponent<RunningNumber>("RunningNumber");
+    RegisterComponent<FpsText>("FpsText");
+    RegisterComponent<RandomImage>("RandomImage");
+    RegisterComponent<InputHandler>("InputHandler");
+    RegisterComponent<KovraButtonScale>("KovraButtonScale");
+    RegisterComponent<SettingButton>("SettingButton");
+    RegisterComponent<SoundButton>("SoundButton");
+    RegisterComponent<VersionText>("VersionText");
+    RegisterComponent<RateUsManager>("RateUsManager");
 
     // Vehicles, ragdolls and levels.
     RegisterComponent<Level>("Level");

@@ -1,4 +1,5 @@
 // Registers the engine's own component types by the names content files use.
+#include "platform/camera_rig.h"
 #include "platform/engine.h"
 
 namespace kovra {
@@ -17,6 +18,9 @@ void RegisterEngineComponents() {
     RegisterComponent<Camera>("Camera");
     RegisterComponent<MeshRenderer>("MeshRenderer");
     RegisterComponent<DirectionalLight>("DirectionalLight");
+    RegisterComponent<VirtualCamera>("VirtualCamera");
+    RegisterComponent<CameraStateSelector>("CameraStateSelector");
+    RegisterComponent<CameraBrain>("CameraBrain");
 }
 
 }  // namespace kovra

@@ -1,0 +1,106 @@
+// The controller's damage and end of run: the damage total, the coin table, paying the run's
+// coins before any video, the result menu with its rolling counters, and the reward video that
+// pays twice the coins again. Totals stop at the int limits instead of wrapping.
+#include <climits>
+#include <cmath>
+
+#include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/MyTruck.h"
+#include "KovraGame/Scripts/RunningNumber.h"
+#include "KovraGame/Scripts/SoundManager.h"
+#include "KovraSDK/AdsManager/AdsManager.h"
+#include "KovraSDK/RateUsManager/RateUsManager.h"
+#include "KovraSDK/StatManager/StatManager.h"
+#include "KovraSDK/StatManager/StatManagerConstants.h"
+
+namespace kovra {
+
+namespace {
+constexpr float COUNTER_SECONDS = 2;
+
+void RunCounter(Object* object, int from, int to) {
+    if (!object) return;
+    if (auto* counter = object->GetComponent<RunningNumber>()) {
+        counter->startRun(from, to, COUNTER_SECONDS);
+    } else if (Text* text = object->GetComponent<Text>()) {
+        text->text = std::to_string(to);  // a text without a counter shows the end value at once
+    }
+}
+
+Object* ObjectOf(const Ref<Text>& text) { return text ? &text->GetObject() : nullptr; }
+}  // namespace
+
+void MyLevelManager::OnDamage(float damage) {
+    // Halves to the even neighbour (the default rounding mode); the total stops at the int limit.
+    double rounded = std::nearbyint(static_cast<double>(damage));
+    if (!(rounded > 0)) return;  // negative, zero and NaN add nothing
+    int add = rounded >= INT_MAX ? INT_MAX : static_cast<int>(rounded);
+    damageCount = MyShopManager::SaturatingAdd(damageCount, add);
+}
+
+int MyLevelManager::getCoinByDamage(int damage) {
+    if (damage <= 10) return 0;
+    if (damage <= 30) return 100;
+    if (damage <= 100) return 200;
+    if (damage <= 300) return 300;
+    if (damage <= 500) return 400;
+    if (damage <= 1000) return 500;
+    if (damage <= 2000) return 2000;
+    if (damage <= 3000) return 5000;
+    return 10000;
+}
+
+void MyLevelManager::OnGameOver() {
+    currentState = State::FINISH;
+    MyShopManager::SetIsTrailPlay(false);
+    SetShown(GameMenu, false);
+    coin = getCoinByDamage(damageCount);
+    SetShown(CamButton, false);
+    SetShown(ResetButton, false);
+    SetShown(WinMenu, true);
+    // Paid before any video: leaving the result without watching keeps the coins.
+    int old = MyShopManager::PlayerCoin();
+    int balance = MyShopManager::AddPlayerCoin(coin);
+    RunCounter(ObjectOf(PlayerCoinText), old, balance);
+    RunCounter(WinCoinText.Get(), 0, coin);
+    RunCounter(WinDamageText.Get(), 0, damageCount);
+    SetShown(WinContinueButton, false);
+    SetShown(WinRewardCoinButton, true);
+    SetShown(WinSkipButton, true);
+    if (SoundManager::instance) SoundManager::instance->PlayWinSound();
+    if (MyTruck* truck = myTruck.Get()) truck->StopEngineSound();
+    CheckAndShowTrialPlay();
+    StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
+    RateUsManager::Instance()->RequestReview();
+}
+
+void MyLevelManager::OnWinRewardCoins() {
+    AdsManager* ads = AdsManager::Instance();
+    if (!ads->IsRewardedAdReady()) {
+        SetShown(popupVideoNotReady, true);
+        return;
+    }
+    // The callback may come after the scene was reloaded: it reaches the controller by handle.
+    ObjectRef self = GetObject().Ref();
+    ads->setVideoRewardedListener([self] {
+        if (Object* o = self.Get())
+            if (auto* manager = o->GetComponent<MyLevelManager>()) manager->OnWinRewardCoinsEarned();
+    });
+    ads->ShowRewardedAd(AdsManager::INTERSTITIAL_ADUNIT_NAME_LEVEL);
+    StatManager::Instance()->LogSimpleEvent(StatManagerConstants::EVENT_NS_AD_SHOW_REWARDED);
+}
+
+void MyLevelManager::OnWinRewardCoinsEarned() {
+    int old = MyShopManager::PlayerCoin();
+    int balance = MyShopManager::AddPlayerCoin(MyShopManager::SaturatingAdd(coin, coin));
+    RunCounter(ObjectOf(PlayerCoinText), old, balance);
+    RunCounter(WinCoinText.Get(), coin, MyShopManager::SaturatingAdd(coin, MyShopManager::SaturatingAdd(coin, coin)));
+    SetShown(WinContinueButton, true);
+    SetShown(WinRewardCoinButton, false);
+    SetShown(WinSkipButton, false);
+    StatManager::Instance()->LogSimpleEvent(StatManagerConstants::EVENT_NS_AD_EARN_REWARDED);
+}
+
+}  // namespace kovra
