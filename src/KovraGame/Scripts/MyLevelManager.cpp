@@ -8,6 +8,7 @@
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 #include "KovraSDK/StatManager/StatManager.h"
+#include "platform/physics.h"
 
 namespace kovra {
 
@@ -230,6 +231,12 @@ void MyLevelManager::OnReturnAlive() {
 }
 
 float MyLevelManager::GetPlayedSec() const { return Time::Now() - startTime; }
+
+void MyLevelManager::SetChildRigidBodyVelocity(Object* root, Vec3 velocity) {
+    if (!root) return;
+    if (RigidBody* body = root->GetComponent<RigidBody>()) body->SetVelocity(velocity);
+    for (Object* child : root->Children()) SetChildRigidBodyVelocity(child, velocity);
+}
 
 // ---- helpers ----
 
