@@ -1,0 +1,139 @@
+// Contact-begin and trigger-enter hooks: once per touch, impulses, which pairs report, layers.
+#include "PhysicsWorld.h"
+
+namespace kovra::test {
+namespace {
+
+using ContactTest = PhysicsWorld;
+
+const char* Name(Kind k) { return k == Kind::Static ? "static" : k == Kind::Kinematic ? "kinematic" : "dynamic"; }
+
+TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
+    for (float mass : {2.0f, 5.0f}) {
+        Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+        Object* ball = Sphere("ball", Kind::Dynamic, {0, 2, 0}, 0.5f, mass);
+        ball->GetComponent<SphereCollider>()->material.bounciness = 0;
+        auto* probe = ball->AddComponent<ContactProbe>();
+        auto* groundProbe = ground->AddComponent<ContactProbe>();
+        Steps(150);  // falls, lands, rests
+        ASSERT_EQ(probe->contacts.size(), 1u) << "mass " << mass;
+        ASSERT_EQ(groundProbe->contacts.size(), 1u);
+        const ContactProbe::Hit& hit = probe->contacts[0];
+        const Collision& c = hit.collision;
+        // Impulse = m·Δv of the contact step, less what gravity added in it.
+        Vec3 vBefore = c.relativeVelocity;  // the ground does not move
+        float expected = mass * (hit.velocityAfter.y - vBefore.y + 9.81f * DT);
+        EXPECT_GT(expected, mass * 4.0f);
+        EXPECT_NEAR(c.impulse.y, expected, 0.01f * expected) << "mass " << mass;
+        EXPECT_NEAR(groundProbe->contacts[0].collision.impulse.y, -c.impulse.y, 1e-4f);
+        EXPECT_EQ(c.object, ground);
+        EXPECT_EQ(c.collider, ground->GetComponent<BoxCollider>());
+        EXPECT_EQ(c.rigidbody, nullptr);
+        EXPECT_EQ(groundProbe->contacts[0].collision.rigidbody, ball->GetComponent<RigidBody>());
+        ASSERT_GE(c.contactCount, 1);
+        EXPECT_TRUE(Near(c.contacts[0].normal, {0, 1, 0}, 1e-3f));
+        EXPECT_NEAR(c.contacts[0].point.y, 0, 0.03f);
+
+        ball->SetPosition({0, 2, 0});  // lifted off: a new touch reports again
+        Steps(150);
+        EXPECT_EQ(probe->contacts.size(), 2u);
+        Destroy(ground);
+        Destroy(ball);
+        Steps();
+    }
+}
+
+TEST_F(ContactTest, WhichBodyPairsReportContacts) {
+    struct Case {
+        Kind a, b;
+        bool reports;
+    } cases[] = {
+        {Kind::Dynamic, Kind::Static, true},     {Kind::Dynamic, Kind::Dynamic, true},
+        {Kind::Dynamic, Kind::Kinematic, true},  {Kind::Kinematic, Kind::Static, false},
+        {Kind::Kinematic, Kind::Kinematic, false},
+    };
+    Physics::SetGravity({0, 0, 0});
+    for (const Case& c : cases) {
+        Object* a = Box("a", c.a, {0, 0, 0});
+        Object* b = Box("b", c.b, {0.9f, 0, 0});
+        auto* pa = a->AddComponent<ContactProbe>();
+        auto* pb = b->AddComponent<ContactProbe>();
+        Steps(3);
+        size_t want = c.reports ? 1 : 0;
+        EXPECT_EQ(pa->contacts.size(), want) << Name(c.a) << " with " << Name(c.b);
+        EXPECT_EQ(pb->contacts.size(), want) << Name(c.a) << " with " << Name(c.b);
+        EXPECT_TRUE(pa->triggers.empty());
+        Destroy(a);
+        Destroy(b);
+        Steps();
+    }
+}
+
+TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
+    struct Case {
+        Kind trigger, other;
+        bool reports;
+    } cases[] = {
+        {Kind::Static, Kind::Static, false},    {Kind::Static, Kind::Kinematic, true},
+        {Kind::Static, Kind::Dynamic, true},    {Kind::Kinematic, Kind::Static, true},
+        {Kind::Kinematic, Kind::Kinematic, true}, {Kind::Dynamic, Kind::Static, true},
+    };
+    Physics::SetGravity({0, 0, 0});
+    for (const Case& c : cases) {
+        Object* zone = Box("zone", c.trigger, {0, 0, 0}, {2, 2, 2});
+        zone->GetComponent<BoxCollider>()->isTrigger = true;
+        Object* visitor = Sphere("visitor", c.other, {0.5f, 0, 0});
+        auto* pz = zone->AddComponent<ContactProbe>();
+        auto* pv = visitor->AddComponent<ContactProbe>();
+        Steps(3);
+        size_t want = c.reports ? 1 : 0;
+        ASSERT_EQ(pz->triggers.size(), want) << Name(c.trigger) << " trigger with " << Name(c.other);
+        ASSERT_EQ(pv->triggers.size(), want) << Name(c.trigger) << " trigger with " << Name(c.other);
+        if (c.reports) {
+            EXPECT_EQ(pz->triggers[0], visitor->GetComponent<SphereCollider>());
+            EXPECT_EQ(pv->triggers[0], zone->GetComponent<BoxCollider>());
+        }
+        EXPECT_TRUE(pz->contacts.empty());
+        Destroy(zone);
+        Destroy(visitor);
+        Steps();
+    }
+}
+
+TEST_F(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
+    Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {4, 1, 4});
+    zone->GetComponent<BoxCollider>()->isTrigger = true;
+    Object* ball = Sphere("ball", Kind::Dynamic, {0, 3, 0}, 0.25f);
+    auto* pz = zone->AddComponent<ContactProbe>();
+    auto* pb = ball->AddComponent<ContactProbe>();
+    Steps(60);
+    EXPECT_LT(ball->Position().y, -2.0f);
+    EXPECT_EQ(pz->triggers.size(), 1u);
+    EXPECT_EQ(pb->triggers.size(), 1u);
+    EXPECT_TRUE(pb->contacts.empty());
+}
+
+TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
+    struct Case {
+        int ballLayer, groundLayer;
+        bool collide;
+    } cases[] = {{8, 9, true}, {8, 9, false}, {30, 31, true}, {30, 31, false}, {31, 31, false}};
+    for (const Case& c : cases) {
+        PhysicsSettings::Reset();
+        Physics::SetLayerCollision(c.ballLayer, c.groundLayer, c.collide);
+        EXPECT_EQ(Physics::GetLayerCollision(c.groundLayer, c.ballLayer), c.collide);
+        Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+        ground->SetLayer(c.groundLayer);
+        Object* ball = Sphere("ball", Kind::Dynamic, {0, 1, 0});
+        ball->SetLayer(c.ballLayer);
+        Steps(60);
+        if (c.collide) EXPECT_NEAR(ball->Position().y, 0.5f, 0.05f) << c.ballLayer << "/" << c.groundLayer;
+        else EXPECT_LT(ball->Position().y, -1.0f) << c.ballLayer << "/" << c.groundLayer;
+        Destroy(ground);
+        Destroy(ball);
+        Steps();
+    }
+}
+
+}  // namespace
+}  // namespace kovra::test

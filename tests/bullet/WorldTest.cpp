@@ -1,0 +1,207 @@
+// World-level behaviour: overlap queries by layer, objects entering and leaving the world,
+// placement by game code, compound bodies and their centre of mass, bad input, determinism.
+#include <algorithm>
+#include <cstring>
+
+#include "PhysicsWorld.h"
+
+namespace kovra::test {
+namespace {
+
+using WorldTest = PhysicsWorld;
+
+LayerMask Mask(std::initializer_list<int> layers) {
+    LayerMask m;
+    for (int l : layers) m.bits |= 1u << l;
+    return m;
+}
+
+TEST_F(WorldTest, OverlapSphereFindsCollidersOnTheMaskedLayersTriggersIncluded) {
+    Physics::SetGravity({0, 0, 0});
+    Object* onThree = Box("three", Kind::Static, {0, 0, 0});
+    onThree->SetLayer(3);
+    Object* onEight = Box("eight", Kind::Dynamic, {0.5f, 0, 0});
+    onEight->SetLayer(8);
+    Object* trigger = Box("trigger", Kind::Static, {-0.5f, 0, 0});
+    trigger->SetLayer(8);
+    trigger->GetComponent<BoxCollider>()->isTrigger = true;
+    Object* top = Sphere("top", Kind::Kinematic, {0, 0.5f, 0});
+    top->SetLayer(31);
+    // A body whose child collider sits on another layer: only the child's layer counts for it.
+    Object* body = Box("body", Kind::Kinematic, {0, 0, 0.6f});
+    body->SetLayer(3);
+    Object* child = CreateObject("child", body);
+    child->SetLayer(31);
+    child->SetLocalPosition({0, 0, 0.2f});
+    child->AddComponent<SphereCollider>()->radius = 0.2f;
+    Object* far = Box("far", Kind::Static, {20, 0, 0});
+    far->SetLayer(8);
+    Steps();
+
+    struct Case {
+        LayerMask mask;
+        std::vector<Object*> found;
+    } cases[] = {
+        {Mask({8}), {onEight, trigger}},
+        {Mask({31}), {top, child}},
+        {Mask({3}), {onThree, body}},
+        {Mask({8, 31}), {onEight, trigger, top, child}},
+        {Mask({5}), {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Collider*> out{nullptr};  // appends after what is there
+        int n = Physics::OverlapSphere({0, 0, 0}, 1.0f, c.mask, out);
+        ASSERT_EQ(n, static_cast<int>(c.found.size())) << "mask " << c.mask.bits;
+        ASSERT_EQ(out.size(), c.found.size() + 1);
+        for (Object* o : c.found)
+            EXPECT_TRUE(std::any_of(out.begin() + 1, out.end(), [&](Collider* col) { return &col->GetObject() == o; }))
+                << o->Name() << " for mask " << c.mask.bits;
+    }
+    std::vector<Collider*> out;
+    EXPECT_EQ(Physics::OverlapSphere({20, 3, 0}, 1.0f, Mask({8}), out), 0);
+}
+
+TEST_F(WorldTest, InactiveObjectsLeaveTheWorldAndComeBack) {
+    Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+    Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0});
+    Steps(20);
+    EXPECT_NEAR(ball->Position().y, 0.5f, 0.02f);
+    ground->SetActive(false);
+    Steps(20);
+    EXPECT_LT(ball->Position().y, 0.0f);
+    ball->SetActive(false);
+    float y = ball->Position().y;
+    Steps(20);
+    EXPECT_FLOAT_EQ(ball->Position().y, y) << "an inactive body does not move";
+    ball->SetPosition({0, 1, 0});
+    ground->SetActive(true);
+    ball->SetActive(true);
+    Steps(60);
+    EXPECT_NEAR(ball->Position().y, 0.5f, 0.02f);
+}
+
+TEST_F(WorldTest, MovingABodysObjectPlacesTheBody) {
+    Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {100, 1, 100});
+    Object* truck = Box("truck", Kind::Dynamic, {0, 0.5f, 0});
+    Object* rider = Sphere("rider", Kind::Dynamic, {0, 1.5f, 0}, 0.25f);
+    rider->SetParent(truck);
+    Steps(30);
+    truck->SetPositionAndRotation({20, 0.5f, 5}, Quat::Euler({0, 90, 0}));
+    Steps();
+    EXPECT_NEAR(truck->Position().x, 20, 0.05f);
+    EXPECT_NEAR(truck->Position().z, 5, 0.05f);
+    EXPECT_NEAR(rider->Position().x, 20, 0.05f) << "a body below the moved object moves with it";
+    Steps(30);
+    EXPECT_NEAR(truck->Position().x, 20, 0.05f);
+    EXPECT_NEAR(std::fabs(Vec3::Dot(truck->Forward(), {1, 0, 0})), 1, 1e-3f);
+    (void)ground;
+}
+
+TEST_F(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
+    Physics::SetGravity({0, 0, 0});
+    Object* root = CreateObject("cart");
+    root->SetPosition({0, 10, 0});
+    RigidBody* rb = root->AddComponent<RigidBody>();
+    FreeBody(root);
+    for (float x : {-1.0f, 1.0f}) {
+        Object* wheel = CreateObject("wheel", root);
+        wheel->SetLocalPosition({x, 0, 0});
+        wheel->AddComponent<SphereCollider>()->radius = 0.5f;
+    }
+    Steps();
+    EXPECT_TRUE(Near(rb->WorldCenterOfMass(), {0, 10, 0}, 1e-5f)) << "the two spheres' centre";
+    rb->AddForce({0, 0, 10}, ForceMode::Impulse);
+    Steps();
+    EXPECT_NEAR(rb->AngularVelocity().Magnitude(), 0, 1e-5f);
+
+    rb->SetCenterOfMass({1, 0, 0});
+    rb->SetVelocity({});
+    Steps();
+    EXPECT_TRUE(Near(rb->WorldCenterOfMass(), root->TransformPoint({1, 0, 0}), 1e-4f));
+    rb->AddForceAtPosition({0, 0, 10}, rb->WorldCenterOfMass(), ForceMode::Impulse);
+    Steps();
+    EXPECT_NEAR(rb->AngularVelocity().Magnitude(), 0, 1e-5f) << "a push through the set centre does not turn";
+    rb->AddForceAtPosition({0, 0, 10}, root->Position(), ForceMode::Impulse);
+    Steps();
+    EXPECT_GT(rb->AngularVelocity().Magnitude(), 0.1f);
+}
+
+TEST_F(WorldTest, BadSizesAndMassesLogAnErrorNamingTheObjectAndTheRestRuns) {
+    Object* flat = Box("FlatBox", Kind::Static, {0, -0.5f, 0}, {10, 0, 10});
+    Object* ground = Box("Ground", Kind::Static, {0, -2.5f, 0}, {10, 1, 10});
+    Object* massless = Sphere("Massless", Kind::Dynamic, {0, 1, 0});
+    Object* inverted = Sphere("Inverted", Kind::Dynamic, {3, 1, 0}, -1);
+    Object* capsule = Make<CapsuleCollider>("Stubby", Kind::Dynamic, {-3, 1, 0});
+    capsule->GetComponent<CapsuleCollider>()->height = 0;
+    massless->GetComponent<RigidBody>()->SetMass(0);  // refused, keeps 1
+    Steps(100);
+    auto errors = ErrorLines();
+    auto has = [&](const std::string& name) {
+        return std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(name) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("'FlatBox'"));
+    EXPECT_TRUE(has("'Massless'"));
+    EXPECT_TRUE(has("'Inverted'"));
+    EXPECT_TRUE(has("'Stubby'"));
+    EXPECT_EQ(massless->GetComponent<RigidBody>()->Mass(), 1);
+    EXPECT_NEAR(massless->Position().y, -1.5f, 0.05f) << "falls through the ignored flat box onto the ground";
+    EXPECT_LT(inverted->Position().y, -5.0f) << "a body whose only collider was refused collides with nothing";
+    (void)flat;
+    (void)ground;
+}
+
+uint64_t SceneHash(const std::vector<Object*>& objects) {
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&](float f) {
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        h = (h ^ bits) * 1099511628211ull;
+    };
+    for (Object* o : objects) {
+        Vec3 p = o->Position();
+        Quat q = o->Rotation();
+        for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(f);
+    }
+    return h;
+}
+
+std::vector<Object*> BuildBusyScene(PhysicsWorld&, auto box, auto sphere) {
+    std::vector<Object*> objects;
+    box("ground", Kind::Static, Vec3{0, -0.5f, 0}, Vec3{40, 1, 40});
+    for (int i = 0; i < 6; ++i)
+        objects.push_back(box("crate", Kind::Dynamic, Vec3{0.05f * i, 0.5f + i * 1.0f, 0}, Vec3{1, 1, 1}));
+    Object* ball = sphere("ball", Kind::Dynamic, Vec3{-6, 1, 0});
+    ball->GetComponent<RigidBody>()->SetVelocity({12, 2, 0.3f});
+    objects.push_back(ball);
+    return objects;
+}
+
+TEST_F(WorldTest, TenSecondsOfTheSameSceneGiveTheSameHashTwice) {
+    uint64_t hashes[2];
+    uint64_t initial = 0;
+    for (uint64_t& hash : hashes) {
+        Restart();
+        auto box = [this](const char* n, Kind k, Vec3 p, Vec3 s) { return Box(n, k, p, s); };
+        auto sphere = [this](const char* n, Kind k, Vec3 p) { return Sphere(n, k, p); };
+        std::vector<Object*> objects = BuildBusyScene(*this, box, sphere);
+        // A jointed chain swinging into the stack.
+        Object* prev = nullptr;
+        for (int i = 0; i < 4; ++i) {
+            Object* link = Make<CapsuleCollider>("link", Kind::Dynamic, {3.0f + 2 * i, 6, 0});
+            link->GetComponent<CapsuleCollider>()->direction = 0;
+            auto* j = link->AddComponent<CharacterJoint>();
+            if (prev) j->connectedBody = prev->GetComponent<RigidBody>();
+            j->anchor = {-1, 0, 0};
+            objects.push_back(link);
+            prev = link;
+        }
+        initial = SceneHash(objects);
+        Steps(500);
+        hash = SceneHash(objects);
+    }
+    EXPECT_NE(hashes[0], initial) << "the scene moved";
+    EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+}  // namespace
+}  // namespace kovra::test
