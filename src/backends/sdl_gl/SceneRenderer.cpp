@@ -256,9 +256,11 @@ void SceneRenderer::Draw(SceneFrame& frame, int width, int height) {
     gl::Uniform3f(litU_.lightDir, ld.x, ld.y, ld.z);
     const float li = frame.light.intensity;
     gl::Uniform3f(litU_.lightColor, frame.light.color.r * li, frame.light.color.g * li, frame.light.color.b * li);
-    const Vec3 skyAmb = Mix(horizon_, zenith_, 0.5f) * 0.45f;
+    // Hemisphere ambient: faces turned away from the sun still read as their colour, the sky's
+    // tint from above and a warm grey bounce from below.
+    const Vec3 skyAmb = Mix(horizon_, zenith_, 0.5f) * 0.55f;
     gl::Uniform3f(litU_.skyAmbient, skyAmb.x, skyAmb.y, skyAmb.z);
-    gl::Uniform3f(litU_.groundAmbient, 0.16f, 0.15f, 0.14f);
+    gl::Uniform3f(litU_.groundAmbient, 0.34f, 0.32f, 0.3f);
     gl::Uniform1i(litU_.shadowMap, 0);
     gl::Uniform1i(litU_.shadowOn, shadows ? 1 : 0);
     gl::Uniform1f(litU_.shadowTexel, 1.0f / SHADOW_MAP_SIZE);
