@@ -1,3 +1,5 @@
+#include <climits>
+
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SliderController.h"
@@ -83,15 +85,29 @@ TEST_F(LevelRun, EachButtonOfARunLeadsToItsStateAndMenus) {
 }
 
 TEST_F(LevelRun, PlayCountIsStoredBeforeTheLevelStartIsLogged) {
-    int storedWhenLogged = -1;
-    int sink = Log::AddSink([&](LogLevel, std::string_view line) {
-        if (line.find("LogSelectLevel") != std::string_view::npos) storedWhenLogged = MyShopManager::PlayCount();
-    });
-    ASSERT_TRUE(Tap("StartButton"));
-    Log::RemoveSink(sink);
+    struct Case {
+        int stored;  // -1: no stored count yet
+        int logged;
+        const char* level;
+    };
+    const Case cases[] = {{-1, 1, "level=1001"}, {41, 42, "level=1042"}, {INT_MAX, INT_MAX, "level=12147483647"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        if (c.stored >= 0) MyShopManager::SetPlayCount(c.stored);
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+        int storedWhenLogged = -1;
+        int sink = Log::AddSink([&](LogLevel, std::string_view line) {
+            if (line.find("LogSelectLevel") != std::string_view::npos) storedWhenLogged = MyShopManager::PlayCount();
+        });
+        bool tapped = Tap("StartButton");
+        Log::RemoveSink(sink);
+        ASSERT_TRUE(tapped);
 
-    EXPECT_EQ(storedWhenLogged, 1);
-    EXPECT_EQ(LogCount("LogSelectLevel ns_game_start_level level=1001"), 1u);
+        EXPECT_EQ(storedWhenLogged, c.logged);
+        EXPECT_EQ(LogCount(std::string("LogSelectLevel ns_game_start_level ") + c.level), 1u);
+        EXPECT_EQ(MyShopManager::PlayCount(), c.logged);  // at the limit it stays, never wraps
+    }
 }
 
 TEST_F(LevelRun, ReloadDuringGoLogsTheEndAsksForTheInterstitialAndRestarts) {
