@@ -1,8 +1,9 @@
 // Time to render one frame at 1280x720 (offscreen window, so llvmpipe on machines without a GPU)
 // of a level-like scene: ~60 boxes, a ragdoll of 11 capsules on a truck, a light with shadows,
 // particles, and a UI of 20 widgets with text. Prints `render_frame_ms_p50=` (median of the
-// timed frames, GPU work included) and `render_fps_p50=`.
-// `--screenshot=FILE` writes one frame of the scene as PNG instead of timing it.
+// timed frames, GPU work included) and `render_frame_fps_p50=`; when the game is built, also
+// `render_level1_frame_ms_p50=` for the game's level 1 at its start menu.
+// `--screenshot=FILE [--scenario=frame|level1]` writes one frame as PNG instead of timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,12 +11,18 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "backends/sdl_gl/WindowFrontend.h"
 #include "engine/EngineCore.h"
 #include "platform/engine.h"
+#if KOVRA_BENCH_LEVEL
+#include "KovraGame/RegisterGame.h"
+#include "backends/bullet/BulletPhysics.h"
+#include "platform/physics.h"
+#endif
 
 using namespace kovra;
 
@@ -154,12 +161,15 @@ void BuildUi() {
     Label(Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}), "Drag to steer, tap JUMP to fly", 40);
 }
 
+// One scenario at a time owns the window and the engine; switching scenarios rebuilds both.
 struct Scene {
-    std::filesystem::path data = std::filesystem::temp_directory_path() / ("kovra-bench-render-" + std::to_string(::getpid()));
+    std::string name;
+    std::filesystem::path data;
     std::unique_ptr<WindowFrontend> window;
     std::unique_ptr<EngineCore> engine;
-    std::vector<double> frameMs;
-    bool Start() {
+    bool Start(const std::string& scenario) {
+        name = scenario;
+        data = std::filesystem::temp_directory_path() / ("kovra-bench-render-" + std::to_string(::getpid()));
         Log::SetStderrEnabled(false);
         WindowOptions options;
         options.offscreen = true;
@@ -170,62 +180,101 @@ struct Scene {
         c.dataFolder = data.string();
         c.screenWidth = window->Width();
         c.screenHeight = window->Height();
-        engine = std::make_unique<EngineCore>(c);
-        BuildLevel();
-        BuildUi();
-        engine->Frame(1.0f / 60);
+        if (scenario == "level1") {
+#if KOVRA_BENCH_LEVEL
+            RegisterPhysicsComponents();
+            RegisterGameComponents();
+            Backends::SetPhysics(std::make_unique<BulletPhysics>());
+            c.contentRoot = KOVRA_SOURCE_CONTENT_DIR;
+            engine = std::make_unique<EngineCore>(c);
+            if (!engine->LoadSceneNow("MyLevel")) return false;
+            for (int i = 0; i < 30; ++i) engine->Frame(1.0f / 60);  // start menu shown, level built
+#else
+            return false;
+#endif
+        } else {
+            engine = std::make_unique<EngineCore>(c);
+            BuildLevel();
+            BuildUi();
+            engine->Frame(1.0f / 60);
+        }
         window->Render();  // warm-up: shaders, atlases, buffers
         window->FinishGpu();
         return true;
     }
     ~Scene() {
         engine.reset();
+        Backends::SetPhysics(nullptr);
         window.reset();
         std::error_code ec;
         std::filesystem::remove_all(data, ec);
     }
 };
 
-Scene* g_scene = nullptr;
+std::unique_ptr<Scene> g_scene;
+std::map<std::string, std::vector<double>> g_frameMs;
 
-void BM_RenderFrame(benchmark::State& state) {
+// Frames are timed with the GPU work finished, so that llvmpipe's deferred rendering counts.
+void RenderScenario(benchmark::State& state, const std::string& scenario) {
+    if (!g_scene || g_scene->name != scenario) {
+        g_scene.reset();
+        auto scene = std::make_unique<Scene>();
+        if (!scene->Start(scenario)) {
+            state.SkipWithError("scenario cannot start (no GL context, or no level content)");
+            return;
+        }
+        g_scene = std::move(scene);
+    }
+    std::vector<double>& ms = g_frameMs[scenario];
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         g_scene->window->Render();
         g_scene->window->FinishGpu();
         const auto t1 = std::chrono::steady_clock::now();
-        g_scene->frameMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
 }
+
+void BM_RenderFrame(benchmark::State& state) { RenderScenario(state, "frame"); }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+#if KOVRA_BENCH_LEVEL
+// The game's level 1 as the start menu shows it (the truck on its launch spot, the menu UI).
+void BM_RenderLevel1(benchmark::State& state) { RenderScenario(state, "level1"); }
+BENCHMARK(BM_RenderLevel1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+#endif
+
+void PrintFigures(const std::string& prefix, std::vector<double>& ms) {
+    if (ms.empty()) return;
+    std::sort(ms.begin(), ms.end());
+    const double p50 = ms[ms.size() / 2], p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    std::printf("%s_ms_p50=%.2f\n", prefix.c_str(), p50);
+    std::printf("%s_ms_p95=%.2f\n", prefix.c_str(), p95);
+    std::printf("%s_fps_p50=%.1f\n", prefix.c_str(), 1000.0 / p50);
+    std::printf("%s_frames_timed=%zu\n", prefix.c_str(), ms.size());
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot;
+    std::string screenshot, scenario = "frame";
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--screenshot=", 13) == 0) screenshot = argv[i] + 13;
+        else if (std::strncmp(argv[i], "--scenario=", 11) == 0) scenario = argv[i] + 11;
         else args.push_back(argv[i]);
     }
-    Scene scene;
-    if (!scene.Start()) {
-        std::printf("render_frame_ms_p50=skipped (no OpenGL context)\n");
-        return 0;
+    if (!screenshot.empty()) {
+        Scene scene;
+        if (!scene.Start(scenario)) return 1;
+        return scene.window->Screenshot(screenshot) ? 0 : 1;
     }
-    g_scene = &scene;
-    if (!screenshot.empty()) return scene.window->Screenshot(screenshot) ? 0 : 1;
     int n = static_cast<int>(args.size());
     benchmark::Initialize(&n, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::vector<double>& ms = scene.frameMs;
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    const double p50 = ms[ms.size() / 2], p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
-    std::printf("render_frame_ms_p50=%.2f\n", p50);
-    std::printf("render_frame_ms_p95=%.2f\n", p95);
-    std::printf("render_fps_p50=%.1f\n", 1000.0 / p50);
-    std::printf("render_frames_timed=%zu\n", ms.size());
+    g_scene.reset();
+    if (g_frameMs["frame"].empty()) std::printf("render_frame_ms_p50=skipped (no OpenGL context)\n");
+    PrintFigures("render_frame", g_frameMs["frame"]);
+    PrintFigures("render_level1_frame", g_frameMs["level1"]);
     return 0;
 }
