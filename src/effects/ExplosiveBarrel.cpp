@@ -11,6 +11,7 @@ void ExplosiveBarrel::VisitFields(FieldVisitor& v) {
     v.Field("radius", radius);
     v.Field("force", force);
     v.Field("upwardsModifier", upwardsModifier);
+    v.Field("forceMode", forceMode);
     v.Field("affectedLayers", affectedLayers);
     v.Field("explosionEffect", explosionEffect);
     v.Field("hideAfterExplosion", hideAfterExplosion);
@@ -45,9 +46,10 @@ void ExplosiveBarrel::Blast() {
         if (std::find(bodies.begin(), bodies.end(), body) != bodies.end()) continue;
         bodies.push_back(body);
     }
+    ForceMode mode = forceMode >= 0 && forceMode <= 3 ? static_cast<ForceMode>(forceMode) : ForceMode::Impulse;
     for (RigidBody* body : bodies) {
         body->WakeUp();
-        body->AddExplosionForce(force, centre, radius, upwardsModifier, ForceMode::Impulse);
+        body->AddExplosionForce(force, centre, radius, upwardsModifier, mode);
     }
     pushed_ = static_cast<int>(bodies.size());
     Log::Info("ExplosiveBarrel " + self.Name() + " exploded, pushed " + std::to_string(pushed_) + " bodies");

@@ -18,8 +18,11 @@ public:
     bool explode = false;
     float delay = 0.15f;         // seconds of game clock between the request and the blast
     float radius = 6;            // bodies farther than this from the barrel are not pushed
-    float force = 900;           // impulse at the barrel's surface, falling off to 0 at radius
+    float force = 900;           // push at the barrel's surface, falling off to 0 at radius
     float upwardsModifier = 1;   // lifts the push as if the blast were this far below the barrel
+    // How `force` acts (platform/physics.h): Impulse pushes light bodies harder; VelocityChange
+    // throws every body alike, a truck as far as a bone.
+    int forceMode = 2;  // ForceMode::Impulse
     LayerMask affectedLayers{0xffffffffu};
     TemplateRef explosionEffect;  // left where the barrel stood; empty: a plain fireball object
     bool hideAfterExplosion = true;  // the barrel object goes inactive (its body leaves the world)

@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""Writes the ragdoll, vehicle, level and effect templates of this folder.
+
+The vehicles carry their ragdolls inline (not as template instances) because the fixed joints
+that fasten a ragdoll to its truck sit on the ragdoll's bones and name the truck's body by a
+local id, which only works inside one file. Edit the tables here and run
+`python3 content/templates/make_templates.py`; the JSON files are committed output.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GROUND_LAYER = 8
+
+SKIN = [0.96, 0.80, 0.69]
+
+# ---------------------------------------------------------------------------------------------
+# Ragdoll: 11 bones of a 70 kg figure standing on its feet at the root's origin (metres).
+# (id, position, capsule radius, capsule height, axis, mass, colour key)
+BONES = [
+    ("pelvis",    [0.0, 1.00, 0.0], 0.14, 0.42, 0, 11.0, "pants"),
+    ("chest",     [0.0, 1.36, 0.0], 0.17, 0.50, 1, 17.4, "shirt"),
+    ("head",      [0.0, 1.74, 0.0], 0.12, 0.26, 1, 5.0, "skin"),
+    ("upperArmL", [-0.29, 1.42, 0.0], 0.06, 0.32, 1, 2.5, "shirt"),
+    ("lowerArmL", [-0.29, 1.12, 0.0], 0.05, 0.30, 1, 1.8, "skin"),
+    ("upperArmR", [0.29, 1.42, 0.0], 0.06, 0.32, 1, 2.5, "shirt"),
+    ("lowerArmR", [0.29, 1.12, 0.0], 0.05, 0.30, 1, 1.8, "skin"),
+    ("upperLegL", [-0.11, 0.70, 0.0], 0.08, 0.46, 1, 9.0, "pants"),
+    ("lowerLegL", [-0.11, 0.27, 0.0], 0.065, 0.46, 1, 5.0, "pants"),
+    ("upperLegR", [0.11, 0.70, 0.0], 0.08, 0.46, 1, 9.0, "pants"),
+    ("lowerLegR", [0.11, 0.27, 0.0], 0.065, 0.46, 1, 5.0, "pants"),
+]
+assert abs(sum(b[5] for b in BONES) - 70.0) < 1e-6
+
+# Joints on the child bone, tied to the parent bone. Anchors are local to the child (the joint
+# point), limits in degrees within the ranges of a human body.
+JOINTS = {
+    "chest":     ("CharacterJoint", "pelvis", [0, -0.19, 0], dict(axis=[0, 1, 0], swingAxis=[1, 0, 0], lowTwistLimit=-20, highTwistLimit=20, swing1Limit=30, swing2Limit=20)),
+    "head":      ("CharacterJoint", "chest", [0, -0.14, 0], dict(axis=[0, 1, 0], swingAxis=[1, 0, 0], lowTwistLimit=-45, highTwistLimit=45, swing1Limit=35, swing2Limit=25)),
+    "upperArmL": ("CharacterJoint", "chest", [0, 0.15, 0], dict(axis=[0, -1, 0], swingAxis=[0, 0, 1], lowTwistLimit=-60, highTwistLimit=60, swing1Limit=80, swing2Limit=70)),
+    "upperArmR": ("CharacterJoint", "chest", [0, 0.15, 0], dict(axis=[0, -1, 0], swingAxis=[0, 0, 1], lowTwistLimit=-60, highTwistLimit=60, swing1Limit=80, swing2Limit=70)),
+    "lowerArmL": ("HingeJoint", "upperArmL", [0, 0.15, 0], dict(axis=[1, 0, 0], useLimits=True, minLimit=-140, maxLimit=0)),
+    "lowerArmR": ("HingeJoint", "upperArmR", [0, 0.15, 0], dict(axis=[1, 0, 0], useLimits=True, minLimit=-140, maxLimit=0)),
+    "upperLegL": ("CharacterJoint", "pelvis", [0, 0.22, 0], dict(axis=[0, -1, 0], swingAxis=[1, 0, 0], lowTwistLimit=-25, highTwistLimit=25, swing1Limit=70, swing2Limit=35)),
+    "upperLegR": ("CharacterJoint", "pelvis", [0, 0.22, 0], dict(axis=[0, -1, 0], swingAxis=[1, 0, 0], lowTwistLimit=-25, highTwistLimit=25, swing1Limit=70, swing2Limit=35)),
+    "lowerLegL": ("HingeJoint", "upperLegL", [0, 0.22, 0], dict(axis=[1, 0, 0], useLimits=True, minLimit=0, maxLimit=140)),
+    "lowerLegR": ("HingeJoint", "upperLegR", [0, 0.22, 0], dict(axis=[1, 0, 0], useLimits=True, minLimit=0, maxLimit=140)),
+}
+
+# Low sleep thresholds: a ragdoll that sleeps while creeping would read as still to the death
+# watch (deadVelocity 0.5) and never be seen moving again; these only let a body at rest sleep.
+SLEEP = dict(sleepLinearThreshold=0.02, sleepAngularThreshold=0.05)
+
+RAGDOLL_LOOKS = {
+    "red":    dict(shirt=[0.85, 0.20, 0.18], pants=[0.20, 0.25, 0.45], skin=SKIN),
+    "blue":   dict(shirt=[0.20, 0.45, 0.85], pants=[0.30, 0.30, 0.32], skin=SKIN),
+    "yellow": dict(shirt=[0.98, 0.80, 0.20], pants=[0.35, 0.22, 0.15], skin=[0.80, 0.60, 0.45]),
+}
+
+
+def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdoll"):
+    """One ragdoll: root with MyRagdoll (tag Player), bones as its direct children."""
+    colours = RAGDOLL_LOOKS[look]
+    bones = []
+    for bone_id, pos, radius, height, axis, mass, colour in BONES:
+        components = [
+            dict(type="RigidBody", mass=mass, isKinematic=True, drag=0.05, angularDrag=0.05, **SLEEP),
+            dict(type="CapsuleCollider", radius=radius, height=height, direction=axis),
+            dict(type="RagdollRigidBody", bloodEffect="templates/effects/blood.json"),
+        ]
+        if bone_id in JOINTS:
+            kind, parent, anchor, extra = JOINTS[bone_id]
+            components.append(dict(type=kind, connectedBody=prefix + parent, anchor=anchor, **extra))
+        if truck_id and bone_id in ("pelvis", "chest"):
+            # Fastened to the truck; a hard enough stop tears the figure loose.
+            components.append(dict(type="FixedJoint", connectedBody=truck_id, breakForce=9000, breakTorque=6000))
+        if bone_id == "pelvis":
+            components.append(dict(type="RagdollHip"))
+        # The render primitive is unit sized: scale a child to the capsule's extent.
+        visual_scale = [radius * 2, height, radius * 2] if axis == 1 else [height, radius * 2, radius * 2]
+        visual = dict(name=bone_id + "Mesh", scale=visual_scale,
+                      rotation=[0, 0, 90] if axis == 0 else [0, 0, 0],
+                      components=[dict(type="MeshRenderer", mesh="capsule", color=colours[colour])])
+        if axis == 0:
+            visual["scale"] = [radius * 2, height, radius * 2]
+        bones.append(dict(id=prefix + bone_id, name=bone_id, tag="Player", position=pos,
+                          components=components, children=[visual]))
+    root = dict(id=prefix + "root", name=name, tag="Player", position=list(position),
+                components=[dict(type="MyRagdoll", mainRigidBody=prefix + "pelvis", deadVelocity=0.5,
+                                 drag=0.05, angularDrag=0.05)],
+                children=bones)
+    return root
+
+
+# ---------------------------------------------------------------------------------------------
+# Vehicles: (number, name, price, mass, max speed, max acceleration, body size [w, h, l],
+#            wheel radius, body colour, cabin colour, ragdoll looks)
+VEHICLES = [
+    (1, "Pickup", 0, 1200, 14, 14, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85], ["red", "blue"]),
+    (2, "Dump Truck", 1500, 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10], [0.25, 0.28, 0.32], ["blue", "yellow"]),
+    (3, "Monster Truck", 4000, 1800, 18, 17, [2.2, 0.7, 4.4], 0.75, [0.30, 0.70, 0.35], [0.15, 0.15, 0.18], ["yellow", "red", "blue"]),
+]
+
+
+def vehicle_file(no, name, price, mass, max_speed, max_accel, size, wheel_r, body_col, cabin_col, looks):
+    w, h, l = size
+    chassis_bottom = wheel_r * 0.9
+    chassis_centre_y = chassis_bottom + h / 2
+    bed_top = chassis_bottom + h
+    wheel_x = w / 2 - 0.05
+    wheel_z = l / 2 - wheel_r - 0.2
+    children = []
+    wheel_ids = []
+    for i, (sx, sz) in enumerate([(-1, 1), (1, 1), (-1, -1), (1, -1)]):
+        wid = "wheel" + ["FL", "FR", "RL", "RR"][i]
+        wheel_ids.append(wid)
+        children.append(dict(
+            id=wid, name=wid, tag="Truck", position=[sx * wheel_x, wheel_r, sz * wheel_z],
+            components=[dict(type="SphereCollider", radius=wheel_r, friction=0.0, bounciness=0.0)],
+            children=[dict(name=wid + "Mesh", rotation=[0, 0, 90], scale=[wheel_r * 2, 0.35, wheel_r * 2],
+                           components=[dict(type="MeshRenderer", mesh="cylinder", color=[0.12, 0.12, 0.12])])]))
+    cabin_len = l * 0.32
+    cabin_z = l / 2 - cabin_len / 2 - 0.1
+    children.append(dict(
+        id="cabin", name="Cabin", tag="Truck", position=[0, bed_top + 0.45, cabin_z],
+        components=[dict(type="BoxCollider", size=[w * 0.95, 0.9, cabin_len])],
+        children=[dict(name="CabinMesh", scale=[w * 0.95, 0.9, cabin_len],
+                       components=[dict(type="MeshRenderer", mesh="box", color=cabin_col)])]))
+    children.append(dict(name="ChassisMesh", tag="Truck", position=[0, chassis_centre_y, 0], scale=[w, h, l],
+                         components=[dict(type="MeshRenderer", mesh="box", color=body_col)]))
+    # Low and slightly forward: the push neither tips the truck back nor lifts its nose.
+    children.append(dict(id="com", name="CenterOfMass", tag="Truck", position=[0, chassis_bottom + 0.1, 0.2]))
+    slots = []
+    bed_len = l - cabin_len - 0.3
+    for i, look in enumerate(looks):
+        prefix = "r%d_" % (i + 1)
+        z = cabin_z - cabin_len / 2 - 0.6
+        root = ragdoll_object(prefix, look, truck_id="truck", position=[0, bed_top + 0.03, z],
+                              name="Ragdoll%d" % (i + 1))
+        slots.append(prefix + "root")
+        children.append(root)
+    assert bed_len > 1.0
+    truck = dict(
+        id="truck", name=name.replace(" ", ""), tag="Truck",
+        components=[
+            dict(type="TruckAndRagdoll", vehcileNo=no, vechileName=name, coins=price),
+            dict(type="RigidBody", mass=mass, isKinematic=True, drag=0.05, angularDrag=0.5),
+            dict(type="BoxCollider", center=[0, chassis_centre_y, 0], size=[w, h, l],
+                 friction=0.3, bounciness=0.0),
+            dict(type="AudioSource", volume=0.6),
+            dict(type="MyTruck", centerOfMass="com", max_speed=max_speed, max_acceleration=max_accel,
+                 groundLayer=[GROUND_LAYER], wheelRadius=round(wheel_r + 0.08, 3), wheels=wheel_ids,
+                 engineLoopSound="sounds/engine_loop.wav", availableRagdolls=slots),
+        ],
+        children=children)
+    return {"objects": [truck]}
+
+
+# ---------------------------------------------------------------------------------------------
+# Levels
+def box(id_, name, pos, size, colour, rotation=(0, 0, 0), layer=0, extra=(), body=None, mesh="box", tag=None):
+    comps = []
+    if body:
+        comps.append(dict(type="RigidBody", mass=body, isKinematic=True, angularDrag=0.1))
+    comps.append(dict(type="BoxCollider", size=[1, 1, 1]))
+    comps.append(dict(type="MeshRenderer", mesh=mesh, color=colour))
+    comps.extend(extra)
+    o = dict(name=name, layer=layer, position=list(pos), rotation=list(rotation), scale=list(size), components=comps)
+    if id_:
+        o["id"] = id_
+    if tag:
+        o["tag"] = tag
+    return o
+
+
+def crate_stack(prefix, x, z, rows, colour):
+    out = []
+    for r in range(rows):
+        for c in range(rows - r):
+            out.append(box(None, "%sCrate%d_%d" % (prefix, r, c), [x + (c - (rows - r - 1) / 2) * 1.05, 0.5 + r * 1.0, z],
+                           [1, 1, 1], colour, body=25))
+    return out
+
+
+def barrel(id_, pos):
+    return dict(id=id_, name="ExplosiveBarrel", position=list(pos), components=[
+        dict(type="RigidBody", mass=40, isKinematic=True),
+        dict(type="CapsuleCollider", radius=0.45, height=1.2, direction=1),
+        dict(type="ExplosiveBarrel", delay=0.15, radius=7, force=14, upwardsModifier=1.5, forceMode=3,
+             explosionEffect="templates/effects/explosion.json"),
+        dict(type="MyExplosive"),
+    ], children=[dict(name="BarrelMesh", scale=[0.9, 1.2, 0.9],
+                      components=[dict(type="MeshRenderer", mesh="cylinder", color=[0.85, 0.12, 0.10])])])
+
+
+def spring(id_, pos, force):
+    # The pad's origin sits on the road; the trigger is a thin slice just past it, so a wheel is
+    # nearly overhead when it enters and the radial kick points mostly up.
+    return dict(id=id_, name="Spring", position=list(pos), components=[
+        dict(type="BoxCollider", isTrigger=True, center=[0, 0.6, 0.35], size=[3.2, 1.2, 0.3]),
+        dict(type="Spring", spring_height=2, spring_speed=10, explosive_force=force),
+    ], children=[dict(name="SpringPad", position=[0, 0.08, 0], scale=[3.0, 0.16, 1.6],
+                      components=[dict(type="MeshRenderer", mesh="box", color=[0.20, 0.80, 0.90])]),
+                 dict(name="SpringCoil", position=[0, -0.3, 0], scale=[0.6, 0.6, 0.6],
+                      components=[dict(type="MeshRenderer", mesh="cylinder", color=[0.6, 0.6, 0.65])])])
+
+
+def patrol(prefix, points, speed, start, colour):
+    pts = [dict(id="%sP%d" % (prefix, i), name="%sPoint%d" % (prefix, i), position=list(p)) for i, p in enumerate(points)]
+    target = dict(id=prefix + "Drone", name=prefix + "Drone", position=list(points[0]),
+                  components=[dict(type="MeshRenderer", mesh="sphere", color=colour)], scale=[0.8, 0.8, 0.8],
+                  children=[dict(name="DroneEye", position=[0, 0, 0.45], scale=[0.3, 0.3, 0.3],
+                                 components=[dict(type="MeshRenderer", mesh="sphere", color=[0.1, 0.1, 0.1])])])
+    follow = dict(name=prefix + "Patrol", components=[dict(type="MyPathFollow", target=prefix + "Drone",
+                                                             points=[p["id"] for p in pts], speed=speed, startPos=start)],
+                  children=pts + [target])
+    return follow
+
+
+def spectator(id_, pos, colour):
+    return dict(id=id_, name="Spectator", position=list(pos), components=[dict(type="MyReceiver")], children=[
+        dict(name="SpectatorBody", position=[0, 0.9, 0], scale=[0.6, 1.8, 0.6],
+             components=[dict(type="MeshRenderer", mesh="capsule", color=colour)]),
+        dict(name="SpectatorCamera", position=[0, 1.5, 0.4], scale=[0.3, 0.25, 0.5],
+             components=[dict(type="MeshRenderer", mesh="box", color=[0.1, 0.1, 0.1])])])
+
+
+def balloon(pos, colour):
+    return dict(name="Balloon", position=list(pos), scale=[1.2, 1.2, 1.2],
+                components=[dict(type="MeshRenderer", mesh="sphere", color=colour),
+                            dict(type="motionStretch", speed=2.5, magnitude=2)])
+
+
+def stop_barrier(pos, width):
+    return box(None, "StopBarrier", pos, [width, 1.6, 1.2], [0.70, 0.70, 0.72],
+               extra=[dict(type="ObstacleStopTruck")])
+
+
+def holders(positions):
+    out = []
+    for i, (p, yaw) in enumerate(positions):
+        out.append(dict(id="holder%d" % (i + 1), name="TruckAndRagdollHolder%d" % (i + 1), position=list(p),
+                        rotation=[0, yaw, 0], children=[
+                            # Placeholder marker; the assembly removes it when the vehicle arrives.
+                            dict(name="HolderMarker", scale=[2, 0.02, 4],
+                                 components=[dict(type="MeshRenderer", mesh="box", color=[1, 1, 1, 0.4])])]))
+    return out
+
+
+def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None, track_len=140, width=24):
+    objs = []
+    objs.append(box("ground", "Ground", [0, -0.5, track_len / 2 - 20], [width, 1, track_len], ground_colour,
+                    layer=GROUND_LAYER))
+    objs.append(box(None, "WallLeft", [-width / 2 - 0.5, 1, track_len / 2 - 20], [1, 3, track_len], [0.55, 0.45, 0.40]))
+    objs.append(box(None, "WallRight", [width / 2 + 0.5, 1, track_len / 2 - 20], [1, 3, track_len], [0.55, 0.45, 0.40]))
+    objs.extend(holder_list)
+    objs.extend(parts)
+    if tutorial:
+        objs.append(dict(name="TutorialZoneJump", position=list(tutorial), components=[
+            dict(type="BoxCollider", isTrigger=True, size=[width, 4, 2]),
+            dict(type="TutorialTrigger", action=1)]))
+    root = dict(id="level", name="Level%d" % no, components=[
+        dict(type="Level", levelNo=no, levelName=name, coins=price,
+             TruckAndRagdollHolderList=[h["id"] for h in holder_list], AngelSelector="angelSelector")],
+        children=[dict(id="angelSelector", name="AngelSelector", position=[0, 0.01, 0])] + objs)
+    return {"objects": [root]}
+
+
+def ramp(name, pos, length, height, width, colour):
+    import math
+    angle = math.degrees(math.atan2(height, length))
+    slope = math.hypot(length, height)
+    # A thin slab tilted up toward +Z; its top surface starts at road level.
+    return box(None, name, [pos[0], height / 2 - 0.15, pos[2]], [width, 0.3, slope], colour,
+               rotation=[-angle, 0, 0], layer=GROUND_LAYER)
+
+
+LEVELS = []
+
+
+def level1():
+    parts = [
+        ramp("RampSmall", [0, 0, 22], 8, 1.6, 6, [0.95, 0.60, 0.20]),
+        ramp("RampSide", [-7, 0, 34], 6, 1.2, 4, [0.95, 0.60, 0.20]),
+        spring("spring1", [3, 0, 40], 420000),
+        barrel("barrel1", [-3, 0.6, 52]),
+        barrel("barrel1b", [5, 0.6, 60]),
+        patrol("l1", [[-6, 2.5, 66], [6, 2.5, 66]], 3, 0.5, [0.95, 0.85, 0.25]),
+        spectator("spectator1", [10, 0, 30], [0.55, 0.35, 0.75]),
+        balloon([-9, 3, 46], [0.95, 0.30, 0.55]),
+        stop_barrier([0, 0.8, 84], 10),
+        box(None, "Pillar", [6, 1, 74], [1.2, 2, 1.2], [0.45, 0.45, 0.50]),
+    ]
+    parts += crate_stack("A", 0, 70, 3, [0.72, 0.52, 0.30])
+    parts += crate_stack("B", -6, 78, 2, [0.72, 0.52, 0.30])
+    return level_file(1, "Training Yard", 0, [0.45, 0.70, 0.40], parts,
+                      holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 30], track_len=120)
+
+
+def level2():
+    parts = [
+        ramp("RampBig", [0, 0, 30], 10, 3.0, 7, [0.90, 0.45, 0.25]),
+        ramp("RampKicker", [7, 0, 70], 4, 1.2, 4, [0.90, 0.45, 0.25]),
+        box(None, "LandingWall", [0, 1.5, 62], [4, 3, 1], [0.60, 0.30, 0.25]),
+        spring("spring2", [-5, 0, 48], 420000),
+        barrel("barrel2", [4, 0.6, 55]),
+        barrel("barrel2b", [-4, 0.6, 68]),
+        barrel("barrel2c", [0, 0.6, 72]),
+        patrol("l2", [[-7, 2, 50], [7, 2, 50], [0, 4, 58]], 4, 0, [0.30, 0.85, 0.95]),
+        spectator("spectator2", [-10, 0, 40], [0.25, 0.55, 0.35]),
+        balloon([9, 3.5, 36], [0.30, 0.60, 0.95]),
+        stop_barrier([0, 0.8, 96], 14),
+    ]
+    parts += crate_stack("C", 5, 80, 4, [0.55, 0.40, 0.28])
+    return level_file(2, "Canyon Jump", 2000, [0.80, 0.68, 0.45], parts,
+                      holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=130)
+
+
+def level3():
+    parts = [
+        ramp("Ramp1", [-4, 0, 20], 6, 1.5, 5, [0.40, 0.40, 0.85]),
+        ramp("Ramp2", [4, 0, 36], 8, 2.5, 5, [0.40, 0.40, 0.85]),
+        box(None, "Slalom1", [-5, 1, 48], [3, 2, 1], [0.85, 0.85, 0.90]),
+        box(None, "Slalom2", [5, 1, 56], [3, 2, 1], [0.85, 0.85, 0.90]),
+        spring("spring3", [0, 0, 64], 420000),
+        barrel("barrel3", [0, 0.6, 76]),
+        barrel("barrel3b", [-2, 0.6, 78]),
+        barrel("barrel3c", [2, 0.6, 78]),
+        patrol("l3", [[-8, 2.5, 70], [8, 2.5, 70], [8, 2.5, 86], [-8, 2.5, 86]], 5, 0.25, [0.95, 0.40, 0.30]),
+        spectator("spectator3", [11, 0, 60], [0.85, 0.65, 0.20]),
+        balloon([-10, 4, 60], [0.60, 0.95, 0.40]),
+        balloon([10, 4, 24], [0.95, 0.75, 0.30]),
+        stop_barrier([0, 0.8, 104], 16),
+    ]
+    parts += crate_stack("D", -5, 90, 3, [0.62, 0.46, 0.30])
+    parts += crate_stack("E", 5, 94, 3, [0.62, 0.46, 0.30])
+    return level_file(3, "Night Factory", 5000, [0.35, 0.38, 0.45], parts,
+                      holders([([-6, 0.02, 0], 0), ([0, 0.02, 0], 0), ([6, 0.02, 0], 0)]), track_len=140)
+
+
+def effects():
+    blood = {"objects": [dict(name="BloodEffect", components=[
+        dict(type="ParticleBurst", count=18, lifetime=0.5, speed=2.5, spreadAngle=55, gravity=9.81, size=0.06,
+             color=[0.65, 0.02, 0.03])])]}
+    explosion = {"objects": [dict(name="Explosion", components=[
+        dict(type="ParticleBurst", count=48, lifetime=0.9, speed=7, spreadAngle=85, gravity=1.5, size=0.3,
+             color=[1.0, 0.55, 0.10])], children=[
+        dict(name="Scorch", position=[0, -0.55, 0], scale=[2.4, 0.02, 2.4],
+             components=[dict(type="MeshRenderer", mesh="cylinder", color=[0.12, 0.10, 0.09])])])]}
+    return blood, explosion
+
+
+def write(rel, data):
+    path = os.path.join(HERE, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    write("ragdoll/ragdoll.json", {"objects": [ragdoll_object("", "red")]})
+    for v in VEHICLES:
+        write("vehicles/vehicle%d.json" % v[0], vehicle_file(*v))
+    for i, make in enumerate([level1, level2, level3]):
+        write("levels/level%d.json" % (i + 1), make())
+    blood, explosion = effects()
+    write("effects/blood.json", blood)
+    write("effects/explosion.json", explosion)
+
+
+if __name__ == "__main__":
+    main()

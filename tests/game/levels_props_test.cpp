@@ -1,0 +1,219 @@
+// Level props: the spring's single firing and rise, the patrol's legs, the barrel trigger and
+// the explosive barrel, the tutorial zone.
+#include <gtest/gtest.h>
+
+#include "KovraGame/Scripts/MyExplosive.h"
+#include "KovraGame/Scripts/MyPathFollow.h"
+#include "KovraGame/Scripts/Spring.h"
+#include "KovraGame/Scripts/TutorialTrigger.h"
+#include "LevelsWorld.h"
+#include "platform/effects.h"
+
+namespace kovra::test {
+namespace {
+
+using State = MyLevelManager::State;
+using PropsTest = LevelsWorld;
+
+struct SpringRig {
+    Spring* spring;
+    Collider* untagged;
+    Collider* truckPart;
+    Collider* bone;
+};
+
+class SpringTest : public LevelsWorld {
+protected:
+    SpringRig Rig() {
+        MakeController(State::GO);
+        Object* pad = CreateObject("Spring");
+        pad->SetPosition({0, 0, 0});
+        auto* trigger = pad->AddComponent<BoxCollider>();
+        trigger->isTrigger = true;
+        auto* spring = pad->AddComponent<Spring>();
+        Object* crate = Box("Crate", {10, 0.5f, 0}, {1, 1, 1});
+        MyTruck* truck = Truck({20, 0, 0}, 1);
+        Object* bone = &truck->availableRagdolls[0]->MainBody()->GetObject();
+        return {spring, crate->GetComponent<Collider>(), truck->GetObject().GetComponent<Collider>(),
+                bone->GetComponent<Collider>()};
+    }
+};
+
+// spring_speed 10 at 0.1 s frames: +1 in the frame of the entry, +1 in the next, then done.
+TEST_F(SpringTest, RisesOneStepPerFrameAndStopsAtItsHeight) {
+    SpringRig rig = Rig();
+    Step(1, 0.1f);
+    rig.spring->OnTriggerEnter(*rig.truckPart);
+    Object& pad = rig.spring->GetObject();
+    EXPECT_NEAR(pad.Position().y, 1, 1e-4f);
+    Step(1, 0.1f);
+    EXPECT_NEAR(pad.Position().y, 2, 1e-4f);
+    Step(3, 0.1f);
+    EXPECT_NEAR(pad.Position().y, 2, 1e-4f);
+    EXPECT_NEAR(rig.spring->OriginalPos().y, 0, 1e-6f);
+}
+
+TEST_F(SpringTest, FiresOnceAndOnlyForTheTruckOrTheRagdoll) {
+    SpringRig rig = Rig();
+    Step();
+    rig.spring->OnTriggerEnter(*rig.untagged);
+    EXPECT_FALSE(rig.spring->SpringEnabled());
+    EXPECT_EQ(LogCount("OnTrigger Enter other=Crate"), 1u);
+    EXPECT_EQ(LogCount("Srping Enter"), 0u);
+
+    rig.spring->OnTriggerEnter(*rig.truckPart);
+    EXPECT_TRUE(rig.spring->SpringEnabled());
+    rig.spring->OnTriggerEnter(*rig.bone);
+    rig.spring->OnTriggerEnter(*rig.truckPart);
+    EXPECT_EQ(LogCount("OnTrigger Enter other="), 4u);  // every entry is logged
+    EXPECT_EQ(LogCount("Srping Enter"), 1u);
+    StepSeconds(1);
+    EXPECT_NEAR(rig.spring->GetObject().Position().y, rig.spring->spring_height, 0.2f);
+}
+
+// The kick is the radial explosion force from the pad's centre, radius 1, as a force for one
+// step: a truck body within reach above the pad leaves upward.
+TEST_F(SpringTest, KicksTheTruckBodyThatEntered) {
+    MakeController(State::GO);
+    Object* pad = CreateObject("Spring");
+    auto* spring = pad->AddComponent<Spring>();
+    spring->explosive_force = 200000;
+    MyTruck* truck = Truck({0, -0.5f, 0}, 1);  // chassis bottom on the pad's centre
+    Step();
+    spring->OnTriggerEnter(*truck->GetObject().GetComponent<Collider>());
+    Step();
+    EXPECT_GT(truck->Body()->Velocity().y, 0.5f);
+}
+
+struct PatrolCase {
+    const char* name;
+    std::vector<Vec3> points;
+    float startPos;
+    Vec3 startAt;
+    std::vector<int> legs;  // toPoint after each arrival, in order
+};
+
+class Patrol : public LevelsWorld, public ::testing::WithParamInterface<PatrolCase> {};
+
+TEST_P(Patrol, WalksItsLegsInOrder) {
+    const PatrolCase& c = GetParam();
+    Object* target = CreateObject("Drone");
+    auto* patrol = CreateObject("Patrol")->AddComponent<MyPathFollow>();
+    patrol->target = target;
+    patrol->speed = 5;
+    patrol->startPos = c.startPos;
+    for (size_t i = 0; i < c.points.size(); ++i) {
+        Object* p = CreateObject("Point" + std::to_string(i));
+        p->SetPosition(c.points[i]);
+        patrol->points.push_back(p);
+    }
+    Step(1, 0.1f);
+    EXPECT_NEAR(Vec3::Distance(target->Position(), c.startAt), 0, 0.51f);  // placed, then one move
+    std::vector<int> legs;
+    int lastTo = patrol->ToPoint();
+    for (int frame = 0; frame < 400 && legs.size() < c.legs.size(); ++frame) {
+        Vec3 before = target->Position();
+        Step(1, 0.1f);
+        float moved = Vec3::Distance(before, target->Position());
+        EXPECT_LE(moved, 0.5f + 1e-4f);  // speed x frame time, never more
+        if (patrol->ToPoint() != lastTo) {
+            EXPECT_FLOAT_EQ(moved, 0);  // the frame that advances the leg does not move
+            lastTo = patrol->ToPoint();
+            legs.push_back(lastTo);
+            int from = patrol->FromPoint();
+            EXPECT_EQ(from, (lastTo + static_cast<int>(c.points.size()) - 1) % static_cast<int>(c.points.size()));
+        }
+    }
+    EXPECT_EQ(legs, c.legs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Legs, Patrol,
+    ::testing::Values(PatrolCase{"TwoPointsBackAndForth", {{0, 0, 0}, {10, 0, 0}}, 0, {0, 0, 0}, {0, 1, 0, 1}},
+                      PatrolCase{"ThreePointsRoundTheLoop", {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, 0, {0, 0, 0}, {2, 0, 1, 2}},
+                      PatrolCase{"StartHalfway", {{0, 0, 0}, {10, 0, 0}}, 0.5f, {5, 0, 0}, {0, 1}},
+                      PatrolCase{"StartBeyondTheSecondPoint", {{0, 0, 0}, {10, 0, 0}}, 1.5f, {15, 0, 0}, {0, 1}}),
+    [](const ::testing::TestParamInfo<PatrolCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PropsTest, PatrolFacesAlongItsLeg) {
+    Object* target = CreateObject("Drone");
+    auto* patrol = CreateObject("Patrol")->AddComponent<MyPathFollow>();
+    patrol->target = target;
+    for (Vec3 p : {Vec3{0, 0, 0}, Vec3{10, 0, 0}}) {
+        Object* point = CreateObject("Point");
+        point->SetPosition(p);
+        patrol->points.push_back(point);
+    }
+    Step();
+    EXPECT_NEAR(Vec3::Distance(target->Forward(), {1, 0, 0}), 0, 1e-4f);
+}
+
+// A barrel with MyExplosive: an untagged hit does nothing; the truck's hit sets the request,
+// the barrel explodes once after its delay, pushes the bodies in its radius and leaves its
+// effect object; the barrel itself is gone from the world.
+TEST_F(PropsTest, BarrelExplodesOnceWhenTheTruckHitsIt) {
+    MakeController(State::GO);
+    Object* barrelObject = Box("Barrel", {0, 0.5f, 0}, {1, 1, 1}, 0, 30);
+    barrelObject->GetComponent<RigidBody>()->SetUseGravity(false);
+    auto* barrel = barrelObject->AddComponent<ExplosiveBarrel>();
+    barrel->delay = 0.1f;
+    barrel->radius = 5;
+    barrel->force = 10;
+    barrel->forceMode = static_cast<int>(ForceMode::VelocityChange);
+    barrel->explosionEffect.path = "templates/effects/explosion.json";
+    auto* trigger = barrelObject->AddComponent<MyExplosive>();
+    Object* near = Box("NearCrate", {3, 0.5f, 0}, {1, 1, 1}, 0, 10);
+    Object* far = Box("FarCrate", {9, 0.5f, 0}, {1, 1, 1}, 0, 10);
+    for (Object* o : {near, far}) o->GetComponent<RigidBody>()->SetUseGravity(false);
+    MyTruck* truck = Truck({0, 0, -10}, 1);
+    Step();
+
+    Collision crateHit;
+    crateHit.collider = near->GetComponent<Collider>();
+    crateHit.object = near;
+    trigger->OnContactBegin(crateHit);
+    EXPECT_FALSE(barrel->explode);
+
+    Collision truckHit;
+    truckHit.collider = truck->GetObject().GetComponent<Collider>();
+    truckHit.object = &truck->GetObject();
+    trigger->OnContactBegin(truckHit);
+    EXPECT_TRUE(barrel->explode);
+    Step(3);  // 0.05 s: still within the delay
+    EXPECT_FALSE(barrel->HasExploded());
+    Step(6);
+    ASSERT_TRUE(barrel->HasExploded());
+    EXPECT_FALSE(barrelObject->ActiveInHierarchy());
+    EXPECT_GT(near->GetComponent<RigidBody>()->Velocity().x, 1);
+    EXPECT_NEAR(far->GetComponent<RigidBody>()->Velocity().Magnitude(), 0, 1e-4f);
+    EXPECT_NE(FindObject("Explosion"), nullptr);
+    EXPECT_EQ(LogCount("exploded"), 1u);
+
+    barrel->explode = true;
+    trigger->OnContactBegin(truckHit);
+    Step(20);
+    EXPECT_EQ(LogCount("exploded"), 1u);
+}
+
+TEST_F(PropsTest, TutorialZoneFiresOnceForARagdollBone) {
+    MyLevelManager* manager = MakeController(State::GO);
+    Object* zone = CreateObject("Zone");
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->isTrigger = true;
+    auto* tutorial = zone->AddComponent<TutorialTrigger>();
+    tutorial->action = TutorialTrigger::Action::JUMP;
+    MyTruck* truck = Truck({30, 0, 0}, 1);
+    Step();
+    tutorial->OnTriggerEnter(*truck->GetObject().GetComponent<Collider>());
+    EXPECT_FALSE(tutorial->IsTriggerFired());
+    Collider* bone = truck->availableRagdolls[0]->MainBody()->GetObject().GetComponent<Collider>();
+    tutorial->OnTriggerEnter(*bone);
+    tutorial->OnTriggerEnter(*bone);
+    EXPECT_TRUE(tutorial->IsTriggerFired());
+    EXPECT_EQ(LogCount("TutorialTrigger"), 1u);
+    EXPECT_EQ(manager->CurrentTutorialAction(), TutorialTrigger::Action::JUMP);
+    Time::SetTimeScale(1);
+}
+
+}  // namespace
+}  // namespace kovra::test

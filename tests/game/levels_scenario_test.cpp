@@ -1,0 +1,75 @@
+// One whole run on the level scene, headless: level 1 with vehicle 1 launched at power 0.9. The
+// truck drives off its holder, the tutorial zone stops time until the player jumps, impacts count
+// only after the first second, and the ragdoll's death watch ends the run through OnGameOver.
+#include <gtest/gtest.h>
+
+#include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/SliderController.h"
+#include "KovraGame/Scripts/TruckAndRagdoll.h"
+#include "LevelsWorld.h"
+
+namespace kovra::test {
+namespace {
+
+using State = MyLevelManager::State;
+
+class Scenario : public LevelsWorld {};
+
+TEST_F(Scenario, LevelOneVehicleOneAtPointNineEndsThroughTheDeathWatch) {
+    ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+    Step();
+    MyLevelManager* manager = MyLevelManager::instance;
+    ASSERT_NE(manager, nullptr);
+    ASSERT_EQ(manager->currentLevelObject->levelNo, 1);
+    MyTruck* truck = manager->myTruck.Get();
+    ASSERT_NE(truck, nullptr);
+    ASSERT_EQ(truck->GetObject().GetComponent<TruckAndRagdoll>()->vehcileNo, 1);
+
+    manager->OnStartPlayButton();
+    manager->OnPoseOkButton();
+    Step(5);
+    auto* slider = manager->powerSliderController->GetComponent<SliderController>();
+    slider->StopMove();
+    slider->slider->SetValue(0.9f);
+    Vec3 launchedAt = truck->GetObject().Position();
+    manager->OnPowerGoButton();
+    ASSERT_EQ(manager->currentState, State::GO);
+    EXPECT_TRUE(LogContains("slider value=0.9"));
+    EXPECT_FLOAT_EQ(truck->Speed(), truck->max_speed * 0.9f);
+    float launch = Time::Now();
+
+    // Run until the result, at most two minutes of game time.
+    std::vector<float> impactTimes;
+    size_t seenLines = 0;
+    float farthest = 0;
+    int hints = 0;
+    for (int frame = 0; frame < 60 * 120 && manager->currentState == State::GO; ++frame) {
+        Step();
+        if (manager->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) {
+            ++hints;
+            EXPECT_EQ(Time::TimeScale(), 0);
+            EXPECT_TRUE(manager->myRagdoll->isAttachedToTruck());
+            manager->OnGameJumpButton();  // the player follows the hint
+        }
+        for (; seenLines < logLines.size(); ++seenLines)
+            if (logLines[seenLines].second.find("collision.impulse.magnitude = ") != std::string::npos)
+                impactTimes.push_back(Time::Now() - launch);
+        farthest = std::max(farthest, truck->GetObject().Position().z - launchedAt.z);
+    }
+    EXPECT_EQ(hints, 1);
+    EXPECT_EQ(Time::TimeScale(), 1);
+    EXPECT_FALSE(manager->myRagdoll->isAttachedToTruck());
+    EXPECT_EQ(manager->currentState, State::FINISH);
+    EXPECT_EQ(manager->myRagdoll->GetState(), MyRagdoll::State::DEAD);
+    EXPECT_GT(farthest, 20);  // it drove down the track
+    ASSERT_FALSE(impactTimes.empty());
+    for (float t : impactTimes) EXPECT_GE(t, 1.0f - 1.0f / 60);
+    EXPECT_GT(manager->DamageCount(), 0);
+    EXPECT_EQ(manager->Coin(), MyLevelManager::getCoinByDamage(manager->DamageCount()));
+    EXPECT_EQ(MyShopManager::PlayerCoin(), MyShopManager::DEFAULT_PLAYER_COIN + manager->Coin());
+    EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
+}
+
+}  // namespace
+}  // namespace kovra::test
