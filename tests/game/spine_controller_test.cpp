@@ -159,6 +159,13 @@ TEST_F(LevelRun, TutorialHintStopsTimeOnceAndTheJumpButtonStillReachesIt) {
     EXPECT_TRUE(MyLevelManager::IsTutorialFinished());  // stored before the player reacts
     for (const char* m : {"TutorialMenu", "TutorialBackground", "TutorialHandHolder"}) EXPECT_TRUE(Shown(m)) << m;
 
+    // The overlay keeps the other controls from acting, so no reload happens with time stopped.
+    std::string view = MyLevelManager::SelectedCam();
+    ASSERT_TRUE(Tap("ResetButton"));
+    ASSERT_TRUE(Tap("CamButton"));
+    EXPECT_EQ(LogCount("LogFinishLevel"), 0u);
+    EXPECT_EQ(MyLevelManager::SelectedCam(), view);
+
     ASSERT_TRUE(Tap("JumpButton"));  // the overlay lies below the jump button
     EXPECT_EQ(Time::TimeScale(), 1.0f);
     EXPECT_EQ(Manager().CurrentTutorialAction(), Action::NIL);
