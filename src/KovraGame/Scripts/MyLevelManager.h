@@ -3,7 +3,8 @@
 // object every actor of the run reports to (damage, death watch, tutorial zones). One run is one
 // load of the scene; only PreferenceStore survives a reload. The controller is split by subject:
 // MyLevelManager.cpp (life cycle, states, buttons), MyLevelManagerAssembly.cpp (level and vehicle
-// assembly), MyLevelManagerPending.cpp (cameras, scoring, trial offer, tutorial). Main thread only.
+// assembly), MyLevelManagerCamera.cpp (cameras), MyLevelManagerScoring.cpp (damage, end of run),
+// MyLevelManagerPending.cpp (trial offer, tutorial). Main thread only.
 #pragma once
 
 #include <string>
@@ -118,13 +119,13 @@ public:
     const TemplateRef* getLevelByLevelNo(int levelNo) const;
     const TemplateRef* getTruckAndRagdollByNo(int vehcileNo) const;
 
-    // ---- cameras (MyLevelManagerPending.cpp) ----
+    // ---- cameras (MyLevelManagerCamera.cpp) ----
     void SetupVcam();
     void SetCurrentVcamOffset(Vec3 offset);
     void OnChangeViewButton();
     static std::string GetNextCam();
 
-    // ---- damage and end of run (MyLevelManagerPending.cpp) ----
+    // ---- damage and end of run (MyLevelManagerScoring.cpp) ----
     void OnDamage(float damage);
     void OnGameOver();
     static int getCoinByDamage(int damage);
