@@ -1,0 +1,185 @@
+// The autoplay bot: plays whole runs of the level scene as a player would (start, pose, power
+// stopped at a random moment, sideways drags, a jump at a random time, the result, retry) and
+// prints one line per run and a summary. Its choices come from its own generator seeded with the
+// engine's seed, so the same seed on the same stored settings gives the same output. Main thread.
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/Autoplay.h"
+#include "engine/EngineCore.h"
+#include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/SliderController.h"
+#include "KovraGame/Scripts/TruckAndRagdoll.h"
+#include "platform/engine.h"
+
+namespace kovra {
+
+namespace {
+
+// A run that has not ended after this much game time in GO is reloaded and counted as cut.
+constexpr double MAX_GO_SECONDS = 120;
+
+struct RunLine {
+    int level = 0, vehicle = 0;
+    float power = 0;
+    int damage = 0, coins = 0;
+    float seconds = 0;
+    bool cut = false;
+};
+
+class Bot final : public AutoplayBot {
+public:
+    explicit Bot(int runs) : runs_(runs) {}
+
+    void BeforeFrame(double, EngineCore& core) override {
+        if (!seeded_) {
+            random_.seed(core.Config().seed);
+            seeded_ = true;
+        }
+        MyLevelManager* m = MyLevelManager::instance;
+        if (Finished() || !m || Scenes::ActiveName() != "MyLevel") return;
+        // A fresh load of the level begins a new run; compared by handle, since a new controller
+        // may reuse the old one's address.
+        if (m->Handle() != manager_) {
+            manager_ = m->Handle();
+            phase_ = Phase::Start;
+            wait_ = Uniform(0.3, 0.8);
+        }
+        double now = Time::NowPrecise();
+        double dt = Time::UnscaledDeltaTime();
+        if (m->currentState != MyLevelManager::State::GO && m->currentState != MyLevelManager::State::FINISH) {
+            wait_ -= dt;
+            if (wait_ > 0) return;
+        }
+        switch (m->currentState) {
+            case MyLevelManager::State::START:
+                m->OnStartPlayButton();
+                wait_ = Uniform(0.2, 0.6);
+                break;
+            case MyLevelManager::State::ANGEL: m->OnAngelOkButton(); break;
+            case MyLevelManager::State::POSE:
+                m->OnPoseOkButton();
+                wait_ = Uniform(0.4, 2.0);  // how long the slider sweeps before the launch
+                break;
+            case MyLevelManager::State::POWER:
+                line_ = {};
+                if (Object* o = m->powerSliderController.Get())
+                    if (auto* s = o->GetComponent<SliderController>()) line_.power = s->GetSliderValue();
+                if (const Level* level = m->currentLevelObject.Get()) line_.level = level->levelNo;
+                line_.vehicle = MyShopManager::SelectedVehcile();
+                m->OnPowerGoButton();
+                goStart_ = now;
+                jumpAt_ = Uniform(0.8, 4.0);
+                jumped_ = false;
+                dragLeft_ = 0;
+                dragPause_ = Uniform(0.2, 0.8);
+                break;
+            case MyLevelManager::State::GO: Drive(*m, core, now, dt); break;
+            case MyLevelManager::State::FINISH: Finish(*m, core, dt); break;
+        }
+    }
+
+    bool Finished() const override { return static_cast<int>(lines_.size()) >= runs_; }
+
+    void PrintSummary() const override {
+        long long damage = 0, coins = 0;
+        double seconds = 0;
+        int cut = 0;
+        for (const RunLine& l : lines_) {
+            damage += l.damage;
+            coins += l.coins;
+            seconds += l.seconds;
+            cut += l.cut;
+        }
+        size_t n = lines_.size();
+        std::printf("autoplay: %zu runs, damage total %lld (mean %.1f), coins total %lld, game seconds %.2f%s\n", n,
+                    damage, n ? static_cast<double>(damage) / static_cast<double>(n) : 0.0, coins, seconds,
+                    cut ? (", " + std::to_string(cut) + " cut short").c_str() : "");
+        std::fflush(stdout);
+    }
+
+    double GameSeconds() const {
+        double s = 0;
+        for (const RunLine& l : lines_) s += l.seconds;
+        return s;
+    }
+
+private:
+    enum class Phase { Start, Result };
+
+    double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+
+    void Drive(MyLevelManager& m, EngineCore& core, double now, double dt) {
+        double played = now - goStart_;
+        Vec2 centre{Screen::Width() * 0.5f, Screen::Height() * 0.4f};
+        // The tutorial stops the clock until the jump is pressed.
+        if (m.CurrentTutorialAction() == TutorialTrigger::Action::JUMP || (!jumped_ && played >= jumpAt_)) {
+            m.OnGameJumpButton();
+            jumped_ = true;
+        }
+        if (dragLeft_ > 0) {
+            dragLeft_ -= dt;
+            pointer_.x += static_cast<float>(dragSpeed_ * dt);
+            core.SetPointer({pointer_, dragLeft_ > 0});
+            if (dragLeft_ <= 0) dragPause_ = Uniform(0.3, 1.2);
+        } else if ((dragPause_ -= dt) <= 0) {
+            pointer_ = centre;
+            dragSpeed_ = Uniform(-600, 600);  // pixels per second, left or right
+            dragLeft_ = Uniform(0.2, 0.7);
+            core.SetPointer({pointer_, true});
+        }
+        if (played > MAX_GO_SECONDS) {
+            line_.cut = true;
+            Record(m, static_cast<float>(played));
+            core.SetPointer({centre, false});
+            m.OnReloadButton();
+        }
+    }
+
+    void Finish(MyLevelManager& m, EngineCore& core, double dt) {
+        if (phase_ != Phase::Result) {
+            phase_ = Phase::Result;
+            core.SetPointer({pointer_, false});
+            Record(m, m.GetPlayedSec());
+            wait_ = Uniform(0.5, 1.0);  // a look at the result
+            return;
+        }
+        if ((wait_ -= dt) > 0 || Finished()) return;
+        m.OnFinishRetryButton();
+    }
+
+    void Record(MyLevelManager& m, float seconds) {
+        line_.damage = m.DamageCount();
+        line_.coins = m.Coin();
+        line_.seconds = seconds;
+        lines_.push_back(line_);
+        const RunLine& l = line_;
+        std::printf("run %zu: level %d vehicle %d power %.3f damage %d coins %d game seconds %.2f%s\n", lines_.size(),
+                    l.level, l.vehicle, static_cast<double>(l.power), l.damage, l.coins, static_cast<double>(l.seconds),
+                    l.cut ? " (cut short)" : "");
+        std::fflush(stdout);
+    }
+
+    int runs_;
+    bool seeded_ = false;
+    std::mt19937_64 random_;
+    ComponentHandle manager_{};
+    Phase phase_ = Phase::Start;
+    double wait_ = 0;
+    double goStart_ = 0, jumpAt_ = 0;
+    bool jumped_ = false;
+    double dragLeft_ = 0, dragPause_ = 0, dragSpeed_ = 0;
+    Vec2 pointer_{};
+    RunLine line_;
+    std::vector<RunLine> lines_;
+};
+
+}  // namespace
+
+std::unique_ptr<AutoplayBot> CreateAutoplayBot(int runs) { return std::make_unique<Bot>(runs); }
+
+}  // namespace kovra
