@@ -14,7 +14,7 @@ namespace kovra {
 
 class SceneRenderer {
 public:
-    static constexpr int SHADOW_MAP_SIZE = 2048;
+    static constexpr int SHADOW_MAP_SIZE = 1024;
     static constexpr float SHADOW_DISTANCE = 60;  // metres covered in front of the camera
 
     SceneRenderer() = default;
