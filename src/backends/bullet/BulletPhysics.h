@@ -15,6 +15,7 @@ class btDiscreteDynamicsWorld;
 class btCollisionConfiguration;
 class btCollisionDispatcher;
 class btBroadphaseInterface;
+class btOverlappingPairCache;
 class btSequentialImpulseConstraintSolver;
 class btCollisionObject;
 class btSphereShape;
@@ -96,6 +97,7 @@ private:
 
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btOverlappingPairCache> pairCache_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backends/bullet/BulletJoints.h"
+#include "backends/bullet/BulletPairCache.h"
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
 #include "backends/bullet/BulletShapes.h"
@@ -65,6 +66,11 @@ BulletPhysics::BulletPhysics() {
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
     MakeWorld();
+    // Room for a busy level, so that steady steps do not grow these.
+    pairs_.reserve(512);
+    previousKeys_.reserve(512);
+    currentKeys_.reserve(512);
+    events_.reserve(64);
     gCurrent = this;
 }
 
@@ -89,7 +95,8 @@ BulletPhysics::~BulletPhysics() {
 void BulletPhysics::MakeWorld() {
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    pairCache_ = std::make_unique<SortedPairCache>();
+    broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     // Gravity, drag and force requests are applied by PreTick with the game's own rules.
@@ -107,6 +114,7 @@ void BulletPhysics::DestroyWorld() {
     world_.reset();
     solver_.reset();
     broadphase_.reset();
+    pairCache_.reset();
     dispatcher_.reset();
     config_.reset();
 }
