@@ -285,6 +285,11 @@ void Destroy(Object* object) {
     EngineAccess::MarkDestroyed(State(), object);
 }
 
+void Destroy(Component* component) {
+    if (!component) return;
+    EngineAccess::MarkComponentDestroyed(State(), component);
+}
+
 namespace {
 Object* FindIn(Object* o, const std::string& name) {
     if (o->Name() == name) return o;

@@ -63,6 +63,7 @@ struct EngineState {
     size_t liveRemoved = 0;
     std::vector<Component*> firstFrame;     // waiting for OnFirstFrame
     std::vector<Object*> destroyQueue;
+    std::vector<Component*> componentDestroyQueue;  // single components, their objects stay
 
     std::string activeScene;
     std::string requestedScene;
@@ -116,6 +117,8 @@ struct EngineAccess {
     static void RefreshActive(EngineState& s, Object* root);
     static void MarkDestroyed(EngineState& s, Object* object);
     static void FlushDestroyed(EngineState& s);
+    static void MarkComponentDestroyed(EngineState& s, Component* component);
+    static void FlushDestroyedComponents(EngineState& s);
     static void KillSequencesOf(EngineState& s, Component* component);
     static uint32_t& Flags(Component& c) { return c.flags_; }
     static uint32_t& SequenceCount(Component& c) { return c.sequenceCount_; }

@@ -335,7 +335,50 @@ void ReleaseObject(EngineState& s, Object* o) {
 }
 }  // namespace
 
+void EngineAccess::MarkComponentDestroyed(EngineState& s, Component* c) {
+    if (c->flags_ & COMPONENT_DESTROYED) return;
+    c->flags_ |= COMPONENT_DESTROYED;
+    s.componentDestroyQueue.push_back(c);
+}
+
+void EngineAccess::FlushDestroyedComponents(EngineState& s) {
+    std::vector<Component*> queue;
+    queue.swap(s.componentDestroyQueue);
+    std::vector<Component*> doomed;
+    for (Component* c : queue) {
+        // A component whose object goes too is released with the object.
+        if (c->object_->destroyPending_) continue;
+        if (c->flags_ & COMPONENT_ACTIVATED) {
+            c->flags_ &= ~COMPONENT_ACTIVATED;
+            c->OnDeactivated();
+        }
+        KillSequencesOf(s, c);
+        if (c->flags_ & COMPONENT_CREATED) c->OnDestroyed();
+        doomed.push_back(c);
+    }
+    if (doomed.empty()) return;
+    auto isDoomed = [&](Component* c) { return std::find(doomed.begin(), doomed.end(), c) != doomed.end(); };
+    s.live.erase(std::remove_if(s.live.begin(), s.live.end(), isDoomed), s.live.end());
+    s.firstFrame.erase(std::remove_if(s.firstFrame.begin(), s.firstFrame.end(), isDoomed), s.firstFrame.end());
+    auto isDead = [](SequenceEntry& e) {
+        if (!e.dead) return false;
+        e.handle.destroy();
+        return true;
+    };
+    s.sequences.erase(std::remove_if(s.sequences.begin(), s.sequences.end(), isDead), s.sequences.end());
+    for (Component* c : doomed) {
+        auto& list = c->object_->components_;
+        list.erase(std::remove(list.begin(), list.end(), c), list.end());
+        auto& slot = s.components[c->handle_.index];
+        slot.component = nullptr;
+        if (++slot.generation == 0) slot.generation = 1;
+        s.freeComponents.push_back(c->handle_.index);
+        delete c;
+    }
+}
+
 void EngineAccess::FlushDestroyed(EngineState& s) {
+    if (!s.componentDestroyQueue.empty()) FlushDestroyedComponents(s);
     if (s.destroyQueue.empty()) return;
     // Hooks first (OnDestroyed may still read its object and siblings), then free the slots.
     std::vector<Object*> queue;

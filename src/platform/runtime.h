@@ -42,6 +42,9 @@ Object* Instantiate(const TemplateRef& templ, Object* parent = nullptr, bool kee
 Object* Instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, Object* parent = nullptr);
 // Takes effect at the end of the frame, with the object's children.
 void Destroy(Object* object);
+// Removes one component at the end of the frame (OnDeactivated and OnDestroyed run then); its
+// object and the other components stay. Handles to it read as empty afterwards.
+void Destroy(Component* component);
 // Every loaded object with this name (roots and children), first match in load order.
 Object* FindObject(const std::string& name);
 // First component of type T on an active object of the loaded scenes, in load order.

@@ -81,6 +81,24 @@ TEST_F(Lifecycle, DestructionTakesEffectAtTheEndOfTheFrame) {
     EXPECT_FALSE(ref.Get());
 }
 
+TEST_F(Lifecycle, DestroyingOneComponentKeepsItsObject) {
+    Recorder* r = Make("a");
+    Object* o = &r->GetObject();
+    auto* other = o->AddComponent<Recorder>();
+    Ref<Recorder> ref = r;
+    Step();
+    Take();
+    Destroy(r);
+    EXPECT_EQ(ref.Get(), r);  // still there until the end of the frame
+    Step();
+    EXPECT_FALSE(ref.Get());
+    EXPECT_EQ(o->Components().size(), 1u);
+    EXPECT_EQ(o->GetComponent<Recorder>(), other);
+    auto calls = Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.destroyed"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.frame"), 1);  // the other one goes on
+}
+
 TEST_F(Lifecycle, InactiveObjectsGetNoHooksAndActivationCreatesLate) {
     Object* parent = CreateObject("parent");
     parent->SetActive(false);
