@@ -138,6 +138,17 @@ TEST_F(UiDraw, DrawOrderFollowsHierarchyAndCanvasSortOrder) {
     EXPECT_TRUE(IsGreen(At(160, 90)));
 }
 
+TEST_F(UiDraw, ACanvasWithoutARectStillDrawsItsWidgets) {
+    Object* bare = CreateObject("bare canvas");
+    bare->AddComponent<Canvas>();
+    ImageOf(Widget(Widget(bare, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {}, {}),
+            {0, 0, 1, 1});
+    Step();
+    RenderFrame();
+    EXPECT_TRUE(IsBlue(At(40, 90)));
+    EXPECT_FALSE(IsBlue(At(280, 90)));
+}
+
 struct FillCase {
     const char* name;
     FillMethod method;

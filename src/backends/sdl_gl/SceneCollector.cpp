@@ -68,8 +68,11 @@ void SceneCollector::Visit(Object& object, const Mat4& parentWorld, SceneFrame& 
             isRect = true;
         }
     }
-    // A Canvas on the topmost RectTransform of a branch covers the screen (platform/ui.h).
-    if (isRect && !underRect && object.GetComponent<Canvas>()) frame.canvases.push_back(&object);
+    // A Canvas on the topmost RectTransform of a branch covers the screen (platform/ui.h). A
+    // canvas object without a RectTransform still owns the widgets below it, as hit testing has it.
+    if (!underRect)
+        if (const Canvas* canvas = object.GetComponent<Canvas>(); canvas && canvas->Enabled())
+            frame.canvases.push_back(&object);
     for (Object* child : object.Children())
         if (child) Visit(*child, world, frame, meshes, underRect || isRect);
 }
