@@ -43,7 +43,8 @@ void SceneCollector::Visit(Object& object, const Mat4& parentWorld, SceneFrame& 
             item.mesh = meshes->Find(*mr);
             item.model = world;
             item.color = mr->color;
-            item.castShadows = mr->castShadows;
+            // Faint see-through meshes (zones, glass) would cast solid shadows: they cast none.
+            item.castShadows = mr->castShadows && mr->color.a >= 0.5f;
             const Vec3 s = object.LocalScale();
             // The sign of the world determinant, from the 3x3 part.
             const float* m = world.m;
