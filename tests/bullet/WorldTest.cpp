@@ -126,6 +126,19 @@ TEST_F(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
     EXPECT_GT(rb->AngularVelocity().Magnitude(), 0.1f);
 }
 
+TEST_F(WorldTest, ColliderAddedBeforeItsBodyBelongsToTheBody) {
+    Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+    Object* crate = CreateObject("crate");
+    crate->SetPosition({0, 3, 0});
+    crate->AddComponent<BoxCollider>();
+    crate->AddComponent<RigidBody>();
+    auto* probe = ground->AddComponent<ContactProbe>();
+    Steps(100);
+    EXPECT_NEAR(crate->Position().y, 0.5f, 0.02f);
+    ASSERT_EQ(probe->contacts.size(), 1u) << "one body, no static copy of its collider";
+    EXPECT_EQ(probe->contacts[0].collision.rigidbody, crate->GetComponent<RigidBody>());
+}
+
 TEST_F(WorldTest, BadSizesAndMassesLogAnErrorNamingTheObjectAndTheRestRuns) {
     Object* flat = Box("FlatBox", Kind::Static, {0, -0.5f, 0}, {10, 0, 10});
     Object* ground = Box("Ground", Kind::Static, {0, -2.5f, 0}, {10, 1, 10});

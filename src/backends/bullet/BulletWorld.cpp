@@ -542,6 +542,17 @@ void BulletPhysics::Flush() {
             if (!r.alive) DropProxies(r);
             continue;
         }
+        if (r.needsBuild && r.collider && r.collider->AttachedRigidBody()) {
+            // A body was added above this collider after it registered as static: it is the body's now.
+            RemoveFromWorld(r);
+            ClearShapes(r);
+            r.collider->SetRecord(nullptr);
+            BodyShapeChanged(*r.collider->AttachedRigidBody());
+            r.alive = false;
+            r.collider = nullptr;
+            r.object = nullptr;
+            continue;
+        }
         if (r.needsBuild) {
             RemoveFromWorld(r);
             if (r.body) BuildBody(r);
