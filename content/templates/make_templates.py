@@ -249,10 +249,17 @@ def holders(positions):
 
 def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None, track_len=140, width=24):
     objs = []
-    objs.append(box("ground", "Ground", [0, -0.5, track_len / 2 - 20], [width, 1, track_len], ground_colour,
+    centre_z = track_len / 2 - 20
+    # The lane is walled, the ground reaches far beyond the walls: a ragdoll thrown over a wall
+    # still lands, comes to rest and ends the run.
+    objs.append(box("ground", "Ground", [0, -0.5, centre_z], [width + 160, 1, track_len + 160], ground_colour,
                     layer=GROUND_LAYER))
-    objs.append(box(None, "WallLeft", [-width / 2 - 0.5, 1, track_len / 2 - 20], [1, 3, track_len], [0.55, 0.45, 0.40]))
-    objs.append(box(None, "WallRight", [width / 2 + 0.5, 1, track_len / 2 - 20], [1, 3, track_len], [0.55, 0.45, 0.40]))
+    objs.append(box(None, "Lane", [0, -0.49, centre_z], [width, 1, track_len], [c * 0.85 for c in ground_colour],
+                    layer=GROUND_LAYER))
+    for side, x in (("Left", -width / 2 - 0.5), ("Right", width / 2 + 0.5)):
+        objs.append(box(None, "Wall" + side, [x, 1, centre_z], [1, 3, track_len], [0.55, 0.45, 0.40]))
+    objs.append(box(None, "WallEnd", [0, 1.5, track_len - 20 + 0.5], [width + 2, 4, 1], [0.55, 0.45, 0.40]))
+    objs.append(box(None, "WallBack", [0, 1, -20.5], [width + 2, 3, 1], [0.55, 0.45, 0.40]))
     objs.extend(holder_list)
     objs.extend(parts)
     if tutorial:
@@ -280,62 +287,62 @@ LEVELS = []
 
 def level1():
     parts = [
-        ramp("RampSmall", [0, 0, 22], 8, 1.6, 6, [0.95, 0.60, 0.20]),
-        ramp("RampSide", [-7, 0, 34], 6, 1.2, 4, [0.95, 0.60, 0.20]),
-        spring("spring1", [3, 0, 40], 420000),
-        barrel("barrel1", [-3, 0.6, 52]),
-        barrel("barrel1b", [5, 0.6, 60]),
+        ramp("RampSmall", [0, 0, 22], 8, 1.6, 14, [0.95, 0.60, 0.20]),
+        ramp("RampSide", [-4, 0, 46], 6, 1.2, 5, [0.95, 0.60, 0.20]),
+        spring("spring1", [4, 0, 40], 420000),
+        barrel("barrel1", [-4, 0.6, 58]),
+        barrel("barrel1b", [4, 0.6, 62]),
         patrol("l1", [[-6, 2.5, 66], [6, 2.5, 66]], 3, 0.5, [0.95, 0.85, 0.25]),
         spectator("spectator1", [10, 0, 30], [0.55, 0.35, 0.75]),
-        balloon([-9, 3, 46], [0.95, 0.30, 0.55]),
-        stop_barrier([0, 0.8, 84], 10),
-        box(None, "Pillar", [6, 1, 74], [1.2, 2, 1.2], [0.45, 0.45, 0.50]),
+        balloon([-9, 3, 36], [0.95, 0.30, 0.55]),
+        stop_barrier([0, 0.8, 84], 24),
+        box(None, "Pillar", [8, 1, 74], [1.2, 2, 1.2], [0.45, 0.45, 0.50]),
     ]
     parts += crate_stack("A", 0, 70, 3, [0.72, 0.52, 0.30])
-    parts += crate_stack("B", -6, 78, 2, [0.72, 0.52, 0.30])
+    parts += crate_stack("B", -4, 76, 2, [0.72, 0.52, 0.30])
     return level_file(1, "Training Yard", 0, [0.45, 0.70, 0.40], parts,
-                      holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 30], track_len=120)
+                      holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 30], track_len=110)
 
 
 def level2():
     parts = [
-        ramp("RampBig", [0, 0, 30], 10, 3.0, 7, [0.90, 0.45, 0.25]),
-        ramp("RampKicker", [7, 0, 70], 4, 1.2, 4, [0.90, 0.45, 0.25]),
+        ramp("RampBig", [0, 0, 30], 10, 3.0, 16, [0.90, 0.45, 0.25]),
+        ramp("RampKicker", [5, 0, 74], 4, 1.2, 5, [0.90, 0.45, 0.25]),
         box(None, "LandingWall", [0, 1.5, 62], [4, 3, 1], [0.60, 0.30, 0.25]),
-        spring("spring2", [-5, 0, 48], 420000),
-        barrel("barrel2", [4, 0.6, 55]),
-        barrel("barrel2b", [-4, 0.6, 68]),
-        barrel("barrel2c", [0, 0.6, 72]),
-        patrol("l2", [[-7, 2, 50], [7, 2, 50], [0, 4, 58]], 4, 0, [0.30, 0.85, 0.95]),
+        spring("spring2", [-5, 0, 50], 420000),
+        barrel("barrel2", [5, 0.6, 56]),
+        barrel("barrel2b", [-5, 0.6, 68]),
+        barrel("barrel2c", [0, 0.6, 80]),
+        patrol("l2", [[-7, 2, 52], [7, 2, 52], [0, 4, 58]], 4, 0, [0.30, 0.85, 0.95]),
         spectator("spectator2", [-10, 0, 40], [0.25, 0.55, 0.35]),
         balloon([9, 3.5, 36], [0.30, 0.60, 0.95]),
-        stop_barrier([0, 0.8, 96], 14),
+        stop_barrier([0, 0.8, 96], 24),
     ]
-    parts += crate_stack("C", 5, 80, 4, [0.55, 0.40, 0.28])
+    parts += crate_stack("C", -4, 86, 4, [0.55, 0.40, 0.28])
     return level_file(2, "Canyon Jump", 2000, [0.80, 0.68, 0.45], parts,
-                      holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=130)
+                      holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=125)
 
 
 def level3():
     parts = [
-        ramp("Ramp1", [-4, 0, 20], 6, 1.5, 5, [0.40, 0.40, 0.85]),
-        ramp("Ramp2", [4, 0, 36], 8, 2.5, 5, [0.40, 0.40, 0.85]),
-        box(None, "Slalom1", [-5, 1, 48], [3, 2, 1], [0.85, 0.85, 0.90]),
-        box(None, "Slalom2", [5, 1, 56], [3, 2, 1], [0.85, 0.85, 0.90]),
+        ramp("Ramp1", [-3, 0, 20], 6, 1.5, 8.5, [0.40, 0.40, 0.85]),
+        ramp("Ramp2", [6, 0, 36], 8, 2.5, 4.5, [0.40, 0.40, 0.85]),
+        box(None, "Slalom1", [-6, 1, 48], [3, 2, 1], [0.85, 0.85, 0.90]),
+        box(None, "Slalom2", [3, 1, 56], [3, 2, 1], [0.85, 0.85, 0.90]),
         spring("spring3", [0, 0, 64], 420000),
         barrel("barrel3", [0, 0.6, 76]),
-        barrel("barrel3b", [-2, 0.6, 78]),
-        barrel("barrel3c", [2, 0.6, 78]),
+        barrel("barrel3b", [-6, 0.6, 78]),
+        barrel("barrel3c", [6, 0.6, 78]),
         patrol("l3", [[-8, 2.5, 70], [8, 2.5, 70], [8, 2.5, 86], [-8, 2.5, 86]], 5, 0.25, [0.95, 0.40, 0.30]),
         spectator("spectator3", [11, 0, 60], [0.85, 0.65, 0.20]),
         balloon([-10, 4, 60], [0.60, 0.95, 0.40]),
         balloon([10, 4, 24], [0.95, 0.75, 0.30]),
-        stop_barrier([0, 0.8, 104], 16),
+        stop_barrier([0, 0.8, 104], 24),
     ]
-    parts += crate_stack("D", -5, 90, 3, [0.62, 0.46, 0.30])
-    parts += crate_stack("E", 5, 94, 3, [0.62, 0.46, 0.30])
+    parts += crate_stack("D", -6, 90, 3, [0.62, 0.46, 0.30])
+    parts += crate_stack("E", 6, 94, 3, [0.62, 0.46, 0.30])
     return level_file(3, "Night Factory", 5000, [0.35, 0.38, 0.45], parts,
-                      holders([([-6, 0.02, 0], 0), ([0, 0.02, 0], 0), ([6, 0.02, 0], 0)]), track_len=140)
+                      holders([([-6, 0.02, 0], 0), ([0, 0.02, 0], 0), ([6, 0.02, 0], 0)]), track_len=135)
 
 
 def effects():

@@ -15,23 +15,29 @@ void ParticleBurst::VisitFields(FieldVisitor& v) {
     v.Field("destroyWhenDone", destroyWhenDone);
 }
 
+ParticleSystem* ParticleBurst::System() const { return static_cast<ParticleSystem*>(system_.Get()); }
+
 void ParticleBurst::OnCreated() {
-    // Reserved once so the per-frame update never allocates.
     if (count < 0) count = 0;
-    particles_.reserve(static_cast<size_t>(count));
+    if (!(lifetime > 0)) lifetime = 0.01f;
+    ParticleSystem* system = GetObject().GetComponent<ParticleSystem>();
+    if (!system) system = GetObject().AddComponent<ParticleSystem>();
+    system->worldSpace = true;
+    system->particles.reserve(static_cast<size_t>(count));
+    system_ = system->Handle();
 }
 
 void ParticleBurst::Spawn() {
-    // Spawned on the first frame rather than at creation: whoever instantiates the burst sets
-    // its scale after Instantiate has returned.
+    // Spawned on the first frame rather than at creation: whoever instantiates the burst places
+    // and scales it after Instantiate has returned.
     spawned_ = true;
+    ParticleSystem* system = System();
+    if (!system) return;
     const Object& o = GetObject();
     Vec3 origin = o.Position();
     Quat rotation = o.Rotation();
     float scale = std::fabs(o.LossyScale().x);
-    float life = lifetime > 0 ? lifetime : 0.01f;
-    lifetime = life;
-    particles_.clear();
+    system->particles.clear();
     for (int i = 0; i < count; ++i) {
         float theta = Random::Range(0.0f, spreadAngle) * DEG_TO_RAD;
         float phi = Random::Range(0.0f, 360.0f) * DEG_TO_RAD;
@@ -40,7 +46,9 @@ void ParticleBurst::Spawn() {
         p.position = origin;
         p.velocity = rotation * local * (speed * scale * Random::Range(0.5f, 1.0f));
         p.size = size * scale * Random::Range(0.6f, 1.0f);
-        particles_.push_back(p);
+        p.color = color;
+        p.life = lifetime * Random::Range(0.7f, 1.0f);
+        system->particles.push_back(p);
     }
     alive_ = count;
 }
@@ -51,15 +59,17 @@ void ParticleBurst::OnFrame() {
         return;
     }
     if (alive_ == 0) return;
+    ParticleSystem* system = System();
+    if (!system) return;
     float dt = Time::DeltaTime();
     int alive = 0;
-    for (Particle& p : particles_) {
-        if (p.alpha <= 0) continue;
+    for (Particle& p : system->particles) {
+        if (p.life <= 0) continue;
         p.velocity.y -= gravity * dt;
         p.position += p.velocity * dt;
-        p.age += dt;
-        p.alpha = p.age >= lifetime ? 0.0f : 1.0f - p.age / lifetime;
-        if (p.alpha > 0) ++alive;
+        p.life -= dt;
+        p.color.a = p.life > 0 ? color.a * (p.life / lifetime) : 0.0f;
+        if (p.life > 0) ++alive;
     }
     alive_ = alive;
     if (alive_ == 0 && destroyWhenDone) Destroy(&GetObject());

@@ -45,17 +45,12 @@ private:
 
 // A burst of particles thrown out in a cone around the object's up axis, pulled by gravity and
 // faded over their life time; the object destroys itself when the last one has faded. The
-// object's uniform scale scales speed and size. Particle storage is reserved once on creation.
+// object's uniform scale scales speed and size. The particles live in the ParticleSystem of the
+// same object (platform/render.h, added when missing), which the renderer draws; its storage is
+// reserved once on creation, so the per-frame update never allocates.
+
 class ParticleBurst : public Component {
 public:
-    struct Particle {
-        Vec3 position;
-        Vec3 velocity;
-        float age = 0;
-        float alpha = 1;  // 1 when spawned, 0 at the end of its life
-        float size = 0;
-    };
-
     int count = 24;
     float lifetime = 0.6f;      // seconds of game clock
     float speed = 3;            // world units per second at scale 1
@@ -65,7 +60,7 @@ public:
     Color color{0.7f, 0.02f, 0.02f, 1};
     bool destroyWhenDone = true;
 
-    const std::vector<Particle>& Particles() const { return particles_; }
+    ParticleSystem* System() const;
     int AliveCount() const { return alive_; }
     bool Finished() const { return spawned_ && alive_ == 0; }
 
@@ -75,7 +70,7 @@ public:
 
 private:
     void Spawn();
-    std::vector<Particle> particles_;
+    ComponentHandle system_;
     int alive_ = 0;
     bool spawned_ = false;
 };

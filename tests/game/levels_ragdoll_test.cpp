@@ -237,7 +237,17 @@ TEST_F(RagdollTest, BloodBurstsSitOnTheContactPointAlongItsNormal) {
         EXPECT_NEAR(Vec3::Distance(o.Up(), Vec3{1, 1, 0}.Normalized()), 0, 1e-4f);
         EXPECT_FLOAT_EQ(o.LocalScale().x, 3);
     }
-    // The bursts fade and remove themselves.
+    // The particles live in the renderer's ParticleSystem, fly off and fade; the bursts then
+    // remove themselves.
+    Step(2);
+    ParticleSystem* system = bursts.front()->System();
+    ASSERT_NE(system, nullptr);
+    ASSERT_EQ(static_cast<int>(system->particles.size()), bursts.front()->count);
+    for (const Particle& p : system->particles) {
+        EXPECT_GT(p.life, 0);
+        EXPECT_LT(p.color.a, 1);
+        EXPECT_GT(Vec3::Distance(p.position, {1, 2, 3}), 0);
+    }
     StepSeconds(1.5f);
     int left = 0;
     for (Object* root : RootObjects()) left += root->GetComponent<ParticleBurst>() != nullptr;

@@ -1,0 +1,137 @@
+// The cost of one whole frame (input, every hook, physics steps, contacts, sequences) while a run
+// is in GO: level 1 with vehicle 1 launched at power 0.9 on the game's own content, headless, the
+// player jumping when the tutorial asks. Google Benchmark times frames in a loop of runs; the
+// summary lines give the distribution of single frames over whole runs:
+// go_frame_us_p50, go_frame_us_p99 (and the run's length and frame count).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "KovraGame/RegisterGame.h"
+#include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/SliderController.h"
+#include "backends/bullet/BulletPhysics.h"
+#include "engine/EngineCore.h"
+#include "engine/SilentAudio.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+
+using namespace kovra;
+
+namespace {
+
+constexpr float FRAME = 1.0f / 60.0f;
+
+class RunWorld {
+public:
+    RunWorld() {
+        data_ = std::filesystem::temp_directory_path() / ("kovra-bench-game-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(data_);
+        Log::SetStderrEnabled(false);
+        RegisterEngineComponents();
+        RegisterGameComponents();
+        RegisterPhysicsComponents();
+        Backends::SetAudio(std::make_unique<SilentAudio>());
+        Backends::SetPhysics(std::make_unique<BulletPhysics>());
+        EngineConfig c;
+        c.contentRoot = KOVRA_SOURCE_DIR "/content";
+        c.dataFolder = data_.string();
+        engine_ = std::make_unique<EngineCore>(c);
+    }
+    ~RunWorld() {
+        engine_.reset();
+        Backends::SetPhysics(nullptr);
+        Backends::SetAudio(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(data_, ec);
+    }
+
+    // Loads the level scene and launches; the run is in GO afterwards.
+    void Launch() {
+        Time::SetTimeScale(1);
+        engine_->LoadSceneNow("MyLevel");
+        engine_->Frame(FRAME);
+        MyLevelManager* m = MyLevelManager::instance;
+        m->OnStartPlayButton();
+        m->OnPoseOkButton();
+        engine_->Frame(FRAME);
+        auto* slider = m->powerSliderController->GetComponent<SliderController>();
+        slider->StopMove();
+        slider->slider->SetValue(0.9f);
+        m->OnPowerGoButton();
+    }
+
+    bool InGo() const { return MyLevelManager::instance && MyLevelManager::instance->currentState == MyLevelManager::State::GO; }
+
+    // One frame of the run, as a player plays it: the jump follows the tutorial hint.
+    void Frame() {
+        engine_->Frame(FRAME);
+        MyLevelManager* m = MyLevelManager::instance;
+        if (m && m->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) m->OnGameJumpButton();
+    }
+
+private:
+    std::filesystem::path data_;
+    std::unique_ptr<EngineCore> engine_;
+};
+
+void BM_GoFrame(benchmark::State& state) {
+    RunWorld world;
+    world.Launch();
+    for (auto _ : state) {
+        if (!world.InGo()) {
+            state.PauseTiming();
+            world.Launch();
+            state.ResumeTiming();
+        }
+        world.Frame();
+    }
+}
+BENCHMARK(BM_GoFrame)->Unit(benchmark::kMicrosecond);
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+// Every frame of five whole runs, timed one by one.
+void PrintRunSummary() {
+    RunWorld world;
+    std::vector<double> frameUs;
+    double runSeconds = 0;
+    constexpr int RUNS = 5;
+    for (int run = 0; run < RUNS; ++run) {
+        world.Launch();
+        float launch = Time::Now();
+        for (int frame = 0; frame < 60 * 120 && world.InGo(); ++frame) {
+            auto t0 = std::chrono::steady_clock::now();
+            world.Frame();
+            auto t1 = std::chrono::steady_clock::now();
+            frameUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        }
+        runSeconds += Time::Now() - launch;
+    }
+    std::cout << "go_frame_us_p50=" << Percentile(frameUs, 0.50) << "\n"
+              << "go_frame_us_p99=" << Percentile(frameUs, 0.99) << "\n"
+              << "go_frame_us_max=" << Percentile(frameUs, 1.0) << "\n"
+              << "go_frames_count=" << frameUs.size() << "\n"
+              << "go_run_game_seconds_mean=" << runSeconds / RUNS << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintRunSummary();
+    return 0;
+}
