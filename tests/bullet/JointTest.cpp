@@ -112,6 +112,54 @@ TEST_F(JointTest, BadJointSetUpsLogAnErrorNamingTheObjectAndTheRestRuns) {
     EXPECT_LT(free->Position().y, 5.0f);
 }
 
+TEST_F(JointTest, JointLimitsKeepTheAuthoredRanges) {
+    // A body turned steadily about one axis by up to 57 degrees stops at the limit. Joint axis +Y,
+    // swing axis +X: twist low -20 / high 40, swing1 (about X) 15, swing2 (about Y × X) 30.
+    struct Case {
+        const char* what;
+        bool hinge;
+        Vec3 turn;
+        float limit;
+    } cases[] = {
+        {"twist up", false, {0, 1, 0}, 40},   {"twist down", false, {0, -1, 0}, -20},
+        {"swing1", false, {1, 0, 0}, 15},     {"swing1 back", false, {-1, 0, 0}, -15},
+        {"swing2", false, {0, 0, 1}, 30},     {"hinge up", true, {0, 1, 0}, 40},
+        {"hinge down", true, {0, -1, 0}, -20},
+    };
+    Physics::SetGravity({0, 0, 0});
+    for (const Case& c : cases) {
+        Object* o = Sphere("limb", Kind::Dynamic, {0, 5, 0});
+        RigidBody* rb = FreeBody(o);
+        if (c.hinge) {
+            auto* j = o->AddComponent<HingeJoint>();
+            j->axis = {0, 1, 0};
+            j->useLimits = true;
+            j->minLimit = -20;
+            j->maxLimit = 40;
+        } else {
+            auto* j = o->AddComponent<CharacterJoint>();
+            j->axis = {0, 1, 0};
+            j->swingAxis = {1, 0, 0};
+            j->lowTwistLimit = -20;
+            j->highTwistLimit = 40;
+            j->swing1Limit = 15;
+            j->swing2Limit = 30;
+        }
+        for (int i = 0; i < 100; ++i) {
+            rb->SetAngularVelocity(c.turn * 0.5f);
+            Steps();
+        }
+        rb->SetAngularVelocity({});
+        Steps(5);
+        Quat q = o->Rotation();
+        Vec3 axis = Vec3{std::fabs(c.turn.x), std::fabs(c.turn.y), std::fabs(c.turn.z)};
+        float angle = 2 * std::atan2(Vec3::Dot({q.x, q.y, q.z}, axis), q.w) * RAD_TO_DEG;
+        EXPECT_NEAR(angle, c.limit, 3.0f) << c.what;
+        Destroy(o);
+        Steps();
+    }
+}
+
 TEST_F(JointTest, JointedChainHangsTogetherUnderGravity) {
     // Three capsules: the top one fixed to the world, then a character joint and a hinge.
     Object* top = Make<CapsuleCollider>("top", Kind::Dynamic, {0, 10, 0});

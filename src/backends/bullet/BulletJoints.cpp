@@ -58,7 +58,7 @@ std::unique_ptr<btTypedConstraint> MakeConstraint(Joint& joint, BodyRecord& a, B
     if (auto* hj = dynamic_cast<HingeJoint*>(&joint)) {
         // Bullet's hinge turns about the frames' Z axis.
         btTransform frame = AnchorFrame(o, hj->anchor, hj->axis, Vec3{0, 1, 0});
-        btTransform zFrame = frame * btTransform(btQuaternion(btVector3(0, 1, 0), -SIMD_HALF_PI));
+        btTransform zFrame = frame * btTransform(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
         auto c = std::make_unique<btHingeConstraint>(*a.rb, BodyOrWorld(b), ta.inverse() * zFrame,
                                                      tb.inverse() * zFrame);
         if (hj->useLimits)
