@@ -114,7 +114,10 @@ TEST_F(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
     Steps();
     EXPECT_NEAR(rb->AngularVelocity().Magnitude(), 0, 1e-5f);
 
-    rb->SetCenterOfMass({1, 0, 0});
+    Vec3 moving = rb->Velocity();
+    rb->SetCenterOfMass({1, 0, 0});  // rebuilds the body: its motion carries over
+    Steps();
+    EXPECT_TRUE(Near(rb->Velocity(), moving, 1e-5f));
     rb->SetVelocity({});
     Steps();
     EXPECT_TRUE(Near(rb->WorldCenterOfMass(), root->TransformPoint({1, 0, 0}), 1e-4f));

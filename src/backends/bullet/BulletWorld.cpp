@@ -297,8 +297,9 @@ void BulletPhysics::DropProxies(BodyRecord& r) {
 void BulletPhysics::BuildBody(BodyRecord& r) {
     RigidBody& body = *r.body;
     Object& obj = body.GetObject();
-    btVector3 velocity = ToBt(body.Velocity());
-    btVector3 angular = ToBt(body.AngularVelocity());
+    // A rebuild keeps the motion; a first build takes what was set before it.
+    btVector3 velocity = r.rb ? r.rb->getLinearVelocity() : ToBt(body.Velocity());
+    btVector3 angular = r.rb ? r.rb->getAngularVelocity() : ToBt(body.AngularVelocity());
     DropProxies(r);
     ClearShapes(r);
 

@@ -32,9 +32,10 @@ Settings& TheSettings() {
 
 BulletPhysics* Backend() { return BulletPhysics::Current(); }
 
+// The body's Bullet body if it has one; while a rebuild is pending it still holds the motion.
 btRigidBody* BuiltBody(const RigidBody& b) {
     BodyRecord* r = b.Record();
-    return r && r->rb && !r->needsBuild ? r->rb : nullptr;
+    return r && r->rb ? r->rb : nullptr;
 }
 
 // Builds pending bodies so that a query sees this one as it is now.
