@@ -2,8 +2,10 @@
 // of a level-like scene: ~60 boxes, a ragdoll of 11 capsules on a truck, a light with shadows,
 // particles, and a UI of 20 widgets with text. Prints `render_frame_ms_p50=` (median of the
 // timed frames, GPU work included) and `render_frame_fps_p50=`; when the game is built, also
-// `render_level1_frame_ms_p50=` for the game's level 1 at its start menu.
-// `--screenshot=FILE [--scenario=frame|level1]` writes one frame as PNG instead of timing.
+// `render_level1_frame_ms_p50=` for the game's level 1 at its start menu and
+// `render_level1_run_frame_ms_p50=` two seconds into a launch. `*_first_ms` is the first frame
+// (shader compiles, glyph atlases). `--screenshot=FILE [--scenario=frame|level1|level1_run]`
+// writes one frame as PNG instead of timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -167,6 +169,7 @@ struct Scene {
     std::filesystem::path data;
     std::unique_ptr<WindowFrontend> window;
     std::unique_ptr<EngineCore> engine;
+    double firstFrameMs = 0;
     bool Start(const std::string& scenario) {
         name = scenario;
         data = std::filesystem::temp_directory_path() / ("kovra-bench-render-" + std::to_string(::getpid()));
@@ -180,7 +183,7 @@ struct Scene {
         c.dataFolder = data.string();
         c.screenWidth = window->Width();
         c.screenHeight = window->Height();
-        if (scenario == "level1") {
+        if (scenario == "level1" || scenario == "level1_run") {
 #if KOVRA_BENCH_LEVEL
             RegisterPhysicsComponents();
             RegisterGameComponents();
@@ -189,6 +192,16 @@ struct Scene {
             engine = std::make_unique<EngineCore>(c);
             if (!engine->LoadSceneNow("MyLevel")) return false;
             for (int i = 0; i < 30; ++i) engine->Frame(1.0f / 60);  // start menu shown, level built
+            if (scenario == "level1_run") {
+                // Start, keep the pose, launch at the slider's value, and drive for two seconds.
+                for (const char* handler : {"OnStartPlayButton", "OnPoseOkButton", "OnPowerGoButton"}) {
+                    Button* b = Ui::FindButton(handler);
+                    if (!b) return false;
+                    b->Click();
+                    for (int i = 0; i < 20; ++i) engine->Frame(1.0f / 60);
+                }
+                for (int i = 0; i < 120; ++i) engine->Frame(1.0f / 60);
+            }
 #else
             return false;
 #endif
@@ -198,8 +211,10 @@ struct Scene {
             BuildUi();
             engine->Frame(1.0f / 60);
         }
-        window->Render();  // warm-up: shaders, atlases, buffers
+        const auto t0 = std::chrono::steady_clock::now();
+        window->Render();  // warm-up: shaders, glyph atlases, buffers
         window->FinishGpu();
+        firstFrameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         return true;
     }
     ~Scene() {
@@ -213,6 +228,7 @@ struct Scene {
 
 std::unique_ptr<Scene> g_scene;
 std::map<std::string, std::vector<double>> g_frameMs;
+std::map<std::string, double> g_firstFrameMs;
 
 // Frames are timed with the GPU work finished, so that llvmpipe's deferred rendering counts.
 void RenderScenario(benchmark::State& state, const std::string& scenario) {
@@ -224,6 +240,7 @@ void RenderScenario(benchmark::State& state, const std::string& scenario) {
             return;
         }
         g_scene = std::move(scene);
+        g_firstFrameMs[scenario] = g_scene->firstFrameMs;
     }
     std::vector<double>& ms = g_frameMs[scenario];
     for (auto _ : state) {
@@ -241,10 +258,15 @@ BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 // The game's level 1 as the start menu shows it (the truck on its launch spot, the menu UI).
 void BM_RenderLevel1(benchmark::State& state) { RenderScenario(state, "level1"); }
 BENCHMARK(BM_RenderLevel1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// Level 1 two seconds into a launch: the camera follows the truck down the course.
+void BM_RenderLevel1Run(benchmark::State& state) { RenderScenario(state, "level1_run"); }
+BENCHMARK(BM_RenderLevel1Run)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 #endif
 
-void PrintFigures(const std::string& prefix, std::vector<double>& ms) {
+void PrintFigures(const std::string& prefix, const std::string& scenario) {
+    std::vector<double>& ms = g_frameMs[scenario];
     if (ms.empty()) return;
+    std::printf("%s_first_ms=%.1f\n", prefix.c_str(), g_firstFrameMs[scenario]);
     std::sort(ms.begin(), ms.end());
     const double p50 = ms[ms.size() / 2], p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
     std::printf("%s_ms_p50=%.2f\n", prefix.c_str(), p50);
@@ -274,7 +296,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     g_scene.reset();
     if (g_frameMs["frame"].empty()) std::printf("render_frame_ms_p50=skipped (no OpenGL context)\n");
-    PrintFigures("render_frame", g_frameMs["frame"]);
-    PrintFigures("render_level1_frame", g_frameMs["level1"]);
+    PrintFigures("render_frame", "frame");
+    PrintFigures("render_level1_frame", "level1");
+    PrintFigures("render_level1_run_frame", "level1_run");
     return 0;
 }
