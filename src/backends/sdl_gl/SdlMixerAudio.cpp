@@ -1,5 +1,8 @@
 #include "backends/sdl_gl/SdlMixerAudio.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 

@@ -6,11 +6,22 @@
 
 #include "backends/sdl_gl/GlFunctions.h"
 #include "backends/sdl_gl/PngFile.h"
+#include "backends/sdl_gl/SceneCollector.h"
+#include "backends/sdl_gl/SceneFrame.h"
+#include "backends/sdl_gl/SceneRenderer.h"
 #include "backends/sdl_gl/TextureRegistry.h"
+#include "backends/sdl_gl/UiRenderer.h"
 #include "engine/EngineCore.h"
 #include "platform/log.h"
 
 namespace kovra {
+
+struct WindowFrontend::Renderers {
+    SceneCollector collector;
+    SceneFrame frame;
+    SceneRenderer scene;
+    UiRenderer ui;
+};
 
 std::unique_ptr<Frontend> CreateWindowFrontend(const WindowOptions& options) { return WindowFrontend::Create(options); }
 
@@ -53,7 +64,8 @@ bool WindowFrontend::Init(const WindowOptions& options) {
     }
     SDL_GL_SetSwapInterval(options.offscreen ? 0 : 1);
     TextureRegistry::SetContextAlive(true);
-    if (!scene_.Init() || !ui_.Init()) {
+    renderers_ = std::make_unique<Renderers>();
+    if (!renderers_->scene.Init() || !renderers_->ui.Init()) {
         Log::Info("Window: the renderer cannot start (see the lines above); running headless");
         return false;
     }
@@ -71,8 +83,7 @@ bool WindowFrontend::Init(const WindowOptions& options) {
 WindowFrontend::~WindowFrontend() {
     if (context_) {
         SDL_GL_MakeCurrent(window_, context_);
-        ui_.Release();
-        scene_.Release();
+        renderers_.reset();  // frees GL objects: the context must still be current
         ReleaseTarget();
         TextureRegistry::SetContextAlive(false);
         SDL_GL_DeleteContext(context_);
@@ -196,10 +207,11 @@ void WindowFrontend::ReleaseTarget() {
 
 void WindowFrontend::Render() {
     if (!EnsureTarget()) return;
-    collector_.Collect(frame_, &scene_.Meshes());
+    Renderers& r = *renderers_;
+    r.collector.Collect(r.frame, &r.scene.Meshes());
     gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    scene_.Draw(frame_, pixelW_, pixelH_);
-    ui_.Draw(frame_.canvases, pixelW_, pixelH_);
+    r.scene.Draw(r.frame, pixelW_, pixelH_);
+    r.ui.Draw(r.frame.canvases, pixelW_, pixelH_);
     // Show the frame; the offscreen buffer keeps it for Screenshot.
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

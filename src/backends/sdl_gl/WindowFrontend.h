@@ -10,10 +10,6 @@
 #include <vector>
 
 #include "backends/sdl_gl/PointerTracker.h"
-#include "backends/sdl_gl/SceneCollector.h"
-#include "backends/sdl_gl/SceneFrame.h"
-#include "backends/sdl_gl/SceneRenderer.h"
-#include "backends/sdl_gl/UiRenderer.h"
 #include "platform/backend.h"
 
 struct SDL_Window;
@@ -69,10 +65,8 @@ private:
     PointerTracker pointer_;
     unsigned fbo_ = 0, colorRb_ = 0, depthRb_ = 0;
     int targetW_ = 0, targetH_ = 0;
-    SceneCollector collector_;
-    SceneFrame frame_;
-    SceneRenderer scene_;
-    UiRenderer ui_;
+    struct Renderers;  // the scene walk and the 3D and UI renderers (WindowFrontend.cpp)
+    std::unique_ptr<Renderers> renderers_;
     std::vector<uint8_t> readback_;
 };
 
