@@ -186,7 +186,7 @@ def barrel(id_, pos):
     return dict(id=id_, name="ExplosiveBarrel", position=list(pos), components=[
         dict(type="RigidBody", mass=40, isKinematic=True),
         dict(type="CapsuleCollider", radius=0.45, height=1.2, direction=1),
-        dict(type="ExplosiveBarrel", delay=0.15, radius=7, force=14, upwardsModifier=1.5, forceMode=3,
+        dict(type="ExplosiveBarrel", delay=0.15, radius=7, force=10, upwardsModifier=1.5, forceMode=3,
              explosionEffect="templates/effects/explosion.json"),
         dict(type="MyExplosive"),
     ], children=[dict(name="BarrelMesh", scale=[0.9, 1.2, 0.9],

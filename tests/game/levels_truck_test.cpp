@@ -213,5 +213,23 @@ TEST_F(TruckTest, EngineLoopStartsOnceAndObeysTheSoundSwitch) {
     EXPECT_EQ(audio->played.size(), playedAfterStart);
 }
 
+// A clip that cannot be read would be replayed every frame; the loop ends with one error line.
+TEST_F(TruckTest, UnreadableEngineClipEndsTheLoop) {
+    MakeController(State::GO);
+    Object* sound = CreateObject("SoundManager");
+    sound->AddComponent<AudioSource>();
+    sound->AddComponent<SoundManager>();
+    MyTruck* truck = Truck({0, 0, 0});
+    truck->GetObject().AddComponent<AudioSource>();
+    truck->engineLoopSound.path = "sounds/no_such_engine.wav";
+    Step();
+    truck->PlayEngineSound();
+    StepSeconds(1);
+    truck->PlayEngineSound();  // still flagged: no second loop
+    StepSeconds(1);
+    EXPECT_TRUE(audio->played.empty());
+    EXPECT_EQ(LogCount("has no length; engine sound off"), 1u);
+}
+
 }  // namespace
 }  // namespace kovra::test

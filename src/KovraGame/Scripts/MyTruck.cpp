@@ -129,13 +129,16 @@ Sequence MyTruck::PlayEngineSoundEnumerator() {
     while (playingEngineSound) {
         auto* source = static_cast<AudioSource*>(audioSource.Get());
         if (!source) break;
-        source->PlayOneShot(engineLoopSound);
         float length = engineLoopSound.Length();
-        // A clip that cannot be read has length 0; waiting a frame keeps the loop from spinning.
-        if (length > 0)
-            co_await WaitSeconds{length};
-        else
-            co_await NextFrame{};
+        if (!(length > 0)) {
+            // An unreadable clip (its error is already logged) would be replayed every frame;
+            // the loop ends instead, and the flag stays set so PlayEngineSound does not retry.
+            Log::Error("MyTruck on " + GetObject().Name() + ": engine clip " + engineLoopSound.path +
+                       " has no length; engine sound off for this run");
+            co_return;
+        }
+        source->PlayOneShot(engineLoopSound);
+        co_await WaitSeconds{length};
     }
 }
 
