@@ -97,6 +97,19 @@ TEST_F(WorldTest, MovingABodysObjectPlacesTheBody) {
     (void)ground;
 }
 
+TEST_F(WorldTest, BodyReparentedUnderAnotherMovingBodyKeepsItsOwnMotion) {
+    Physics::SetGravity({0, 0, 0});
+    Object* child = Sphere("child", Kind::Dynamic, {0, 0, 5});  // made first: the lower id
+    Object* parent = Sphere("parent", Kind::Dynamic, {0, 0, 0});
+    for (Object* o : {child, parent}) FreeBody(o)->SetVelocity({2, 0, 0});
+    Steps();
+    child->SetParent(parent, true);
+    Steps(50);
+    EXPECT_NEAR(parent->Position().x, 2 * 51 * DT, 1e-3f);
+    EXPECT_NEAR(child->Position().x, 2 * 51 * DT, 1e-3f) << "written after its new parent, not dragged twice";
+    EXPECT_NEAR(child->Position().z, 5, 1e-4f);
+}
+
 TEST_F(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
     Physics::SetGravity({0, 0, 0});
     Object* root = CreateObject("cart");

@@ -86,6 +86,7 @@ private:
     void BuildJoint(JointRecord& rec);
     void RemoveJoint(JointRecord& rec);
     void RebuildLists();
+    void SortBodies();  // parents before children, by current hierarchy depth
     void SyncBeforeStep();
     static void PreTick(btDynamicsWorld* world, float dt);
     void ApplyRequests(float dt);

@@ -52,6 +52,7 @@ struct BodyRecord {
     Vec3 lastPosition{};           // object placement last written or followed (teleport detection)
     Quat lastRotation{};
     int depth = 0;                 // hierarchy depth: parents are written back before children
+    const Object* parent = nullptr;  // the parent when depth was taken (re-parenting re-sorts)
     btVector3 preVelocity{0, 0, 0};
     std::vector<BodyRecord*> proxies;  // bodies: records of their trigger colliders
 };

@@ -52,6 +52,9 @@ void BulletPhysics::FixedStep(float dt) {
 }
 
 void BulletPhysics::SyncBeforeStep() {
+    bool reparented = false;
+    for (BodyRecord* r : bodies_) reparented |= r->object->Parent() != r->parent;
+    if (reparented) SortBodies();
     for (BodyRecord* r : bodies_) {
         Object& obj = *r->object;
         Vec3 p = obj.Position();

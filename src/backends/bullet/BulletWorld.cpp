@@ -404,6 +404,7 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
         r.rb->setCcdSweptSphereRadius(minHalf * 0.8f);
     }
     r.depth = Depth(obj);
+    r.parent = obj.Parent();
     r.hasLast = true;
     r.lastPosition = position;
     r.lastRotation = rotation;
@@ -587,12 +588,20 @@ void BulletPhysics::RebuildLists() {
         if (r->owner) proxies_.push_back(r.get());
         else if (r->body) bodies_.push_back(r.get());
     }
-    std::stable_sort(bodies_.begin(), bodies_.end(),
-                     [](const BodyRecord* a, const BodyRecord* b) { return a->depth < b->depth; });
+    SortBodies();
     for (auto& j : joints_)
         if (j->inWorld && j->joint &&
             (std::isfinite(j->joint->breakForce) || std::isfinite(j->joint->breakTorque)))
             breakable_.push_back(j.get());
+}
+
+void BulletPhysics::SortBodies() {
+    for (BodyRecord* r : bodies_) {
+        r->depth = Depth(*r->object);
+        r->parent = r->object->Parent();
+    }
+    std::stable_sort(bodies_.begin(), bodies_.end(),
+                     [](const BodyRecord* a, const BodyRecord* b) { return a->depth < b->depth; });
 }
 
 void BulletPhysics::AfterDestroy() {
