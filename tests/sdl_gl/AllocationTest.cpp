@@ -13,6 +13,9 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 }  // namespace
 
+// The address sanitizer owns operator new itself; the count is taken in ordinary builds only.
+#ifndef __SANITIZE_ADDRESS__
+#define KOVRA_COUNT_ALLOCATIONS 1
 void* operator new(std::size_t size) {
     if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -23,6 +26,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace kovra::test {
 namespace {
@@ -30,6 +34,9 @@ namespace {
 using SteadyFrames = RenderFixture;
 
 TEST_F(SteadyFrames, DrawingAnUnchangedSceneAllocatesNothing) {
+#ifndef KOVRA_COUNT_ALLOCATIONS
+    GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+#endif
     CreateObject("camera")->AddComponent<Camera>();
     CreateObject("sun")->AddComponent<DirectionalLight>();
     for (int i = 0; i < 20; ++i) {
