@@ -25,9 +25,10 @@ public:
 // Primitive meshes: "box", "sphere", "capsule", "cylinder", "plane"; or a content path to a mesh
 // file (JSON vertices and triangles). The object's scale sizes the primitive (unit size): box
 // 1 x 1 x 1, sphere diameter 1, capsule and cylinder diameter 1 and height 2 along Y, plane 1 x 1
-// in XZ facing +Y, all centred on the object. The mesh file format is described in
-// backends/sdl_gl/MeshData.h. A colour with alpha below 1 is drawn blended, after opaque ones;
-// below 0.5 it casts no shadow.
+// in XZ facing +Y, all centred on the object. A mesh file is {"vertices": [[x, y, z], ...],
+// "triangles": [i0, i1, i2, ...], "normals": [[x, y, z], ...] (optional, one per vertex)}, each
+// triangle clockwise seen from outside; a file that cannot be read draws as a box. A colour with
+// alpha below 1 is drawn blended, after opaque ones; below 0.5 it casts no shadow.
 class MeshRenderer : public Component {
 public:
     std::string mesh = "box";
