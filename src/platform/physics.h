@@ -128,8 +128,9 @@ struct PhysicsMaterial {
     float bounciness = 0;
 };
 
-// Base of every collider. A collider with no RigidBody on its object or above it is static.
-// Triggers report entries (OnTriggerEnter) and never push.
+// Base of every collider. A collider with no RigidBody on its object or above it is static; it
+// follows moves of its own object or its parent (a deeper ancestor moving is not seen: give
+// colliders that move a kinematic RigidBody). Triggers report entries (OnTriggerEnter), never push.
 class Collider : public Component {
 public:
     ~Collider() override;

@@ -110,6 +110,27 @@ TEST_F(WorldTest, BodyReparentedUnderAnotherMovingBodyKeepsItsOwnMotion) {
     EXPECT_NEAR(child->Position().z, 5, 1e-4f);
 }
 
+TEST_F(WorldTest, StaticCollidersFollowTheirObjectsWhenGameCodeMovesThem) {
+    Object* platform = Box("platform", Kind::Static, {0, -0.5f, 0}, {2, 1, 2});
+    Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0});
+    Object* pusher = CreateObject("pusher");  // the collider sits on a child of the moved object
+    pusher->SetPosition({-3, 4.5f, 0});
+    Object* blade = CreateObject("blade", pusher);
+    blade->AddComponent<BoxCollider>()->size = {0.5f, 1, 2};
+    Object* ground = Box("ground", Kind::Static, {0, 3.5f, 0}, {20, 1, 4});
+    Object* rider = Sphere("rider", Kind::Dynamic, {0, 4.5f, 0});
+    Steps(150);
+    ASSERT_TRUE(ball->GetComponent<RigidBody>()->IsSleeping());
+    platform->SetPosition({10, -0.5f, 0});  // pulled away under a sleeping ball
+    for (int i = 1; i <= 100; ++i) {
+        pusher->SetPosition({-3 + i * 0.04f, 4.5f, 0});  // sweeps the rider along at 2 m/s
+        Steps();
+    }
+    EXPECT_LT(ball->Position().y, -1.0f);
+    EXPECT_GT(rider->Position().x, 1.0f + 0.25f);
+    (void)ground;
+}
+
 TEST_F(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
     Physics::SetGravity({0, 0, 0});
     Object* root = CreateObject("cart");

@@ -87,6 +87,9 @@ private:
     void RemoveJoint(JointRecord& rec);
     void RebuildLists();
     void SortBodies();  // parents before children, by current hierarchy depth
+    void WatchStatic(BodyRecord& rec);
+    void FollowMovedStatics();
+    void WakeAround(const btCollisionObject& object);
     void SyncBeforeStep();
     static void PreTick(btDynamicsWorld* world, float dt);
     void ApplyRequests(float dt);
@@ -110,6 +113,7 @@ private:
     std::vector<std::unique_ptr<JointRecord>> joints_;  // by id
     std::vector<BodyRecord*> bodies_;   // dynamic and kinematic bodies in the world, parents first
     std::vector<BodyRecord*> proxies_;  // trigger proxies in the world
+    std::vector<BodyRecord*> statics_;  // static colliders in the world
     std::vector<JointRecord*> breakable_;  // joints in the world with a finite break threshold
     std::vector<Pair> pairs_;
     std::vector<uint64_t> previousKeys_;

@@ -55,6 +55,12 @@ struct BodyRecord {
     const Object* parent = nullptr;  // the parent when depth was taken (re-parenting re-sorts)
     btVector3 preVelocity{0, 0, 0};
     std::vector<BodyRecord*> proxies;  // bodies: records of their trigger colliders
+    // Static colliders: the local placement of the collider's object and of its parent when the
+    // collider was placed; a change moves the collider (a cheap test, no world-transform walk).
+    const Object* watched[2] = {nullptr, nullptr};
+    Vec3 watchedPosition[2];
+    Quat watchedRotation[2];
+    Vec3 shapeOffset{};
 };
 
 struct JointRecord {

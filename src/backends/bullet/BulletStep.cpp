@@ -52,6 +52,7 @@ void BulletPhysics::FixedStep(float dt) {
 }
 
 void BulletPhysics::SyncBeforeStep() {
+    FollowMovedStatics();
     bool reparented = false;
     for (BodyRecord* r : bodies_) reparented |= r->object->Parent() != r->parent;
     if (reparented) SortBodies();

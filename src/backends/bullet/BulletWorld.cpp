@@ -444,6 +444,8 @@ void BulletPhysics::BuildStatic(BodyRecord& r) {
     if (!c.Enabled() || !MakeColliderShape(c, o.LossyScale(), true, shape)) return;
     Quat rot = o.Rotation();
     btTransform t(ToBt(rot), ToBt(o.Position() + rot * shape.offset));
+    r.shapeOffset = shape.offset;
+    WatchStatic(r);
     r.shapes.push_back(std::move(shape.shape));
     if (shape.mesh) r.meshes.push_back(std::move(shape.mesh));
     r.parts.push_back(&c);
@@ -465,6 +467,51 @@ void BulletPhysics::BuildStatic(BodyRecord& r) {
     co->setUserPointer(&r);
     r.co = co.get();
     r.ownedObject = std::move(co);
+}
+
+void BulletPhysics::WatchStatic(BodyRecord& r) {
+    const Object* o = &r.collider->GetObject();
+    for (int k = 0; k < 2; ++k, o = o ? o->Parent() : nullptr) {
+        r.watched[k] = o;
+        if (o) {
+            r.watchedPosition[k] = o->LocalPosition();
+            r.watchedRotation[k] = o->LocalRotation();
+        }
+    }
+}
+
+void BulletPhysics::FollowMovedStatics() {
+    for (BodyRecord* r : statics_) {
+        bool moved = false;
+        for (int k = 0; k < 2; ++k) {
+            const Object* o = r->watched[k];
+            if (o && (o->LocalPosition() != r->watchedPosition[k] || o->LocalRotation() != r->watchedRotation[k])) moved = true;
+        }
+        if (!moved) continue;
+        WatchStatic(*r);
+        const Object& o = r->collider->GetObject();
+        Quat rot = o.Rotation();
+        // Bodies near the old or the new place may be asleep (and a sleeping body never meets a
+        // static one): wake them, or they would hang in the air or be passed through.
+        WakeAround(*r->co);
+        r->co->setWorldTransform(btTransform(ToBt(rot), ToBt(o.Position() + rot * r->shapeOffset)));
+        world_->updateSingleAabb(r->co);
+        WakeAround(*r->co);
+    }
+}
+
+void BulletPhysics::WakeAround(const btCollisionObject& co) {
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!o->isStaticOrKinematicObject()) o->activate(true);
+            return true;
+        }
+    } waker;
+    btVector3 lo, hi;
+    co.getCollisionShape()->getAabb(co.getWorldTransform(), lo, hi);
+    btVector3 margin(0.05f, 0.05f, 0.05f);
+    broadphase_->aabbTest(lo - margin, hi + margin, waker);
 }
 
 void BulletPhysics::ApplyKind(BodyRecord& r) {
@@ -582,11 +629,13 @@ void BulletPhysics::Flush() {
 void BulletPhysics::RebuildLists() {
     bodies_.clear();
     proxies_.clear();
+    statics_.clear();
     breakable_.clear();
     for (auto& r : records_) {
         if (!r->inWorld) continue;
         if (r->owner) proxies_.push_back(r.get());
         else if (r->body) bodies_.push_back(r.get());
+        else if (r->collider) statics_.push_back(r.get());
     }
     SortBodies();
     for (auto& j : joints_)
