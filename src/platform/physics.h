@@ -203,7 +203,8 @@ public:
     bool IsBroken() const { return state_.value.broken; }
     // Removes the joint at once, as a break does (the constraint leaves before the next step).
     void Break();
-    // Force and torque the joint applied to its own body at the last step.
+    // Force and torque the joint applied to its own body at the last step (measured only for
+    // joints with a finite break force or torque).
     Vec3 CurrentForce() const { return state_.value.force; }
     Vec3 CurrentTorque() const { return state_.value.torque; }
 

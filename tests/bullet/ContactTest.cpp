@@ -43,6 +43,31 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     }
 }
 
+TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {
+    Box("post", Kind::Static, {2, -0.5f, 0}, {1, 1, 1});
+    Object* cart = CreateObject("cart");
+    cart->SetPosition({0, 1, 0});
+    cart->AddComponent<RigidBody>();
+    Object* sides[2];
+    for (int i = 0; i < 2; ++i) {
+        sides[i] = CreateObject(i == 0 ? "left" : "right", cart);
+        sides[i]->SetLocalPosition({i == 0 ? -2.0f : 2.0f, 0, 0});
+        sides[i]->AddComponent<SphereCollider>()->radius = 0.5f;
+    }
+    auto* onCart = cart->AddComponent<ContactProbe>();
+    auto* onLeft = sides[0]->AddComponent<ContactProbe>();
+    auto* onRight = sides[1]->AddComponent<ContactProbe>();
+    auto* onPost = FindObject("post")->AddComponent<ContactProbe>();
+    Steps(25);  // falls 0.5 m: only the right sphere lands on the post
+    ASSERT_EQ(onPost->contacts.size(), 1u);
+    EXPECT_EQ(onPost->contacts[0].collision.collider, sides[1]->GetComponent<SphereCollider>());
+    EXPECT_EQ(onPost->contacts[0].collision.object, cart) << "the other side's object is its body's";
+    EXPECT_EQ(onPost->contacts[0].collision.rigidbody, cart->GetComponent<RigidBody>());
+    EXPECT_EQ(onCart->contacts.size(), 1u);
+    EXPECT_EQ(onRight->contacts.size(), 1u);
+    EXPECT_TRUE(onLeft->contacts.empty());
+}
+
 TEST_F(ContactTest, WhichBodyPairsReportContacts) {
     struct Case {
         Kind a, b;
