@@ -61,6 +61,7 @@ struct Selection {
     int builtLevel, builtVehicle;
     size_t levelFallbacks, vehicleFallbacks;
 };
+void PrintTo(const Selection& c, std::ostream* os) { *os << c.name; }
 
 class AssemblySelection : public Assembly, public ::testing::WithParamInterface<Selection> {};
 

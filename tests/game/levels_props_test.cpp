@@ -92,6 +92,7 @@ struct PatrolCase {
     Vec3 startAt;
     std::vector<int> legs;  // toPoint after each arrival, in order
 };
+void PrintTo(const PatrolCase& c, std::ostream* os) { *os << c.name; }
 
 class Patrol : public LevelsWorld, public ::testing::WithParamInterface<PatrolCase> {};
 

@@ -165,6 +165,7 @@ struct ImpactCase {
     float impulse;
     int damageAdded;
 };
+void PrintTo(const ImpactCase& c, std::ostream* os) { *os << c.name; }
 
 class ImpactRule : public LevelsWorld, public ::testing::WithParamInterface<ImpactCase> {};
 

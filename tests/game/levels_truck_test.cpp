@@ -20,6 +20,7 @@ struct DriveCase {
     float secondsSinceLaunch;
     bool pushed;
 };
+void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
 
 class TruckDrive : public LevelsWorld, public ::testing::WithParamInterface<DriveCase> {};
 
