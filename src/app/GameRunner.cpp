@@ -30,8 +30,10 @@
 #include "platform/physics.h"
 #endif
 #if KOVRA_HAS_WINDOW
+#include "backends/sdl_gl/SdlMixerAudio.h"
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
+#include "engine/SilentAudio.h"
 #if KOVRA_HAS_GAME
 #include "KovraAppInfo.h"
 #include "KovraGame/RegisterGame.h"
@@ -82,10 +84,18 @@ void RegisterComponents() {
 #endif
 }
 
-void InstallBackends() {
+void InstallBackends([[maybe_unused]] bool headless) {
 #if KOVRA_HAS_BULLET
     Backends::SetPhysics(std::make_unique<BulletPhysics>());
 #endif
+    // Windowed runs play through the mixer when a device opens; headless runs, and windows
+    // without a sound device, record what would have played and go on silently.
+    std::unique_ptr<AudioSystem> audio;
+#if KOVRA_HAS_WINDOW
+    if (!headless) audio = CreateSdlMixerAudio();
+#endif
+    if (!audio) audio = std::make_unique<SilentAudio>();
+    Backends::SetAudio(std::move(audio));
 }
 
 void ConfigureAppInfo([[maybe_unused]] const JsonValue& settings) {
@@ -245,7 +255,7 @@ int RunGame(const CommandLine& options) {
 
     uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     RegisterComponents();
-    InstallBackends();
+    InstallBackends(headless);
     EngineConfig config;
     config.contentRoot = content;
     config.dataFolder = dataFolder;
@@ -272,6 +282,7 @@ int RunGame(const CommandLine& options) {
         std::string firstScene = settings.GetString("firstScene", "Splash");
         if (!core.LoadSceneNow(firstScene)) {
             Log::Error("kovra: cannot load the first scene \"" + firstScene + "\"");
+            Backends::SetAudio(nullptr);
             Backends::SetFrontend(nullptr);
             return 1;
         }
@@ -327,6 +338,7 @@ int RunGame(const CommandLine& options) {
             std::fflush(stdout);
         }
     }
+    Backends::SetAudio(nullptr);
     Backends::SetFrontend(nullptr);
     return exitCode;
 }

@@ -13,7 +13,9 @@ void Camera::VisitFields(FieldVisitor& v) {
 }
 
 Camera* Camera::Main() {
-    std::vector<Camera*> cameras;
+    // Reused between calls: the renderer and the camera rig ask every frame.
+    static std::vector<Camera*> cameras;
+    cameras.clear();
     for (Object* r : RootObjects()) r->GetComponentsInChildren<Camera>(cameras);
     Camera* best = nullptr;
     for (Camera* c : cameras)
