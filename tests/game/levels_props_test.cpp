@@ -4,8 +4,11 @@
 
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
+#include "KovraGame/Scripts/MyPizza.h"
+#include "KovraGame/Scripts/MyReceiver.h"
 #include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
+#include "KovraGame/Scripts/motionStretch.h"
 #include "LevelsWorld.h"
 #include "platform/effects.h"
 
@@ -214,6 +217,57 @@ TEST_F(PropsTest, TutorialZoneFiresOnceForARagdollBone) {
     EXPECT_EQ(LogCount("TutorialTrigger"), 1u);
     EXPECT_EQ(manager->CurrentTutorialAction(), TutorialTrigger::Action::JUMP);
     Time::SetTimeScale(1);
+}
+
+TEST_F(PropsTest, DroppedPizzaLetsGoOfTheArmAndHops) {
+    Object* arm = Box("Arm", {0, 2, 0}, {0.2f, 0.2f, 1}, 0, 5);
+    arm->GetComponent<RigidBody>()->SetKinematic(true);
+    Object* prop = Box("Pizza", {0, 2, 0.8f}, {0.6f, 0.05f, 0.6f}, 0, 1.5f);
+    auto* joint = prop->AddComponent<FixedJoint>();
+    joint->connectedBody = arm->GetComponent<RigidBody>();
+    auto* pizza = prop->AddComponent<MyPizza>();
+    pizza->mainRigidBody = prop->GetComponent<RigidBody>();
+    pizza->jointToArm = joint;
+    Step(10);
+    EXPECT_FALSE(joint->IsBroken());
+    EXPECT_NEAR(prop->Position().y, 2, 0.05f);
+    pizza->DropPizza();
+    Step(2);
+    EXPECT_TRUE(joint->IsBroken());
+    EXPECT_GT(prop->GetComponent<RigidBody>()->Velocity().y, 5);  // 15 / 1.5 kg, less a little gravity
+}
+
+// Over one period of the sine the x and y scale swing out and come back; z never changes.
+TEST_F(PropsTest, MotionStretchSwingsAroundTheStartingScale) {
+    Object* balloon = CreateObject("Balloon");
+    balloon->SetLocalScale({1, 1, 1});
+    auto* stretch = balloon->AddComponent<motionStretch>();
+    stretch->speed = 2 * PI;  // one period per second
+    stretch->magnitude = 36;
+    float widest = 1, narrowest = 1;
+    for (int frame = 0; frame < 60; ++frame) {
+        Step();
+        widest = std::max(widest, balloon->LocalScale().x);
+        narrowest = std::min(narrowest, balloon->LocalScale().x);
+        EXPECT_FLOAT_EQ(balloon->LocalScale().x, balloon->LocalScale().y);
+        EXPECT_FLOAT_EQ(balloon->LocalScale().z, 1);
+    }
+    EXPECT_GT(widest - narrowest, 0.5f);
+    EXPECT_NEAR(balloon->LocalScale().x, 1, 0.15f);
+}
+
+TEST_F(PropsTest, ReceiverFacesTheRunsRagdoll) {
+    MyLevelManager* manager = MakeController(State::POSE);
+    MyRagdoll* ragdoll = SmallRagdoll("Ragdoll", nullptr, {10, 0, 0});
+    manager->myRagdoll = ragdoll;
+    Object* spectator = CreateObject("Spectator");
+    spectator->AddComponent<MyReceiver>();
+    Step();
+    EXPECT_NEAR(Vec3::Distance(spectator->Forward(), {1, 0, 0}), 0, 1e-4f);
+    ragdoll->GetObject().SetPosition({0, 0, -5});
+    Step();
+    EXPECT_NEAR(Vec3::Distance(spectator->Forward(), {0, 0, -1}), 0, 1e-4f);
+    EXPECT_NEAR(Vec3::Distance(spectator->Up(), {0, 1, 0}), 0, 1e-4f);
 }
 
 }  // namespace

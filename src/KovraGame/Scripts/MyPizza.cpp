@@ -10,8 +10,12 @@ void MyPizza::VisitFields(FieldVisitor& v) {
 }
 
 void MyPizza::DropPizza() {
-    // A break force of 0 gives way under any load at the next step.
-    if (FixedJoint* joint = jointToArm.Get()) joint->breakForce = 0;
+    // A break force of 0 gives way under any load. The physics backend only watches the limits
+    // of joints made with a finite one, so the drop also breaks the joint itself, at once.
+    if (FixedJoint* joint = jointToArm.Get()) {
+        joint->breakForce = 0;
+        joint->Break();
+    }
     if (RigidBody* body = mainRigidBody.Get()) body->AddForce(Vec3::Up() * DROP_IMPULSE, ForceMode::Impulse);
 }
 
