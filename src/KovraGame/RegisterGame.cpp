@@ -1,6 +1,7 @@
 #include "KovraGame/RegisterGame.h"
 
 #include "KovraGame/Scripts/AngelSelector.h"
+#include "KovraGame/Scripts/BackKey.h"
 #include "KovraGame/Scripts/CountDownController.h"
 #include "KovraGame/Scripts/InputHandler.h"
 #include "KovraGame/Scripts/KovraButtonScale.h"
@@ -46,6 +47,7 @@ void RegisterGameComponents() {
     RegisterComponent<CountDownController>("CountDownController");
     RegisterComponent<SoundManager>("SoundManager");
     RegisterComponent<AngelSelector>("AngelSelector");
+    RegisterComponent<BackKey>("BackKey");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
     RegisterComponent<RandomImage>("RandomImage");

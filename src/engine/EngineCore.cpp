@@ -129,6 +129,9 @@ void EngineCore::Frame(float frameSeconds) {
     if (g_frontend) {
         if (!g_frontend->PollEvents(s.pointer)) quit_ = true;
         SetScreenSize(g_frontend->Width(), g_frontend->Height());
+        s.backPressed = g_frontend->EscapePressed();
+    } else {
+        s.backPressed = false;
     }
     s.pointerWentDown = s.pointer.held && !s.pointerHeldPrev;
     s.pointerReleased = !s.pointer.held && s.pointerHeldPrev;
@@ -313,6 +316,10 @@ Component* FindFirstOfType(bool (*accepts)(const Component*)) {
 
 const std::vector<Object*>& RootObjects() { return State().roots; }
 
+namespace App {
+void Quit() { State().core->RequestQuit(); }
+}  // namespace App
+
 namespace Screen {
 int Width() { return State().screenWidth; }
 int Height() { return State().screenHeight; }
@@ -332,6 +339,7 @@ Vec2 PointerPosition() { return State().pointer.position; }
 bool PointerWentDown() { return State().pointerWentDown; }
 bool PointerHeld() { return State().pointer.held; }
 bool PointerReleased() { return State().pointerReleased; }
+bool BackPressed() { return State().backPressed; }
 }  // namespace Input
 
 // ---- backend.h ----

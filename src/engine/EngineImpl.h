@@ -84,6 +84,7 @@ struct EngineState {
     bool pointerHeldPrev = false;
     bool pointerWentDown = false;
     bool pointerReleased = false;
+    bool backPressed = false;
     ObjectRef pressedWidget;
     int screenWidth = 1280;
     int screenHeight = 720;

@@ -15,6 +15,8 @@ Vec2 PointerPosition();
 bool PointerWentDown();  // pressed during this frame
 bool PointerHeld();
 bool PointerReleased();  // released during this frame
+// The back key (Escape on desktops, the back button on phones) went down during this frame.
+bool BackPressed();
 }  // namespace Input
 
 }  // namespace kovra

@@ -66,6 +66,8 @@ const std::string& Version();     // "1.0.0"
 const std::string& Identifier();  // reverse-domain application id
 const std::string& DataFolder();  // exists after start-up; settings, log, caches, analytics
 bool IsHeadless();
+// Ends the program after the current frame (the back key on the start menu).
+void Quit();
 // Opens a web or store address with the desktop's opener (argument vector, no shell); other
 // schemes are refused with an error line. Headless runs log the address instead.
 bool OpenUrl(const std::string& url);
