@@ -192,7 +192,9 @@ public:
 };
 
 // Base of joints. The joint sits on an object with a RigidBody and ties it to `connectedBody`, or
-// to the world when that is empty. A broken joint removes its constraint and disables itself.
+// to the world when that is empty. After each step, a force or torque above its threshold breaks
+// it; a threshold of 0 or less breaks it before the next step. A broken joint removes its
+// constraint and disables itself. Thresholds may be changed at any time.
 class Joint : public Component {
 public:
     ~Joint() override;
@@ -203,8 +205,7 @@ public:
     bool IsBroken() const { return state_.value.broken; }
     // Removes the joint at once, as a break does (the constraint leaves before the next step).
     void Break();
-    // Force and torque the joint applied to its own body at the last step (measured only for
-    // joints with a finite break force or torque).
+    // Force and torque the joint applied to its own body at the last step.
     Vec3 CurrentForce() const { return state_.value.force; }
     Vec3 CurrentTorque() const { return state_.value.torque; }
 

@@ -75,6 +75,24 @@ TEST_F(JointTest, BreakTorqueAndZeroBreakForce) {
     EXPECT_NEAR(c->Position().y, 5, 0.01f);
 }
 
+TEST_F(JointTest, ThresholdsLoweredAtRunTimeTakeEffect) {
+    // Both hang from the world under gravity; 20 N load on each.
+    Object* a = Sphere("lowered", Kind::Dynamic, {0, 5, 0}, 0.5f, 2);
+    Object* b = Sphere("zeroed", Kind::Dynamic, {3, 5, 0}, 0.5f, 2);
+    auto* lowered = a->AddComponent<FixedJoint>();
+    auto* zeroed = b->AddComponent<FixedJoint>();
+    Steps(10);
+    EXPECT_FALSE(lowered->IsBroken());
+    EXPECT_NEAR(lowered->CurrentForce().Magnitude(), 2 * 9.81f, 0.5f);
+    lowered->breakForce = 15;
+    zeroed->breakForce = 0;
+    b->GetComponent<RigidBody>()->AddForce({0, 15, 0}, ForceMode::Impulse);
+    Steps();
+    EXPECT_TRUE(lowered->IsBroken());
+    EXPECT_TRUE(zeroed->IsBroken());
+    EXPECT_GT(b->GetComponent<RigidBody>()->Velocity().y, 7.0f) << "a zero threshold gives way before the solve";
+}
+
 TEST_F(JointTest, BreakRemovesTheJointBeforeTheNextStep) {
     Object* o = Sphere("carried", Kind::Dynamic, {0, 5, 0});
     auto* joint = o->AddComponent<FixedJoint>();

@@ -99,11 +99,10 @@ void BulletPhysics::BuildJoint(JointRecord& j) {
     j.a = a;
     j.b = b;
     j.constraint = MakeConstraint(*joint, *a, b);
+    // Feedback on every joint: break thresholds may be lowered at any time.
     j.feedback = btJointFeedback{};
-    if (std::isfinite(joint->breakForce) || std::isfinite(joint->breakTorque)) {
-        j.constraint->setJointFeedback(&j.feedback);
-        j.constraint->enableFeedback(true);
-    }
+    j.constraint->setJointFeedback(&j.feedback);
+    j.constraint->enableFeedback(true);
     world_->addConstraint(j.constraint.get(), true);
     j.inWorld = true;
     a->rb->activate(true);

@@ -95,6 +95,7 @@ private:
     void ApplyRequests(float dt);
     void WriteBack();
     void CheckJointBreaks(float dt);
+    void BreakJoint(JointRecord& joint);
     void CollectPairs();
     void DeliverEvents();
     void BuildEvent(size_t first, size_t last);
@@ -114,7 +115,7 @@ private:
     std::vector<BodyRecord*> bodies_;   // dynamic and kinematic bodies in the world, parents first
     std::vector<BodyRecord*> proxies_;  // trigger proxies in the world
     std::vector<BodyRecord*> statics_;  // static colliders in the world
-    std::vector<JointRecord*> breakable_;  // joints in the world with a finite break threshold
+    std::vector<JointRecord*> breakable_;  // joints in the world
     std::vector<Pair> pairs_;
     std::vector<uint64_t> previousKeys_;
     std::vector<uint64_t> currentKeys_;

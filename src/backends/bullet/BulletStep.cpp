@@ -43,7 +43,11 @@ void BulletPhysics::FixedStep(float dt) {
     Flush();
     stepDt_ = dt;
     SyncBeforeStep();
-    for (JointRecord* j : breakable_) j->feedback = btJointFeedback{};
+    for (JointRecord* j : breakable_) {
+        // A threshold of zero gives way at once, before this step's solve (any load exceeds it).
+        if (j->inWorld && j->joint && (j->joint->breakForce <= 0 || j->joint->breakTorque <= 0)) BreakJoint(*j);
+        j->feedback = btJointFeedback{};
+    }
     world_->stepSimulation(dt, 0, dt);
     WriteBack();
     CheckJointBreaks(dt);
@@ -149,14 +153,16 @@ void BulletPhysics::CheckJointBreaks(float) {
         Vec3 force = FromBt(j->feedback.m_appliedForceBodyA);
         Vec3 torque = FromBt(j->feedback.m_appliedTorqueBodyA);
         joint.SetFeedback(force, torque);
-        if (force.Magnitude() > joint.breakForce || torque.Magnitude() > joint.breakTorque) {
-            RemoveJoint(*j);
-            joint.MarkBroken();
-            j->wantInWorld = false;
-            dirty_ = true;
-            joint.SetEnabled(false);
-        }
+        if (force.Magnitude() > joint.breakForce || torque.Magnitude() > joint.breakTorque) BreakJoint(*j);
     }
+}
+
+void BulletPhysics::BreakJoint(JointRecord& j) {
+    RemoveJoint(j);
+    j.wantInWorld = false;
+    dirty_ = true;
+    j.joint->MarkBroken();
+    j.joint->SetEnabled(false);
 }
 
 void BulletPhysics::CollectPairs() {

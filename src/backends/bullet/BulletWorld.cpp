@@ -639,9 +639,7 @@ void BulletPhysics::RebuildLists() {
     }
     SortBodies();
     for (auto& j : joints_)
-        if (j->inWorld && j->joint &&
-            (std::isfinite(j->joint->breakForce) || std::isfinite(j->joint->breakTorque)))
-            breakable_.push_back(j.get());
+        if (j->inWorld && j->joint) breakable_.push_back(j.get());
 }
 
 void BulletPhysics::SortBodies() {
