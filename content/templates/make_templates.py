@@ -301,7 +301,7 @@ def level1():
     parts += crate_stack("A", 0, 70, 3, [0.72, 0.52, 0.30])
     parts += crate_stack("B", -4, 76, 2, [0.72, 0.52, 0.30])
     return level_file(1, "Training Yard", 0, [0.45, 0.70, 0.40], parts,
-                      holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 30], track_len=110)
+                      holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 12], track_len=110)
 
 
 def level2():
