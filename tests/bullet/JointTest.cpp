@@ -93,6 +93,25 @@ TEST_F(JointTest, ThresholdsLoweredAtRunTimeTakeEffect) {
     EXPECT_GT(b->GetComponent<RigidBody>()->Velocity().y, 7.0f) << "a zero threshold gives way before the solve";
 }
 
+TEST_F(JointTest, JointBetweenFrozenBodiesHoldsUntilAndAfterTheyAreReleased) {
+    // The ragdoll-on-truck case: both sides kinematic until the launch, then both dynamic.
+    Box("ground", Kind::Static, {0, -0.5f, 0}, {20, 1, 20});
+    Object* truck = Box("truck", Kind::Kinematic, {0, 0.5f, 0}, {2, 1, 4}, 1200);
+    Object* pelvis = Make<CapsuleCollider>("pelvis", Kind::Kinematic, {0, 2, 0}, 10);
+    auto* joint = pelvis->AddComponent<FixedJoint>();
+    joint->connectedBody = truck->GetComponent<RigidBody>();
+    joint->breakForce = 9000;
+    joint->breakTorque = 6000;
+    Steps(20);
+    EXPECT_FALSE(joint->IsBroken()) << "frozen bodies load nothing";
+    pelvis->GetComponent<RigidBody>()->SetKinematic(false);
+    truck->GetComponent<RigidBody>()->SetKinematic(false);
+    Steps(50);
+    EXPECT_FALSE(joint->IsBroken());
+    EXPECT_NEAR(joint->CurrentForce().Magnitude(), 10 * 9.81f, 5.0f);
+    EXPECT_NEAR(pelvis->Position().y, 2, 0.02f);
+}
+
 TEST_F(JointTest, BreakRemovesTheJointBeforeTheNextStep) {
     Object* o = Sphere("carried", Kind::Dynamic, {0, 5, 0});
     auto* joint = o->AddComponent<FixedJoint>();

@@ -8,6 +8,7 @@
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
 #include "backends/bullet/PhysicsSettings.h"
+#include "platform/log.h"
 
 namespace kovra {
 namespace {
@@ -45,7 +46,9 @@ void BulletPhysics::FixedStep(float dt) {
     SyncBeforeStep();
     for (JointRecord* j : breakable_) {
         // A threshold of zero gives way at once, before this step's solve (any load exceeds it).
-        if (j->inWorld && j->joint && (j->joint->breakForce <= 0 || j->joint->breakTorque <= 0)) BreakJoint(*j);
+        if (j->inWorld && j->joint && j->constraint->isEnabled() &&
+            (j->joint->breakForce <= 0 || j->joint->breakTorque <= 0))
+            BreakJoint(*j);
         j->feedback = btJointFeedback{};
     }
     world_->stepSimulation(dt, 0, dt);
@@ -148,12 +151,17 @@ void BulletPhysics::WriteBack() {
 
 void BulletPhysics::CheckJointBreaks(float) {
     for (JointRecord* j : breakable_) {
-        if (!j->inWorld || !j->joint) continue;
+        if (!j->inWorld || !j->joint || !j->constraint->isEnabled()) continue;
         Joint& joint = *j->joint;
         Vec3 force = FromBt(j->feedback.m_appliedForceBodyA);
         Vec3 torque = FromBt(j->feedback.m_appliedTorqueBodyA);
         joint.SetFeedback(force, torque);
-        if (force.Magnitude() > joint.breakForce || torque.Magnitude() > joint.breakTorque) BreakJoint(*j);
+        if (force.Magnitude() > joint.breakForce || torque.Magnitude() > joint.breakTorque) {
+            Log::Info(joint.Type().name + " on '" + joint.GetObject().Name() + "' broke: force " +
+                      FormatFloat(force.Magnitude()) + " (limit " + FormatFloat(joint.breakForce) + "), torque " +
+                      FormatFloat(torque.Magnitude()) + " (limit " + FormatFloat(joint.breakTorque) + ")");
+            BreakJoint(*j);
+        }
     }
 }
 

@@ -638,8 +638,15 @@ void BulletPhysics::RebuildLists() {
         else if (r->collider) statics_.push_back(r.get());
     }
     SortBodies();
-    for (auto& j : joints_)
-        if (j->inWorld && j->joint) breakable_.push_back(j.get());
+    for (auto& j : joints_) {
+        if (!j->inWorld || !j->joint) continue;
+        // Between two bodies of infinite mass a joint has nothing to solve, and Bullet's solver
+        // would divide by a zero effective mass: switch it off until one side is dynamic again.
+        bool dynamic = j->a->kind == BodyKind::Dynamic || (j->b && j->b->kind == BodyKind::Dynamic);
+        j->constraint->setEnabled(dynamic);
+        j->feedback = btJointFeedback{};
+        breakable_.push_back(j.get());
+    }
 }
 
 void BulletPhysics::SortBodies() {
