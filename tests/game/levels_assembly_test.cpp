@@ -164,6 +164,50 @@ TEST_F(Assembly, EverythingIsFrozenUntilTheLaunch) {
         EXPECT_NEAR(Vec3::Distance(bodies[i]->GetObject().Position(), before[i]), 0, 1e-5f) << bodies[i]->GetObject().Name();
 }
 
+// Every vehicle, frozen as the assembly leaves it and freed in the launch order, still carries
+// its figure after a second standing on the ground.
+TEST_F(Assembly, EveryVehicleKeepsItsFigureThroughTheLaunch) {
+    for (const char* path : VEHICLES) {
+        SCOPED_TRACE(path);
+        Object* ground = Box("Ground", {0, -1, 0}, {40, 2, 40}, GROUND_LAYER);
+        Object* vehicle = Instantiate(TemplateRef{path}, Vec3{0, 0.02f, 0}, Quat::Identity());
+        auto* truck = vehicle->GetComponent<MyTruck>();
+        MyRagdoll* ragdoll = truck->getCurrentRagdoll();
+        truck->SetKinematic(true);
+        ragdoll->SetKinematicRecursive(&ragdoll->GetObject(), false);
+        ragdoll->SetKinematicRecursive(&ragdoll->GetObject(), true);
+        Step(3);
+        ragdoll->SetKinematicRecursive(&ragdoll->GetObject(), false);
+        truck->SetKinematic(false);
+        StepSeconds(1);
+        EXPECT_TRUE(ragdoll->isAttachedToTruck());
+        std::vector<FixedJoint*> joints;
+        ragdoll->GetObject().GetComponentsInChildren<FixedJoint>(joints);
+        for (FixedJoint* j : joints) EXPECT_LT(j->CurrentForce().Magnitude(), j->breakForce) << j->GetObject().Name();
+        EXPECT_TRUE(truck->isTouchGround);
+        Destroy(vehicle);
+        Destroy(ground);
+        Step();
+    }
+}
+
+// The launch through the controller's own operations, in its order (level, ragdoll, truck), with
+// the drive on: the figure rides along.
+TEST_F(Assembly, LaunchFromTheLevelKeepsTheFigure) {
+    MyLevelManager* manager = Build();
+    Step(3);
+    manager->SetLevelObjectKinectic(false);
+    manager->myRagdoll->SetKinematicRecursive(&manager->myRagdoll->GetObject(), false);
+    manager->myTruck->SetKinematic(false);
+    manager->myTruck->SetSpeedAcceleration(12.6f, 12.6f);
+    manager->currentState = MyLevelManager::State::GO;
+    manager->startTime = Time::Now();
+    Vec3 start = manager->myTruck->GetObject().Position();
+    StepSeconds(0.5f);
+    EXPECT_TRUE(manager->myRagdoll->isAttachedToTruck());
+    EXPECT_GT(manager->myTruck->GetObject().Position().z - start.z, 0.5f);
+}
+
 // ---- content rules ----
 
 using Content = LevelsWorld;
