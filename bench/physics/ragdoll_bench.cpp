@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     // Alternate the two so that drift in the machine's speed affects both alike.
     std::vector<double> layer, raw;
     double allocs = 0, rawAllocs = 0;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 11; ++round) {
         layer.push_back(MedianStepMicros<LayerScene>(1, round == 0 ? &allocs : nullptr));
         raw.push_back(MedianStepMicros<RawRagdollScene>(1, round == 0 ? &rawAllocs : nullptr));
     }

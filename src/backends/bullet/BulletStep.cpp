@@ -20,6 +20,25 @@ bool Moved(Vec3 p, Quat q, Vec3 lastP, Quat lastQ) {
     return 1.0f - std::fabs(dot) > 1e-9f;
 }
 
+// World placement from the local chain in one walk, with the same arithmetic as the engine's
+// Object::Position() and Rotation() (which walk the chain once each).
+void WorldPlacement(const Object& o, Vec3& p, Quat& q, Vec3* scale = nullptr) {
+    p = o.LocalPosition();
+    q = o.LocalRotation();
+    Vec3 s = o.LocalScale();
+    for (const Object* a = o.Parent(); a; a = a->Parent()) {
+        p = a->LocalRotation() * Vec3::Scale(a->LocalScale(), p) + a->LocalPosition();
+        q = a->LocalRotation() * q;
+        if (scale) s = Vec3::Scale(a->LocalScale(), s);
+    }
+    if (scale) *scale = s;
+}
+
+Vec3 SafeDivide(Vec3 a, Vec3 b) {
+    auto d = [](float x, float y) { return std::fabs(y) > 1e-12f ? x / y : 0.0f; };
+    return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
+}
+
 btTransform BodyTransform(Vec3 p, Quat q, Vec3 com) { return btTransform(ToBt(q), ToBt(p + q * com)); }
 
 Collider* ColliderOf(const BodyRecord& r, int index) {
@@ -65,8 +84,9 @@ void BulletPhysics::SyncBeforeStep() {
     if (reparented) SortBodies();
     for (BodyRecord* r : bodies_) {
         Object& obj = *r->object;
-        Vec3 p = obj.Position();
-        Quat q = obj.Rotation();
+        Vec3 p;
+        Quat q;
+        WorldPlacement(obj, p, q);
         btRigidBody& rb = *r->rb;
         if (r->kind == BodyKind::Kinematic) {
             // Bullet derives the kinematic velocity from the change since the last step.
@@ -135,7 +155,12 @@ void BulletPhysics::ApplyRequests(float dt) {
 }
 
 void BulletPhysics::WriteBack() {
-    // Parents before children (bodies_ is sorted by depth), so each body's write is final.
+    // Parents before children (bodies_ is sorted by depth), so each body's write is final. The
+    // parent's placement is taken once for siblings: nothing written later in the pass moves it
+    // (only deeper bodies follow, and none of them is its ancestor).
+    const Object* parent = nullptr;
+    Vec3 parentPosition, parentScale;
+    Quat parentInverse;
     for (BodyRecord* r : bodies_) {
         if (r->kind != BodyKind::Dynamic) continue;
         const btRigidBody& rb = *r->rb;
@@ -143,7 +168,20 @@ void BulletPhysics::WriteBack() {
         const btTransform& t = rb.getWorldTransform();
         Quat q = FromBt(t.getRotation());
         Vec3 p = FromBt(t.getOrigin()) - q * r->comOffset;
-        r->object->SetPositionAndRotation(p, q);
+        Object& obj = *r->object;
+        if (const Object* up = obj.Parent()) {
+            if (up != parent) {
+                parent = up;
+                Quat pr;
+                WorldPlacement(*up, parentPosition, pr, &parentScale);
+                parentInverse = pr.Inverse();
+            }
+            obj.SetLocalPosition(SafeDivide(parentInverse * (p - parentPosition), parentScale));
+            obj.SetLocalRotation(parentInverse * q);
+        } else {
+            obj.SetLocalPosition(p);
+            obj.SetLocalRotation(q);
+        }
         r->lastPosition = p;
         r->lastRotation = q;
     }
