@@ -8,6 +8,7 @@
 #include "KovraGame/Scripts/RunningNumber.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/SoundManager.h"
+#include "KovraSDK/Utils/VersionText.h"
 #include "support/WorldFixture.h"
 
 namespace kovra::test {
@@ -280,9 +281,33 @@ TEST_F(Counter, FrameRateTextAndRandomPicture) {
     Object* only = CreateObject("Only", pictures);
     only->SetActive(false);
     pictures->AddComponent<RandomImage>();
+    Object* version = CreateObject("Version");
+    Text* versionText = version->AddComponent<Text>();
+    version->AddComponent<VersionText>();
     Step(1, 0.016f);
     EXPECT_EQ(fpsText->text, "62.50");
     EXPECT_TRUE(only->ActiveSelf());
+    EXPECT_EQ(versionText->text, "Ver " + App::Version());
+}
+
+TEST_F(Counter, RandomPictureShowsExactlyOneChildAndEveryChildCanComeUp) {
+    Random::Seed(7);
+    int chosen[3] = {};
+    for (int round = 0; round < 60; ++round) {
+        Object* pictures = CreateObject("Pictures");
+        Object* children[3];
+        for (Object*& child : children) child = CreateObject("Picture", pictures);  // all start shown
+        pictures->AddComponent<RandomImage>();
+        Step();
+        int shown = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (!children[i]->ActiveSelf()) continue;
+            ++shown;
+            ++chosen[i];
+        }
+        ASSERT_EQ(shown, 1) << "round " << round;
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_GT(chosen[i], 0) << "child " << i;  // the last one included
 }
 
 }  // namespace

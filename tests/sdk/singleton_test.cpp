@@ -53,17 +53,21 @@ TEST_F(Singletons, DestroyedInstanceIsReplacedAtTheNextAccess) {
 TEST_F(Singletons, CheckInstanceRemovesOnlyTheDuplicateComponent) {
     Scene("Two", R"({"objects": [
       {"name": "First", "components": [{"type": "StatManager"}]},
-      {"name": "Second", "components": [{"type": "StatManager"}]}]})");
+      {"name": "Second", "components": [{"type": "StatManager"}, {"type": "AdsManager"}]}]})");
     ASSERT_TRUE(engine->LoadSceneNow("Two"));
     auto* first = FindObject("First")->GetComponent<StatManager>();
-    auto* second = FindObject("Second")->GetComponent<StatManager>();
+    ComponentHandle second = FindObject("Second")->GetComponent<StatManager>()->Handle();
 
     EXPECT_TRUE(first->CheckInstance());
-    EXPECT_FALSE(second->CheckInstance());
+    EXPECT_FALSE(static_cast<StatManager*>(second.Get())->CheckInstance());
     Step();
-    EXPECT_FALSE(second->Enabled());
+    EXPECT_EQ(second.Get(), nullptr);  // the duplicate component is gone...
+    Object* kept = FindObject("Second");
+    ASSERT_NE(kept, nullptr);  // ...its object and the other components on it stay
+    EXPECT_FALSE(kept->IsDestroyPending());
+    EXPECT_EQ(kept->GetComponent<StatManager>(), nullptr);
+    EXPECT_NE(kept->GetComponent<AdsManager>(), nullptr);
     EXPECT_TRUE(first->Enabled());
-    EXPECT_FALSE(FindObject("Second")->IsDestroyPending());  // the object stays
     EXPECT_EQ(StatManager::Instance(), first);
 }
 

@@ -58,12 +58,13 @@ public:
     // The instance if one exists, without creating one.
     static T* ExistingInstance() { return SingletonDetail::FindExisting<T>(instance); }
 
-    // True when this component is the instance; otherwise takes this component (not its
-    // object) out of play and returns false. The engine has no removal of a single component,
-    // so the duplicate is disabled: it gets no more hooks and is never returned by Instance.
+    // True when this component is the instance; otherwise asks for the removal of this
+    // component (not its object, nor the other components on it) and returns false. The
+    // removal takes effect at the end of the frame; until then the duplicate is no longer live,
+    // so no lookup returns it.
     bool CheckInstance() {
         if (Instance() == static_cast<T*>(this)) return true;
-        SetEnabled(false);
+        Destroy(static_cast<Component*>(this));
         return false;
     }
 
