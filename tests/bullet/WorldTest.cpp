@@ -61,6 +61,33 @@ TEST_F(WorldTest, OverlapSphereFindsCollidersOnTheMaskedLayersTriggersIncluded) 
     EXPECT_EQ(Physics::OverlapSphere({20, 3, 0}, 1.0f, Mask({8}), out), 0);
 }
 
+// A probe sphere just clear of a surface finds nothing: Bullet's contact margin (a few cm for
+// boxes) must not count as overlap, or a wheel probe above the road reads as on the ground.
+TEST_F(WorldTest, OverlapSphereCountsOnlyRealOverlapNotTheContactMargin) {
+    Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+    Sphere("ball", Kind::Static, {20, 0.5f, 0}, 0.5f);
+    Object* capsule = Make<CapsuleCollider>("capsule", Kind::Static, {-20, 1, 0});
+    (void)capsule;
+    Steps();
+    struct Case {
+        const char* name;
+        Vec3 top;  // the point of the target surface right below the probe
+        float gap;  // probe's lowest point above it (negative: sunk in)
+        bool found;
+    } cases[] = {
+        {"box, sunk in", {0, 0, 0}, -0.02f, true},      {"box, 1 cm clear", {0, 0, 0}, 0.01f, false},
+        {"box, 3 cm clear", {0, 0, 0}, 0.03f, false},   {"box, 5 cm clear", {0, 0, 0}, 0.05f, false},
+        {"sphere, sunk in", {20, 1, 0}, -0.02f, true},  {"sphere, 1 cm clear", {20, 1, 0}, 0.01f, false},
+        {"capsule, sunk in", {-20, 2, 0}, -0.02f, true}, {"capsule, 3 cm clear", {-20, 2, 0}, 0.03f, false},
+    };
+    const float radius = 0.3f;
+    for (const Case& c : cases) {
+        std::vector<Collider*> out;
+        int n = Physics::OverlapSphere(c.top + Vec3{0, radius + c.gap, 0}, radius, Mask({0}), out);
+        EXPECT_EQ(n > 0, c.found) << c.name;
+    }
+}
+
 TEST_F(WorldTest, InactiveObjectsLeaveTheWorldAndComeBack) {
     Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
     Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0});

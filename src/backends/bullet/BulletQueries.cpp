@@ -20,8 +20,11 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         const BodyRecord* r = RecordOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
         return r && r->alive && !r->noSolid && (r->layerBits & mask) != 0;
     }
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* w0, int, int index0,
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
                              const btCollisionObjectWrapper* w1, int, int index1) override {
+        // Bullet also reports pairs that are merely within its contact margin (a sphere 5 cm above
+        // a box counts); only points that really touch or overlap make an overlap.
+        if (cp.getDistance() > 1e-4f) return 0;
         bool targetIs0 = w0->getCollisionObject() != query;
         const BodyRecord* r = RecordOf((targetIs0 ? w0 : w1)->getCollisionObject());
         if (!r) return 0;
