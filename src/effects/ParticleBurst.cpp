@@ -58,9 +58,13 @@ void ParticleBurst::OnFrame() {
         Spawn();
         return;
     }
-    if (alive_ == 0) return;
     ParticleSystem* system = System();
-    if (!system) return;
+    if (alive_ == 0 || !system) {
+        // Nothing (left) to fade, also a burst of no particles: it goes, or one object would stay
+        // behind for every impact of the run.
+        if (destroyWhenDone) Destroy(&GetObject());
+        return;
+    }
     float dt = Time::DeltaTime();
     int alive = 0;
     for (Particle& p : system->particles) {

@@ -255,6 +255,20 @@ TEST_F(RagdollTest, BloodBurstsSitOnTheContactPointAlongItsNormal) {
     EXPECT_EQ(left, 0);
 }
 
+// A burst authored with no particles has nothing to fade, yet it must not stay behind: one
+// object per impact would pile up over a run.
+TEST_F(RagdollTest, AnEmptyBurstRemovesItselfToo) {
+    Object* empty = CreateObject("EmptyBurst");
+    empty->AddComponent<ParticleBurst>()->count = 0;
+    Object* kept = CreateObject("KeptBurst");
+    auto* keep = kept->AddComponent<ParticleBurst>();
+    keep->count = 0;
+    keep->destroyWhenDone = false;
+    Step(3);
+    EXPECT_EQ(FindObject("EmptyBurst"), nullptr);
+    EXPECT_NE(FindObject("KeptBurst"), nullptr);
+}
+
 TEST_F(RagdollTest, ContactBetweenTwoCountingBonesIsReportedByEach) {
     MyLevelManager* manager = MakeController(State::GO, 0);
     Object* lower = Box("lowerBone", {0, 0.5f, 0}, {1, 1, 1}, 0, 5);

@@ -10,8 +10,8 @@ void MyPizza::VisitFields(FieldVisitor& v) {
 }
 
 void MyPizza::DropPizza() {
-    // A break force of 0 gives way under any load. The physics backend only watches the limits
-    // of joints made with a finite one, so the drop also breaks the joint itself, at once.
+    // A break force of 0 gives way before the next solve; breaking it here as well lets the prop
+    // go in this very frame, so nothing reads it as held in between.
     if (FixedJoint* joint = jointToArm.Get()) {
         joint->breakForce = 0;
         joint->Break();
