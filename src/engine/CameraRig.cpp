@@ -104,8 +104,14 @@ void CameraStateSelector::OnCreated() {
         stateNames.resize(n);
         stateCameras.resize(n);
     }
-    if (!defaultState.empty() && HasState(defaultState)) current_ = defaultState;
-    else if (!stateNames.empty()) current_ = stateNames.front();
+    // A state played before the selector was created (an earlier object's creation hook) wins
+    // over the default, so the order of objects in a scene does not decide the view.
+    bool playedEarly = !current_.empty() && HasState(current_);
+    if (!playedEarly) {
+        if (!defaultState.empty() && HasState(defaultState)) current_ = defaultState;
+        else if (!stateNames.empty()) current_ = stateNames.front();
+        else current_.clear();
+    }
     Reg().selectors.push_back(Handle());
 }
 

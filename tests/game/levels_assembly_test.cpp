@@ -3,6 +3,9 @@
 // level, vehicle and ragdoll template must keep.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 
 #include "KovraGame/Scripts/Level.h"
@@ -30,12 +33,13 @@ const char* VEHICLE_FALLBACK = "shopManager.SelectedVehcile no exists, fall back
 class Assembly : public LevelsWorld {
 protected:
     // The controller with the game's template lists, built like the level scene builds it.
-    MyLevelManager* Build() {
+    MyLevelManager* Build(std::vector<const char*> extraLevels = {}) {
         Object* holder = CreateObject("LevelHolder");
         Object* o = CreateObject("LevelManager");
         o->SetActive(false);
         auto* manager = o->AddComponent<MyLevelManager>();
         for (const char* p : LEVELS) manager->levelPrefabList.push_back({p});
+        for (const char* p : extraLevels) manager->levelPrefabList.push_back({p});
         for (const char* p : VEHICLES) manager->truckAndRagdollPrefabList.push_back({p});
         manager->LevelHolder = holder;
         o->SetActive(true);
@@ -145,6 +149,48 @@ TEST_F(Assembly, RebuildLeavesOneLevelAndOneVehicle) {
     EXPECT_EQ(manager->myTruck->GetObject().GetComponent<TruckAndRagdoll>()->vehcileNo, 3);
     EXPECT_EQ(manager->myRagdoll.Get(), manager->myTruck->getCurrentRagdoll());
     EXPECT_TRUE(manager->myRagdoll->GetObject().ActiveInHierarchy());
+}
+
+// The game's content plus a level 4 authored without any holder.
+class HolderlessLevel : public Assembly {
+protected:
+    void SetUp() override {
+        content = std::filesystem::temp_directory_path() / ("kovra-holderless-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(content);
+        std::filesystem::copy(KOVRA_SOURCE_DIR "/content", content, std::filesystem::copy_options::recursive);
+        WriteFile(content / BARE_LEVEL,
+                  R"({"objects":[{"id":"level","name":"Bare","components":[{"type":"Level","levelNo":4}]}]})");
+        Assembly::SetUp();
+    }
+    void TearDown() override {
+        Assembly::TearDown();
+        std::filesystem::remove_all(content);
+    }
+    std::string ContentRoot() const override { return content.string(); }
+
+    static constexpr const char* BARE_LEVEL = "templates/levels/bare.json";
+    std::filesystem::path content;
+};
+
+// Bad content: the vehicle cannot be placed, which is said once per try, and it does not
+// outlive the next rebuild although it stands outside the level.
+TEST_F(HolderlessLevel, UnplacedVehicleIsReportedAndGoesWithTheRebuild) {
+    MyShopManager::SetSelectedLevel(4);
+    MyLevelManager* manager = Build({BARE_LEVEL});
+    ASSERT_EQ(manager->currentLevelObject->levelNo, 4);
+    EXPECT_EQ(LogCount("PutTruckAndRagdoll: level 4 has no holder"), 1u);
+    ASSERT_NE(manager->myTruck.Get(), nullptr);  // still assembled and frozen
+    EXPECT_TRUE(manager->myTruck->GetObject().GetComponent<RigidBody>()->IsKinematic());
+    manager->OnChangeAngleButton();
+    EXPECT_EQ(LogCount("PutTruckAndRagdoll: level 4 has no holder"), 2u);
+    Step();
+
+    MyShopManager::SetSelectedLevel(1);
+    manager->GenerateLevel();
+    Step();
+    EXPECT_EQ(CountLive<Level>(), 1);
+    EXPECT_EQ(CountLive<TruckAndRagdoll>(), 1);
+    EXPECT_EQ(manager->CurrentTruckAndRagdoll()->Parent(), manager->currentLevelObject->GetCurrentTruckAndRagdollHoder());
 }
 
 // After assembly every body is kinematic and nothing falls until the launch.

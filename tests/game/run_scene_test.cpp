@@ -88,6 +88,23 @@ TEST_F(RunScene, GameOverPaysBeforeAnyVideoAndTheRewardPaysTwiceMore) {
     EXPECT_EQ(TextOf("PlayerCoinText"), "2500");
 }
 
+// A run without damage still ends: result shown, nothing paid, level end logged; and a trial
+// play lasts that one run.
+TEST_F(RunScene, ZeroDamageRunEndsAndClearsTheTrialFlag) {
+    MyShopManager::SetIsTrailPlay(true);
+    M().OnGameOver();
+    EXPECT_FALSE(MyShopManager::isTrailPlay());
+    EXPECT_EQ(M().Coin(), 0);
+    EXPECT_EQ(MyShopManager::PlayerCoin(), 1000);
+    EXPECT_TRUE(Shown("WinMenu"));
+    EXPECT_FALSE(Shown("ResetButton"));
+    EXPECT_EQ(LogCount("LogFinishLevel ns_game_end_level level=1000"), 1u);
+    StepSeconds(2.2f);
+    EXPECT_EQ(TextOf("WinCoinText"), "0");
+    EXPECT_EQ(TextOf("WinDamageText"), "0");
+    EXPECT_EQ(TextOf("PlayerCoinText"), "1000");
+}
+
 TEST_F(RunScene, ViewButtonCyclesStoredViewsBeforeTheRigSwitches) {
     auto* selector = FindObject("CameraRig")->GetComponent<CameraStateSelector>();
     EXPECT_EQ(selector->CurrentState(), "Back");
@@ -102,6 +119,34 @@ TEST_F(RunScene, ViewButtonCyclesStoredViewsBeforeTheRigSwitches) {
     EXPECT_EQ(selector->CurrentState(), "Back");
     M().OnChangeViewButton();
     EXPECT_EQ(selector->CurrentState(), "Front");
+
+    ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));  // a reload starts on the last stored view
+    Step();
+    EXPECT_EQ(FindObject("CameraRig")->GetComponent<CameraStateSelector>()->CurrentState(), "Front");
+}
+
+// The controller may play the stored view before the rig's selector is created (it comes
+// earlier in a scene): the played view is kept, not replaced by the authored default.
+TEST_F(RunScene, ViewPlayedBeforeTheSelectorIsCreatedIsKept) {
+    struct Case {
+        const char* played;
+        const char* current;
+    };
+    const Case cases[] = {{"Front", "Front"}, {"Wide", "Wide"}, {nullptr, "Back"}, {"Side", "Back"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.played ? c.played : "none");
+        Object* rig = CreateObject("LateRig");
+        rig->SetActive(false);
+        auto* selector = rig->AddComponent<CameraStateSelector>();
+        selector->stateNames = {"Front", "Back", "Wide"};
+        selector->stateCameras = {FindObject("vCamFront"), FindObject("vCamBack"), FindObject("vCamWide")};
+        selector->defaultState = "Back";
+        if (c.played) selector->Play(c.played);
+        rig->SetActive(true);
+        EXPECT_EQ(selector->CurrentState(), c.current);
+        Destroy(rig);
+        Step();
+    }
 }
 
 TEST_F(RunScene, CamerasFollowTheRagdollAndTheBrainTakesTheLiveOne) {
@@ -116,6 +161,25 @@ TEST_F(RunScene, CamerasFollowTheRagdollAndTheBrainTakesTheLiveOne) {
     ASSERT_NE(brain, nullptr);
     ASSERT_NE(brain->ActiveVirtualCamera(), nullptr);
     EXPECT_EQ(brain->ActiveVirtualCamera()->GetObject().Name(), "vCamStart");  // the start menu's camera
+    // A ragdoll change retargets the eight cameras and keeps the stored view; the pizza camera
+    // keeps its authored targets.
+    auto* pizza = FindObject("vCamGoPizza")->GetComponent<VirtualCamera>();
+    Object* pizzaFollow = pizza->follow.Get();
+    std::string view = FindObject("CameraRig")->GetComponent<CameraStateSelector>()->CurrentState();
+    M().OnPoseNextButton();
+    Object* next = &M().myRagdoll->mainRigidBody->GetObject();
+    ASSERT_NE(next, body);
+    for (const char* name : {"vCamFront", "vCamBack", "vCamWide", "vCamStart", "vCamPose", "vCamPower", "vCamGoHip",
+                             "vCamGoFinish"}) {
+        auto* vcam = FindObject(name)->GetComponent<VirtualCamera>();
+        EXPECT_EQ(vcam->follow.Get(), next) << name;
+        EXPECT_EQ(vcam->lookAt.Get(), next) << name;
+    }
+    EXPECT_EQ(pizza->follow.Get(), pizzaFollow);
+    EXPECT_EQ(FindObject("CameraRig")->GetComponent<CameraStateSelector>()->CurrentState(), view);
+    body = next;
+    Step();
+
     M().SetCurrentVcamOffset({1, 2, 3});
     EXPECT_EQ(brain->ActiveVirtualCamera()->followOffset, (Vec3{1, 2, 3}));
     Vec3 expected = body->Position() + Vec3{1, 2, 3};

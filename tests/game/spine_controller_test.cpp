@@ -2,8 +2,10 @@
 
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "SpineWorld.h"
+#include "platform/physics.h"
 
 namespace kovra::test {
 namespace {
@@ -138,6 +140,34 @@ TEST_F(LevelRun, PowerSliderSweepsFromPoseOkAndStandsStillAfterGo) {
     Step(30);
     EXPECT_EQ(slider->Value(), launched);
     EXPECT_EQ(LogCount("slider value=" + FormatFloat(launched)), 1u);
+}
+
+// The launch scales the drive by the stopped slider's value and frees every body, a value of 0
+// included: the run still enters GO.
+TEST_F(LevelRun, LaunchScalesTheDriveByTheSliderAndFreesEveryBody) {
+    for (float v : {0.0f, 0.35f, 1.0f}) {
+        SCOPED_TRACE(v);
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+        Manager().OnStartPlayButton();
+        Manager().OnPoseOkButton();
+        auto* slider = FindObject("PowerSlider")->GetComponent<SliderController>();
+        slider->StopMove();
+        FindObject("PowerSlider")->GetComponent<Slider>()->SetValue(v);
+        Manager().OnPowerGoButton();
+
+        MyTruck& truck = *Manager().myTruck.Get();
+        EXPECT_EQ(Manager().currentState, State::GO);
+        EXPECT_EQ(truck.Speed(), truck.max_speed * v);
+        EXPECT_EQ(truck.Acceleration(), truck.max_acceleration * v);
+        EXPECT_EQ(LogCount("slider value=" + FormatFloat(v)), 1u);
+        EXPECT_NEAR(Manager().GetPlayedSec(), 0, 1e-6f);
+        std::vector<RigidBody*> bodies;
+        Manager().LevelHolder->GetComponentsInChildren<RigidBody>(bodies);
+        for (RigidBody* b : bodies) EXPECT_FALSE(b->IsKinematic()) << b->GetObject().Name();
+        EXPECT_TRUE(truck.PlayingEngineSound());
+        logLines.clear();
+    }
 }
 
 TEST_F(LevelRun, DebugCoinsAreSavedAtOnce) {

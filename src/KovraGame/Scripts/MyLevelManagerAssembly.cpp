@@ -1,6 +1,7 @@
 // Level and vehicle assembly of the controller: builds the selected level under LevelHolder and
 // the selected vehicle on the level's current holder, freezes every body until the launch and
 // takes the truck and its active ragdoll into myTruck and myRagdoll.
+#include <string>
 #include <vector>
 
 #include "KovraGame/Scripts/Level.h"
@@ -38,6 +39,9 @@ const TemplateRef* MyLevelManager::getTruckAndRagdollByNo(int vehcileNo) const {
 void MyLevelManager::GenerateLevel() {
     Object* holder = LevelHolder.Get();
     if (holder) DestroyChildren(*holder, nullptr);
+    // Normally inside the level just destroyed; one that found no holder stands outside it and
+    // would otherwise outlive the rebuild.
+    Destroy(currentTruckAndRagdoll.Get());
 
     bool trial = MyShopManager::isTrailPlay();
     int levelNo = trial ? MyShopManager::TrialPlayLevel() : MyShopManager::SelectedLevel();
@@ -85,8 +89,13 @@ void MyLevelManager::SetLevelObjectKinectic(bool isKinetic) {
 void MyLevelManager::PutTruckAndRagdoll() {
     Level* level = currentLevelObject.Get();
     Object* vehicle = currentTruckAndRagdoll.Get();
-    Object* holder = level ? level->GetCurrentTruckAndRagdollHoder() : nullptr;
-    if (!holder || !vehicle) return;
+    if (!level || !vehicle) return;
+    Object* holder = level->GetCurrentTruckAndRagdollHoder();
+    if (!holder) {
+        Log::Error("PutTruckAndRagdoll: level " + std::to_string(level->levelNo) +
+                   " has no holder to stand on; the vehicle stays where its template puts it");
+        return;
+    }
     DestroyChildren(*holder, vehicle);
     vehicle->SetParent(holder, false);
     vehicle->SetLocalPosition(Vec3::Zero());
