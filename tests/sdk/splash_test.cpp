@@ -1,25 +1,16 @@
 #include <cmath>
 
+#include "KovraSDK/AdsManager/AdsManagerImpl_Dummy.h"
 #include "SdkWorld.h"
 
 namespace kovra::test {
 namespace {
 
 // Stands in for the ad network, which cannot run here: answers at once when asked to.
-class InstantAds final : public IAdsManagerImpl {
+class InstantAds final : public AdsManagerImpl_Dummy {
 public:
     bool appOpenReady = false;
     int appOpenShown = 0;
-    void Init() override {}
-    bool isInitialized() override { return true; }
-    void ShowBannerAd() override {}
-    void HideBannerAd() override {}
-    void RemoveBanner() override {}
-    void ShowInterstitial(const std::string&, const std::string&) override {}
-    bool IsInterstitialReady() override { return true; }
-    bool IsRewardedAdReady() override { return false; }
-    void ShowRewardedAd(const std::string&) override {}
-    void setVideoRewardedListener(std::function<void()>) override {}
     AppOpenAdStatus GetAppOpenAdStatus() override {
         return appOpenReady ? AppOpenAdStatus::Ready : AppOpenAdStatus::Uninitialized;
     }
