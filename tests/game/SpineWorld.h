@@ -39,4 +39,14 @@ protected:
     }
 };
 
+// The level scene loaded and one frame run: the start menu is up.
+class LevelSceneWorld : public SpineWorld {
+protected:
+    void SetUp() override {
+        SpineWorld::SetUp();
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+    }
+};
+
 }  // namespace kovra::test

@@ -6,12 +6,10 @@
 namespace kovra::test {
 namespace {
 
-class BackKeyTest : public SpineWorld {
+class BackKeyTest : public LevelSceneWorld {
 protected:
     void SetUp() override {
-        SpineWorld::SetUp();
-        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
-        Step();
+        LevelSceneWorld::SetUp();
         back = FindObject("BackKey")->GetComponent<BackKey>();
         ASSERT_TRUE(back);
     }

@@ -8,17 +8,8 @@
 namespace kovra::test {
 namespace {
 
-class Drag : public SpineWorld {
+class Drag : public LevelSceneWorld {
 protected:
-    void BeforeStart() override {
-        RegisterPhysicsComponents();
-        SpineWorld::BeforeStart();
-    }
-    void SetUp() override {
-        SpineWorld::SetUp();
-        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
-        Step();
-    }
     // Presses at x = 100, then holds and moves to x; the push is pending after the second frame.
     void DragTo(float x) {
         engine->SetPointer({{100, 300}, true});

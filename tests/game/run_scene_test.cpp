@@ -16,16 +16,10 @@
 namespace kovra::test {
 namespace {
 
-class RunScene : public SpineWorld {
+class RunScene : public LevelSceneWorld {
 protected:
-    void BeforeStart() override {
-        RegisterPhysicsComponents();
-        SpineWorld::BeforeStart();
-    }
     void SetUp() override {
-        SpineWorld::SetUp();
-        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
-        Step();
+        LevelSceneWorld::SetUp();
         ASSERT_NE(MyLevelManager::instance, nullptr);
     }
     MyLevelManager& M() { return *MyLevelManager::instance; }

@@ -19,13 +19,8 @@ const char* const MENUS[] = {"StartMenu", "PoseMenu", "AngelMenu", "PowerMenu", 
                              "TutorialHandHolder", "popupTrialPlay", "popupVideoNotReady", "JumpButton",
                              "WinRewardCoinButton", "WinSkipButton", "WinContinueButton"};
 
-class LevelRun : public SpineWorld {
+class LevelRun : public LevelSceneWorld {
 protected:
-    void SetUp() override {
-        SpineWorld::SetUp();
-        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
-        Step();
-    }
     MyLevelManager& Manager() { return *MyLevelManager::instance; }
 
     // The menus shown right now, from MENUS, so a failure prints the whole picture.
