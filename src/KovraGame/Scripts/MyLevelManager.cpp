@@ -1,4 +1,5 @@
 #include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraSDK/Utils/StoredFlag.h"
 
 #include "KovraGame/Scripts/CountDownController.h"
 #include "KovraGame/Scripts/Level.h"
@@ -19,16 +20,10 @@ void MyLevelManager::SetSelectedCam(const std::string& cam) {
     PreferenceStore::SetString("SelectedCam", cam);
     PreferenceStore::Save();
 }
-bool MyLevelManager::IsTutorialFinished() { return PreferenceStore::GetInt("IsTutorialFinished", 0) == 1; }
-void MyLevelManager::SetIsTutorialFinished(bool finished) {
-    PreferenceStore::SetInt("IsTutorialFinished", finished ? 1 : 0);
-    PreferenceStore::Save();
-}
-bool MyLevelManager::ShowShop() { return PreferenceStore::GetInt("ShowShop", 1) == 1; }
-void MyLevelManager::SetShowShop(bool show) {
-    PreferenceStore::SetInt("ShowShop", show ? 1 : 0);
-    PreferenceStore::Save();
-}
+bool MyLevelManager::IsTutorialFinished() { return StoredFlag::Get("IsTutorialFinished", false); }
+void MyLevelManager::SetIsTutorialFinished(bool finished) { StoredFlag::Set("IsTutorialFinished", finished); }
+bool MyLevelManager::ShowShop() { return StoredFlag::Get("ShowShop", true); }
+void MyLevelManager::SetShowShop(bool show) { StoredFlag::Set("ShowShop", show); }
 
 // ---- fields and handlers ----
 

@@ -1,4 +1,5 @@
 #include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraSDK/Utils/StoredFlag.h"
 
 #include <cctype>
 #include <charconv>
@@ -50,8 +51,8 @@ std::vector<int> MyShopManager::UnlockedLevels() { return ReadList("UnlockedLeve
 void MyShopManager::SetUnlockedLevels(const std::vector<int>& values) { WriteList("UnlockedLevels", values); }
 std::vector<int> MyShopManager::UnlockedVehciles() { return ReadList("UnlockedVehciles"); }
 void MyShopManager::SetUnlockedVehciles(const std::vector<int>& values) { WriteList("UnlockedVehciles", values); }
-bool MyShopManager::isTrailPlay() { return ReadInt("isTrailPlay", 0) == 1; }
-void MyShopManager::SetIsTrailPlay(bool value) { WriteInt("isTrailPlay", value ? 1 : 0); }
+bool MyShopManager::isTrailPlay() { return StoredFlag::Get("isTrailPlay", false); }
+void MyShopManager::SetIsTrailPlay(bool value) { StoredFlag::Set("isTrailPlay", value); }
 int MyShopManager::TrialPlayVechile() { return ReadInt("TrialPlayVechile", 1); }
 void MyShopManager::SetTrialPlayVechile(int value) { WriteInt("TrialPlayVechile", value); }
 int MyShopManager::TrialPlayLevel() { return ReadInt("TrialPlayLevel", 1); }

@@ -1,13 +1,11 @@
 #include "KovraGame/Scripts/SoundManager.h"
+#include "KovraSDK/Utils/StoredFlag.h"
 
 namespace kovra {
 
-bool SoundManager::SoundEnabled() { return PreferenceStore::GetInt("SoundEnabled", 1) == 1; }
+bool SoundManager::SoundEnabled() { return StoredFlag::Get("SoundEnabled", true); }
 
-void SoundManager::SetSoundEnabled(bool enabled) {
-    PreferenceStore::SetInt("SoundEnabled", enabled ? 1 : 0);
-    PreferenceStore::Save();
-}
+void SoundManager::SetSoundEnabled(bool enabled) { StoredFlag::Set("SoundEnabled", enabled); }
 
 void SoundManager::VisitFields(FieldVisitor& v) {
     v.Field("crackSound", crackSound);

@@ -1,4 +1,5 @@
 #include "KovraSDK/SettingButton/SettingButton.h"
+#include "KovraSDK/Utils/StoredFlag.h"
 
 #include <fstream>
 #include <sstream>
@@ -77,15 +78,13 @@ void SoundButton::VisitFields(FieldVisitor& v) {
 void SoundButton::DeclareHandlers(HandlerList<SoundButton>& h) { h.Add<&SoundButton::OnClick>("OnSoundButton"); }
 
 void SoundButton::UpdateGUI() {
-    bool enabled = PreferenceStore::GetInt(SOUND_ENABLED_KEY, 1) == 1;
+    bool enabled = StoredFlag::Get(SOUND_ENABLED_KEY, true);
     Show(SoundEnableImage, enabled);
     Show(SoundDisableImage, !enabled);
 }
 
 void SoundButton::OnClick() {
-    bool enabled = PreferenceStore::GetInt(SOUND_ENABLED_KEY, 1) == 1;
-    PreferenceStore::SetInt(SOUND_ENABLED_KEY, enabled ? 0 : 1);
-    PreferenceStore::Save();
+    StoredFlag::Set(SOUND_ENABLED_KEY, !StoredFlag::Get(SOUND_ENABLED_KEY, true));
     UpdateGUI();
 }
 
