@@ -1,4 +1,6 @@
 // Contact-begin and trigger-enter hooks: once per touch, impulses, which pairs report, layers.
+#include <algorithm>
+
 #include "PhysicsWorld.h"
 
 namespace kovra::test {
@@ -41,6 +43,64 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
         Destroy(ball);
         Steps();
     }
+}
+
+TEST_F(ContactTest, ATouchThatBreaksForAFewStepsIsOneContactALongerGapIsANewOne) {
+    // A ball resting on the ground is lifted clear of it (beyond the contact distance) for a few
+    // steps and put back, as a pressed limb jitters against a surface.
+    struct Case {
+        int stepsApart;
+        size_t contacts;
+    } cases[] = {{1, 1}, {2, 1}, {3, 1}, {5, 2}, {30, 2}};
+    for (const Case& c : cases) {
+        Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+        Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0}, 0.5f, 2);
+        RigidBody* rb = ball->GetComponent<RigidBody>();
+        auto* probe = ball->AddComponent<ContactProbe>();
+        auto* groundProbe = ground->AddComponent<ContactProbe>();
+        Steps(20);
+        ASSERT_EQ(probe->contacts.size(), 1u) << c.stepsApart;
+        Vec3 rest = ball->Position();
+        for (int i = 0; i < c.stepsApart; ++i) {
+            ball->SetPosition(rest + Vec3{0, 0.1f, 0});
+            rb->SetVelocity({});
+            Steps();
+        }
+        ball->SetPosition(rest);
+        rb->SetVelocity({0, -1, 0});  // comes back with a knock
+        Steps(10);
+        EXPECT_EQ(probe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps";
+        EXPECT_EQ(groundProbe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps";
+        Destroy(ground);
+        Destroy(ball);
+        Steps();
+    }
+}
+
+TEST_F(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
+    Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {8, 1, 8});
+    zone->GetComponent<BoxCollider>()->isTrigger = true;
+    Object* cart = CreateObject("cart");
+    cart->SetPosition({0, 1.5f, 0});
+    cart->AddComponent<RigidBody>();
+    Collider* wheels[3];
+    for (int i = 0; i < 3; ++i) {
+        Object* wheel = CreateObject(i == 0 ? "wheelA" : i == 1 ? "wheelB" : "wheelC", cart);
+        wheel->SetLocalPosition({-1.5f + 1.5f * i, 0, 0});
+        wheels[i] = wheel->AddComponent<SphereCollider>();
+        static_cast<SphereCollider*>(wheels[i])->radius = 0.3f;
+    }
+    auto* onZone = zone->AddComponent<ContactProbe>();
+    auto* onCart = cart->AddComponent<ContactProbe>();
+    auto* onWheelB = wheels[1]->GetObject().AddComponent<ContactProbe>();
+    Steps(40);  // falls through the zone
+    ASSERT_LT(cart->Position().y, -1.0f);
+    ASSERT_EQ(onZone->triggers.size(), 3u);
+    for (Collider* w : wheels)
+        EXPECT_EQ(std::count(onZone->triggers.begin(), onZone->triggers.end(), w), 1) << w->GetObject().Name();
+    EXPECT_EQ(onCart->triggers.size(), 3u) << "the body hears every one of its colliders' entries";
+    ASSERT_EQ(onWheelB->triggers.size(), 1u);
+    EXPECT_EQ(onWheelB->triggers[0], zone->GetComponent<BoxCollider>());
 }
 
 TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {

@@ -77,6 +77,15 @@ struct JointRecord {
     bool reportedBad = false;      // the error line for bad set-up is written once
 };
 
+// The collider of a record that a contact point names: a compound's child by index, else the
+// record's one collider. nullptr when that child has just gone.
+inline Collider* PartCollider(const BodyRecord& r, int index) {
+    if (r.collider) return r.collider;
+    if (r.parts.empty()) return nullptr;
+    if (r.compound && index >= 0 && static_cast<size_t>(index) < r.parts.size()) return r.parts[index];
+    return r.parts.front();
+}
+
 // A contact or trigger entry found after a step, copied out of Bullet before any hook runs (a
 // hook may change the world). Side A is the record with the lower id.
 struct ContactEvent {

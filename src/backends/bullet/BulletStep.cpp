@@ -41,13 +41,6 @@ Vec3 SafeDivide(Vec3 a, Vec3 b) {
 
 btTransform BodyTransform(Vec3 p, Quat q, Vec3 com) { return btTransform(ToBt(q), ToBt(p + q * com)); }
 
-Collider* ColliderOf(const BodyRecord& r, int index) {
-    if (r.collider) return r.collider;
-    if (r.parts.empty()) return nullptr;
-    if (r.compound && index >= 0 && static_cast<size_t>(index) < r.parts.size()) return r.parts[index];
-    return r.parts.front();
-}
-
 const btVector3& PreVelocity(const BodyRecord& r) { return r.owner ? r.owner->preVelocity : r.preVelocity; }
 
 void Receivers(const BodyRecord& r, Collider* own, Object* out[2]) {
@@ -146,11 +139,20 @@ void BulletPhysics::ApplyRequests(float dt) {
         if (body.UseGravity()) v += gravity * dt;
         v *= std::max(0.0f, 1.0f - body.Drag() * dt);
         w *= std::max(0.0f, 1.0f - body.AngularDrag() * dt);
-        float maxW = body.MaxAngularVelocity();
-        float w2 = w.length2();
-        if (maxW > 0 && w2 > maxW * maxW) w *= maxW / std::sqrt(w2);
         rb.setLinearVelocity(v);
         rb.setAngularVelocity(w);
+    }
+}
+
+void BulletPhysics::CapAngularSpeeds() {
+    // Called between the solve and the integration of positions: joints and contacts can spin a
+    // light bone far past its cap inside the solver, so the cap acts on what the solver produced.
+    for (BodyRecord* r : bodies_) {
+        if (r->kind != BodyKind::Dynamic || !r->rb->isActive()) continue;
+        float maxW = r->body->MaxAngularVelocity();
+        btVector3 w = r->rb->getAngularVelocity();
+        float w2 = w.length2();
+        if (maxW > 0 && w2 > maxW * maxW) r->rb->setAngularVelocity(w * (maxW / std::sqrt(w2)));
     }
 }
 
@@ -212,6 +214,7 @@ void BulletPhysics::BreakJoint(JointRecord& j) {
 }
 
 void BulletPhysics::CollectPairs() {
+    ++stepCount_;
     pairs_.clear();
     int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -222,24 +225,40 @@ void BulletPhysics::CollectPairs() {
         if (!a || !b) continue;
         bool flipped = a->id > b->id;
         uint64_t lo = flipped ? b->id : a->id, hi = flipped ? a->id : b->id;
-        pairs_.push_back({(lo << 32) | hi, static_cast<uint32_t>(i), m, flipped});
+        TouchKey key{(lo << 32) | hi, 0};
+        if (a->trigger || b->trigger) {
+            // Entries are per collider pair: a compound gives one manifold per touching child.
+            const btManifoldPoint& pt = m->getContactPoint(0);
+            uint32_t ia = a->compound ? static_cast<uint32_t>(pt.m_index0) & 0xffffu : 0;
+            uint32_t ib = b->compound ? static_cast<uint32_t>(pt.m_index1) & 0xffffu : 0;
+            key.parts = flipped ? (ib << 16) | ia : (ia << 16) | ib;
+        }
+        pairs_.push_back({key, static_cast<uint32_t>(i), m, flipped});
     }
     std::sort(pairs_.begin(), pairs_.end(),
-              [](const Pair& x, const Pair& y) { return x.key != y.key ? x.key < y.key : x.order < y.order; });
-    currentKeys_.clear();
+              [](const Pair& x, const Pair& y) { return x.key == y.key ? x.order < y.order : x.key < y.key; });
+    // Merge this step's touches with the recent ones (both sorted): a touch is new unless its
+    // pair touched within the grace; recent touches stay remembered until the grace runs out.
+    currentTouches_.clear();
     events_.clear();
     size_t prev = 0;
+    auto keepRecent = [&](const TouchKey* upTo) {
+        for (; prev < previousTouches_.size() && (!upTo || previousTouches_[prev].key < *upTo); ++prev)
+            if (stepCount_ - previousTouches_[prev].step <= CONTACT_GRACE_STEPS) currentTouches_.push_back(previousTouches_[prev]);
+    };
     for (size_t i = 0; i < pairs_.size();) {
         size_t end = i + 1;
         while (end < pairs_.size() && pairs_[end].key == pairs_[i].key) ++end;
-        uint64_t key = pairs_[i].key;
-        currentKeys_.push_back(key);
-        while (prev < previousKeys_.size() && previousKeys_[prev] < key) ++prev;
-        bool known = prev < previousKeys_.size() && previousKeys_[prev] == key;
-        if (!known) BuildEvent(i, end);
+        const TouchKey& key = pairs_[i].key;
+        keepRecent(&key);
+        bool known = prev < previousTouches_.size() && previousTouches_[prev].key == key;
+        if (known) ++prev;
+        else BuildEvent(i, end);
+        currentTouches_.push_back({key, stepCount_});
         i = end;
     }
-    std::swap(previousKeys_, currentKeys_);
+    keepRecent(nullptr);
+    std::swap(previousTouches_, currentTouches_);
 }
 
 void BulletPhysics::BuildEvent(size_t first, size_t last) {
@@ -266,8 +285,8 @@ void BulletPhysics::BuildEvent(size_t first, size_t last) {
             btVector3 towardA = flipped ? -pt.m_normalWorldOnB : pt.m_normalWorldOnB;
             impulseOnA += towardA * pt.getAppliedImpulse();
             if (!haveColliders) {
-                ev.colliderA = ColliderOf(a, flipped ? pt.m_index1 : pt.m_index0);
-                ev.colliderB = ColliderOf(b, flipped ? pt.m_index0 : pt.m_index1);
+                ev.colliderA = PartCollider(a, flipped ? pt.m_index1 : pt.m_index0);
+                ev.colliderB = PartCollider(b, flipped ? pt.m_index0 : pt.m_index1);
                 haveColliders = true;
             }
             if (ev.forA.contactCount < Collision::MAX_CONTACTS) {

@@ -24,6 +24,42 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
     return (a->getRestitution() + b->getRestitution()) * 0.5f;
 }
 
+// Bodies made of several colliders take their material per touching child: Bullet gives a body
+// one friction and bounce, so the averages are set on each new or refreshed point instead.
+const PhysicsMaterial* MaterialOf(const btCollisionObjectWrapper* w, int index) {
+    auto* r = static_cast<const BodyRecord*>(w->getCollisionObject()->getUserPointer());
+    const Collider* c = r ? PartCollider(*r, index) : nullptr;
+    return c ? &c->material : nullptr;
+}
+bool PairMaterial(btManifoldPoint& point, const btCollisionObjectWrapper* w0, int, int index0,
+                  const btCollisionObjectWrapper* w1, int, int index1) {
+    const PhysicsMaterial* m0 = MaterialOf(w0, index0);
+    const PhysicsMaterial* m1 = MaterialOf(w1, index1);
+    if (m0 && m1) {
+        point.m_combinedFriction = (m0->friction + m1->friction) * 0.5f;
+        point.m_combinedRestitution = (m0->bounciness + m1->bounciness) * 0.5f;
+    }
+    return false;
+}
+
+// Bullet's world with the angular speed cap applied to the solved velocities, before they move
+// the bodies.
+class CappedSpinWorld : public btDiscreteDynamicsWorld {
+public:
+    CappedSpinWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
+                    BulletPhysics& owner)
+        : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+
+protected:
+    void integrateTransforms(btScalar timeStep) override {
+        owner_.CapAngularSpeeds();
+        btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+    }
+
+private:
+    BulletPhysics& owner_;
+};
+
 int LayerOf(const BodyRecord& r) {
     if (r.collider) return r.collider->GetObject().Layer();
     return r.object ? r.object->Layer() : 0;
@@ -65,11 +101,12 @@ BulletPhysics* BulletPhysics::Current() { return gCurrent; }
 BulletPhysics::BulletPhysics() {
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
+    gContactAddedCallback = &PairMaterial;
     MakeWorld();
     // Room for a busy level, so that steady steps do not grow these.
     pairs_.reserve(512);
-    previousKeys_.reserve(512);
-    currentKeys_.reserve(512);
+    previousTouches_.reserve(512);
+    currentTouches_.reserve(512);
     events_.reserve(64);
     gCurrent = this;
 }
@@ -98,7 +135,7 @@ void BulletPhysics::MakeWorld() {
     pairCache_ = std::make_unique<SortedPairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<CappedSpinWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(), *this);
     // Gravity, drag and force requests are applied by PreTick with the game's own rules.
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -388,6 +425,7 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
     r.ownedObject = std::move(rb);
     r.rb->setUserPointer(&r);
     r.rb->setFlags(r.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    if (r.compound) r.rb->setCollisionFlags(r.rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     r.rb->setGravity(btVector3(0, 0, 0));
     btTransform t(ToBt(rotation), ToBt(position + rotation * com));
     r.rb->setWorldTransform(t);
@@ -664,7 +702,7 @@ void BulletPhysics::AfterDestroy() {
     if (records_.empty() && joints_.empty()) {
         DestroyWorld();
         MakeWorld();
-        previousKeys_.clear();
+        previousTouches_.clear();
     }
 }
 
