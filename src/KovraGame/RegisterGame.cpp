@@ -7,6 +7,7 @@
 #include "KovraGame/Scripts/KovraButtonScale.h"
 #include "KovraGame/Scripts/RunningNumber.h"
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/LevelItem.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
@@ -21,6 +22,7 @@
 #include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
+#include "KovraGame/Scripts/VehcileItem.h"
 #include "KovraGame/Scripts/motionStretch.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 #include "platform/effects.h"
@@ -43,6 +45,8 @@ void RegisterGameComponents() {
     // Level play, profile, controls and sound.
     RegisterComponent<MyLevelManager>("MyLevelManager");
     RegisterComponent<MyShopManager>("MyShopManager");
+    RegisterComponent<LevelItem>("LevelItem");
+    RegisterComponent<VehcileItem>("VehcileItem");
     RegisterComponent<SliderController>("SliderController");
     RegisterComponent<CountDownController>("CountDownController");
     RegisterComponent<SoundManager>("SoundManager");

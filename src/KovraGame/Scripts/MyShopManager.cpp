@@ -88,6 +88,12 @@ std::string MyShopManager::GetStringFromInts(const std::vector<int>& values) {
     return text;
 }
 
+bool MyShopManager::Contains(const std::vector<int>& values, int value) {
+    for (int v : values)
+        if (v == value) return true;
+    return false;
+}
+
 std::vector<int> MyShopManager::GetIntsFromString(const std::string& text) {
     std::vector<int> values;
     size_t pos = 0;
@@ -127,7 +133,5 @@ std::vector<int> MyShopManager::GetIntsFromString(const std::string& text) {
     }
     return values;
 }
-
-void MyShopManager::UpdateGUI() {}
 
 }  // namespace kovra

@@ -1,0 +1,27 @@
+// One level row of the shop: "Level N", the price and lock while the level is not owned, the
+// picture, and the highlight when it is the selected level. A tap goes to the shop's
+// OnLevelButton. Built by MyShopManager::SetupGUI from the level templates. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "KovraGame/Scripts/ShopItem.h"
+
+namespace kovra {
+
+class LevelItem : public ShopItem {
+public:
+    Ref<Text> LevelText;  // authored
+
+    int levelNo = 0;
+    std::string levelName;  // kept, not shown: the row reads "Level N"
+
+    void init(int levelNo, const std::string& levelName, int coins, const PictureRef& thumbnailSprite);
+    void UpdateGUI();
+    void OnButtonClicked();
+
+    static void DeclareHandlers(HandlerList<LevelItem>& h);
+    void VisitFields(FieldVisitor& v) override;
+};
+
+}  // namespace kovra
