@@ -34,6 +34,7 @@
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
 #include "engine/SilentAudio.h"
+#include "platform/http.h"
 #if KOVRA_HAS_GAME
 #include "KovraAppInfo.h"
 #include "KovraGame/RegisterGame.h"
@@ -323,6 +324,9 @@ int RunGame(const CommandLine& options) {
             }
         }
         if (bot) bot->PrintSummary();
+#if KOVRA_HAS_NET
+        Http::Shutdown();  // requests still in flight are dropped before the engine goes
+#endif
         bool saved = PreferenceStore::Save();
         if (!saved) exitCode = 1;
         std::string scene = Scenes::ActiveName();

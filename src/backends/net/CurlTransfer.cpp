@@ -1,0 +1,264 @@
+#include "backends/net/CurlTransfer.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace kovra {
+
+namespace {
+
+bool HasWebScheme(const std::string& url) {
+    auto startsWith = [&](const char* scheme) {
+        size_t n = std::strlen(scheme);
+        if (url.size() <= n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
+
+std::string Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// Makes the rename durable: the folder's entry is on disk once this returns.
+void SyncFolder(const std::string& folder) {
+    int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(HttpRequest request, HttpDone done, HttpProgressFn progress, Poster post,
+                           std::function<void()> wake)
+    : request_(std::move(request)),
+      done_(std::move(done)),
+      progress_(std::move(progress)),
+      wantsProgress_(static_cast<bool>(progress_)),
+      post_(std::move(post)),
+      wake_(std::move(wake)) {}
+
+CurlTransfer::~CurlTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+    if (headerList_) curl_slist_free_all(headerList_);
+    DropTemp();
+}
+
+void CurlTransfer::Cancel() {
+    canceled_.store(true);
+    // Released here, on the main thread, so that nothing they capture is destroyed by the worker.
+    done_ = nullptr;
+    progress_ = nullptr;
+    if (wake_) wake_();
+}
+
+bool CurlTransfer::Begin() {
+    if (!HasWebScheme(request_.url)) {
+        Fail(HttpResult::ConnectionError, "not an http or https address: " + request_.url);
+        return false;
+    }
+    if (!request_.downloadPath.empty()) {
+        std::filesystem::path final(request_.downloadPath);
+        std::filesystem::path folder = final.parent_path();
+        if (folder.empty()) folder = ".";
+        std::string name = final.filename().string();
+        name.insert(0, 1, '.');
+        name += ".part-XXXXXX";
+        std::string pattern = (folder / name).string();
+        fd_ = ::mkstemp(pattern.data());
+        if (fd_ < 0) {
+            Fail(HttpResult::DataError, "cannot create a file beside " + request_.downloadPath + ": " + std::strerror(errno));
+            return false;
+        }
+        tempPath_ = pattern;
+    }
+    easy_ = curl_easy_init();
+    if (!easy_) {
+        Fail(HttpResult::ConnectionError, "curl could not start a transfer");
+        return false;
+    }
+    curl_easy_setopt(easy_, CURLOPT_URL, request_.url.c_str());
+    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, request_.maxRedirects > 0 ? 1L : 0L);
+    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(request_.maxRedirects));
+    long timeoutMs = static_cast<long>(request_.timeoutSeconds * 1000.0);
+    curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, timeoutMs > 0 ? timeoutMs : 1L);
+    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBytes));
+    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
+    curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
+    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::OnProgress);
+    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+    for (const HttpHeader& h : request_.headers)
+        headerList_ = curl_slist_append(headerList_, (h.name + ": " + h.value).c_str());
+    if (request_.method == HttpMethod::Post) {
+        curl_easy_setopt(easy_, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDS, request_.body.data());
+        curl_easy_setopt(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body.size()));
+        // Waiting for "100 Continue" only costs a round trip with the servers we talk to.
+        headerList_ = curl_slist_append(headerList_, "Expect:");
+    }
+    if (headerList_) curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
+    return true;
+}
+
+size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    size_t n = size * count;
+    if (t->received_ + static_cast<int64_t>(n) > t->request_.maxBytes) {
+        t->overCap_ = true;
+        return 0;  // curl stops with a write error
+    }
+    t->received_ += static_cast<int64_t>(n);
+    if (t->fd_ < 0) {
+        t->response_.body.append(data, n);
+        return n;
+    }
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::write(t->fd_, data + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            t->writeFailed_ = true;
+            t->errorText_ = std::strerror(errno);
+            return 0;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return n;
+}
+
+size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.substr(0, 5) == "HTTP/") {
+        t->response_.headers.clear();  // a new answer (after a redirect or "100 Continue")
+        return n;
+    }
+    size_t colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0)
+        t->response_.headers.push_back({Trim(line.substr(0, colon)), Trim(line.substr(colon + 1))});
+    return n;
+}
+
+int CurlTransfer::OnProgress(void* self, long long total, long long now, long long, long long) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    if (t->canceled_.load()) return 1;
+    if (!t->wantsProgress_ || now <= 0 || t->progressQueued_.exchange(true)) return 0;
+    // One report in the queue at a time: a fast transfer never floods the main thread.
+    HttpProgress p{now, total > 0 ? total : -1};
+    t->post_([keep = t->shared_from_this(), p] {
+        keep->progressQueued_.store(false);
+        if (!keep->canceled_.load() && !keep->delivered_ && keep->progress_) keep->progress_(p);
+    });
+    return 0;
+}
+
+void CurlTransfer::Fail(HttpResult result, std::string error) {
+    response_.result = result;
+    response_.error = std::move(error);
+    DropTemp();
+    Deliver();
+}
+
+void CurlTransfer::Finish(int code) {
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    response_.status = static_cast<int>(status);
+    HttpResponse& r = response_;
+    if (code == CURLE_OK && status >= 400) {
+        r.result = HttpResult::HttpError;
+        r.error = "HTTP status " + std::to_string(status) + " from " + request_.url;
+    } else if (code == CURLE_OK) {
+        r.result = HttpResult::Success;
+    } else if (overCap_ || code == CURLE_FILESIZE_EXCEEDED) {
+        r.result = HttpResult::DataError;
+        r.error = "answer larger than " + std::to_string(request_.maxBytes) + " bytes from " + request_.url;
+    } else if (writeFailed_) {
+        r.result = HttpResult::DataError;
+        r.error = "cannot write " + request_.downloadPath + ": " + errorText_;
+    } else {
+        r.result = HttpResult::ConnectionError;
+        r.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+        r.status = 0;
+        std::string reason = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(static_cast<CURLcode>(code));
+        r.error = r.timedOut ? "timed out: " : "";
+        r.error.append(reason).append(" (").append(request_.url).append(")");
+    }
+    if (fd_ >= 0) {
+        if (r.result == HttpResult::Success) {
+            if (!CommitDownload()) {
+                r.result = HttpResult::DataError;
+                r.error = "cannot write " + request_.downloadPath + ": " + errorText_;
+            }
+        } else {
+            DropTemp();
+        }
+    }
+    Deliver();
+}
+
+bool CurlTransfer::CommitDownload() {
+    bool ok = ::fsync(fd_) == 0;
+    if (!ok) errorText_ = std::strerror(errno);
+    if (::close(fd_) != 0 && ok) {
+        ok = false;
+        errorText_ = std::strerror(errno);
+    }
+    fd_ = -1;
+    if (ok && std::rename(tempPath_.c_str(), request_.downloadPath.c_str()) != 0) {
+        ok = false;
+        errorText_ = std::strerror(errno);
+    }
+    if (!ok) {
+        DropTemp();
+        return false;
+    }
+    tempPath_.clear();
+    std::string folder = std::filesystem::path(request_.downloadPath).parent_path().string();
+    SyncFolder(folder.empty() ? "." : folder);
+    return true;
+}
+
+void CurlTransfer::DropTemp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
+    tempPath_.clear();
+}
+
+void CurlTransfer::Abandon() {
+    canceled_.store(true);
+    DropTemp();
+}
+
+void CurlTransfer::Deliver() {
+    post_([self = shared_from_this(), response = std::move(response_)] {
+        if (self->canceled_.load() || self->delivered_) return;
+        self->delivered_ = true;
+        HttpDone done = std::move(self->done_);
+        self->progress_ = nullptr;
+        if (done) done(response);
+    });
+}
+
+}  // namespace kovra

@@ -1,0 +1,104 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "net/NetFixture.h"
+
+namespace kovra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HttpDownloadTest : public NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        folder = fs::temp_directory_path() / ("kovra-dl-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        NetFixture::TearDown();
+        fs::remove_all(folder);
+    }
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    fs::path folder;
+};
+
+TEST_F(HttpDownloadTest, CompleteBodyLandsUnderTheFinalName) {
+    HttpRequest request = Get("/big");
+    request.downloadPath = (folder / "clip.mp4").string();
+    HttpResponse r = Fetch(request);
+    ASSERT_EQ(r.result, HttpResult::Success) << r.error;
+    EXPECT_EQ(r.body, "");
+    EXPECT_EQ(Read(folder / "clip.mp4"), std::string(5000, 'b'));
+    EXPECT_EQ(Names(), std::vector<std::string>{"clip.mp4"});
+}
+
+TEST_F(HttpDownloadTest, AFailureLeavesNoFileAndKeepsTheOlderOne) {
+    struct Case {
+        const char* path;
+        int64_t maxBytes;
+        double timeout;
+        HttpResult result;
+    };
+    const Case cases[] = {
+        {"/missing", 1 << 20, 5, HttpResult::HttpError},
+        {"/cut", 1 << 20, 5, HttpResult::ConnectionError},
+        {"/big-chunked", 1000, 5, HttpResult::DataError},
+        {"/slow", 1 << 20, 0.2, HttpResult::ConnectionError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpRequest fresh = Get(c.path);
+        fresh.maxBytes = c.maxBytes;
+        fresh.timeoutSeconds = c.timeout;
+        fresh.downloadPath = (folder / "new.bin").string();
+        EXPECT_EQ(Fetch(fresh).result, c.result);
+        EXPECT_TRUE(Names().empty());
+
+        std::ofstream(folder / "old.bin") << "older copy";
+        HttpRequest over = fresh;
+        over.downloadPath = (folder / "old.bin").string();
+        EXPECT_EQ(Fetch(over).result, c.result);
+        EXPECT_EQ(Read(folder / "old.bin"), "older copy");
+        EXPECT_EQ(Names(), std::vector<std::string>{"old.bin"});
+        fs::remove(folder / "old.bin");
+    }
+}
+
+TEST_F(HttpDownloadTest, CancelingRemovesThePartialFile) {
+    HttpRequest request = Get("/slow");
+    request.downloadPath = (folder / "slow.bin").string();
+    int calls = 0;
+    HttpRequestHandle handle = client->Send(request, [&](const HttpResponse&) { ++calls; });
+    // The temporary file exists once the worker has begun the transfer.
+    ASSERT_TRUE(queue.RunUntil([&] { return !Names().empty(); }));
+    handle.Cancel();
+    ASSERT_TRUE(queue.RunUntil([&] { return Names().empty(); }));
+    queue.RunPending();
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(HttpDownloadTest, UnwritableFolderIsADataError) {
+    HttpRequest request = Get("/ok");
+    request.downloadPath = (folder / "no-such-folder" / "x.bin").string();
+    HttpResponse r = Fetch(request);
+    EXPECT_EQ(r.result, HttpResult::DataError);
+    EXPECT_NE(r.error.find("no-such-folder"), std::string::npos) << r.error;
+}
+
+}  // namespace
+}  // namespace kovra::test
