@@ -8,9 +8,46 @@ if(KOVRA_SANITIZE)
   add_link_options(-fsanitize=${KOVRA_SANITIZE})
 endif()
 
-# Every library of ours: C++20, warnings, includes from src/.
+# Every library of ours: C++20, warnings, and the include view of its folder (KovraLayers.cmake).
+# Its users get only the platform headers from it; libraries link each other PRIVATE.
 function(kovra_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${name} PRIVATE kovra_warnings)
+  file(RELATIVE_PATH rel ${KOVRA_SRC_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  kovra_view_paths("${rel}" paths)
+  if(paths)
+    string(REPLACE "/" "-" view "${rel}")
+    kovra_view(${view} ${paths})
+    target_include_directories(${name} PRIVATE ${KOVRA_VIEWS_DIR}/${view})
+  else()
+    target_link_libraries(${name} PRIVATE kovra_whole_tree)
+  endif()
+  target_link_libraries(${name} PUBLIC kovra_platform PRIVATE kovra_warnings)
+endfunction()
+
+# kovra_subdirectories(DIR... [SKIP DIR...]): adds each DIR except those after SKIP (switched off
+# by an option), then refuses any folder below with a CMakeLists.txt that is not listed: such a
+# folder would silently not build.
+function(kovra_subdirectories)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "SKIP")
+  foreach(dir ${arg_UNPARSED_ARGUMENTS})
+    if(NOT dir IN_LIST arg_SKIP)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+  file(GLOB lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+    ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt ${CMAKE_CURRENT_SOURCE_DIR}/*/*/CMakeLists.txt)
+  foreach(list ${lists})
+    get_filename_component(dir ${list} DIRECTORY)
+    set(listed FALSE)
+    foreach(known ${arg_UNPARSED_ARGUMENTS})
+      if(dir STREQUAL known OR dir MATCHES "^${known}/")
+        set(listed TRUE)
+      endif()
+    endforeach()
+    if(NOT listed)
+      file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      message(FATAL_ERROR "${where}/CMakeLists.txt is not built: add ${dir} to "
+        "kovra_subdirectories in ${CMAKE_CURRENT_LIST_FILE}")
+    endif()
+  endforeach()
 endfunction()

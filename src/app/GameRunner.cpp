@@ -1,6 +1,6 @@
 // The run: everything the app wires lives here, in start-up order; main.cpp only reads the
-// command line. Backends and game libraries that are not built yet are left out by the
-// KOVRA_HAS_* definitions the app's CMakeLists sets.
+// command line. Backends that a build switches off (the window with -DKOVRA_WINDOW=OFF) are
+// left out by the KOVRA_HAS_* definitions the app's CMakeLists sets.
 #include "app/GameRunner.h"
 
 #include <chrono>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/ScriptReader.h"
-#include "platform/backend.h"
+#include "engine/Backends.h"
 
 namespace kovra {
 

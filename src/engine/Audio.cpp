@@ -1,7 +1,8 @@
 // AudioSource: one-shots through the installed audio backend, grouped per source so that Stop()
 // cuts exactly what this source started. Without a backend nothing plays and nothing fails.
 #include "platform/audio.h"
-#include "platform/backend.h"
+
+#include "engine/Backends.h"
 #include "platform/log.h"
 
 namespace kovra {

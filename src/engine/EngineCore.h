@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/backend.h"
+#include "engine/Backends.h"
 #include "platform/object.h"
 
 namespace kovra {
@@ -31,7 +31,8 @@ public:
     EngineCore& operator=(const EngineCore&) = delete;
     static EngineCore* Current();
 
-    // Runs one frame of `frameSeconds` (unscaled) in the frame order of ARCHITECTURE.md.
+    // Runs one frame of `frameSeconds` (unscaled): main-thread queue, input, first-frame hooks,
+    // fixed steps, per-frame hooks, sequences, late hooks, render, end of frame.
     void Frame(float frameSeconds);
     // Loads a scene at once (start-up and tests); Scenes::Load defers to the end of the frame.
     bool LoadSceneNow(const std::string& name);

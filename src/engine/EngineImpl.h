@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Backends.h"
 #include "engine/EngineCore.h"
-#include "platform/backend.h"
 #include "platform/object.h"
 #include "platform/sequence.h"
 

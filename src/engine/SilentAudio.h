@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "engine/Backends.h"
 
 namespace kovra {
 

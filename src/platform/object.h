@@ -55,8 +55,8 @@ public:
     ComponentHandle handle;
 };
 
-// Which hooks an object's components receive. Everything is called on the main thread, by the
-// frame order in ARCHITECTURE.md. An inactive object (itself or an ancestor) gets no hooks.
+// Which hooks an object's components receive. Everything is called on the main thread, in the
+// frame order of EngineCore::Frame. An inactive object (itself or an ancestor) gets no hooks.
 class Component {
 public:
     Component() = default;

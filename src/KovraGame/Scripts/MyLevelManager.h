@@ -4,7 +4,7 @@
 // load of the scene; only PreferenceStore survives a reload. The controller is split by subject:
 // MyLevelManager.cpp (life cycle, states, buttons), MyLevelManagerAssembly.cpp (level and vehicle
 // assembly), MyLevelManagerCamera.cpp (cameras), MyLevelManagerScoring.cpp (damage, end of run),
-// MyLevelManagerPending.cpp (trial offer, tutorial). Main thread only.
+// MyLevelManagerTrialAndTutorial.cpp (trial offer, tutorial). Main thread only.
 #pragma once
 
 #include <string>
@@ -134,13 +134,13 @@ public:
     // Closes popupVideoNotReady (the popup's own button).
     void OnPopupVideoNotReadyOk() { SetShown(popupVideoNotReady, false); }
 
-    // ---- trial play offer (MyLevelManagerPending.cpp) ----
+    // ---- trial play offer (MyLevelManagerTrialAndTutorial.cpp) ----
     void CheckAndShowTrialPlay();
     void OnTrialPlayOkButton();
     void TrailPlayRewarded();
     void OnTrialPlaySkipButton();
 
-    // ---- tutorial (MyLevelManagerPending.cpp) ----
+    // ---- tutorial (MyLevelManagerTrialAndTutorial.cpp) ----
     void OnTutorialTrigger(TutorialTrigger::Action action);
     void OnTutorialAction(TutorialTrigger::Action action);
 

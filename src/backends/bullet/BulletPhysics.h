@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/backend.h"
+#include "engine/Backends.h"
 #include "platform/physics.h"
 
 class btDynamicsWorld;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backend.h"
+#include "engine/Backends.h"
 
 struct Mix_Chunk;
 

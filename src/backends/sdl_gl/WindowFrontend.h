@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "backends/sdl_gl/PointerTracker.h"
-#include "platform/backend.h"
+#include "engine/Backends.h"
 
 struct SDL_Window;
 

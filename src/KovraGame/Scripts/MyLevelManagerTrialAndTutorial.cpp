@@ -1,6 +1,5 @@
-// Least versions of the controller's trial offer and tutorial: enough for a run to walk its
-// states. The cameras live in MyLevelManagerCamera.cpp, damage and the end of the run in
-// MyLevelManagerScoring.cpp.
+// The controller's trial-play offer and tutorial hint. The cameras live in
+// MyLevelManagerCamera.cpp, damage and the end of the run in MyLevelManagerScoring.cpp.
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraSDK/AdsManager/AdsManager.h"

@@ -9,14 +9,14 @@
 #include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "KovraGame/Scripts/motionStretch.h"
-#include "LevelsWorld.h"
+#include "GameWorld.h"
 #include "platform/effects.h"
 
 namespace kovra::test {
 namespace {
 
 using State = MyLevelManager::State;
-using PropsTest = LevelsWorld;
+using PropsTest = GameWorld;
 
 struct SpringRig {
     Spring* spring;
@@ -25,7 +25,7 @@ struct SpringRig {
     Collider* bone;
 };
 
-class SpringTest : public LevelsWorld {
+class SpringTest : public GameWorld {
 protected:
     SpringRig Rig() {
         MakeController(State::GO);
@@ -97,7 +97,7 @@ struct PatrolCase {
 };
 void PrintTo(const PatrolCase& c, std::ostream* os) { *os << c.name; }
 
-class Patrol : public LevelsWorld, public ::testing::WithParamInterface<PatrolCase> {};
+class Patrol : public GameWorld, public ::testing::WithParamInterface<PatrolCase> {};
 
 TEST_P(Patrol, WalksItsLegsInOrder) {
     const PatrolCase& c = GetParam();

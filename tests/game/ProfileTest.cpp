@@ -3,7 +3,7 @@
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SoundManager.h"
-#include "SpineWorld.h"
+#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {
@@ -11,7 +11,7 @@ namespace {
 using Shop = MyShopManager;
 using Ints = std::vector<int>;
 
-class Profile : public SpineWorld {};
+class Profile : public GameWorld {};
 
 TEST_F(Profile, EmptyStoreReadsTheFirstStartProfileAndWritesNothing) {
     EXPECT_EQ(Shop::PlayerCoin(), 1000);

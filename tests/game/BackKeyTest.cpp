@@ -1,7 +1,7 @@
 #include "KovraGame/Scripts/BackKey.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraSDK/SettingButton/SettingButton.h"
-#include "SpineWorld.h"
+#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "KovraGame/Scripts/SceneHelpers.h"
-#include "LevelsWorld.h"
+#include "GameWorld.h"
 #include "platform/effects.h"
 
 namespace kovra::test {
 namespace {
 
 using State = MyLevelManager::State;
-using RagdollTest = LevelsWorld;
+using RagdollTest = GameWorld;
 
 TEST_F(RagdollTest, SetKinematicRecursiveReachesEveryBodyBelowTheNode) {
     // root (no body) -> a (body) -> b (no body) -> c (body); d (body) beside the root.
@@ -167,7 +167,7 @@ struct ImpactCase {
 };
 void PrintTo(const ImpactCase& c, std::ostream* os) { *os << c.name; }
 
-class ImpactRule : public LevelsWorld, public ::testing::WithParamInterface<ImpactCase> {};
+class ImpactRule : public GameWorld, public ::testing::WithParamInterface<ImpactCase> {};
 
 TEST_P(ImpactRule, CountsHardImpactsDuringGoAfterTheFirstSecond) {
     const ImpactCase& c = GetParam();

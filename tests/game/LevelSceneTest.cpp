@@ -9,7 +9,7 @@
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraSDK/RateUsManager/RateUsManager.h"
 #include "KovraSDK/SettingButton/SettingButton.h"
-#include "SpineWorld.h"
+#include "GameWorld.h"
 #include "platform/camera_rig.h"
 #include "platform/physics.h"
 

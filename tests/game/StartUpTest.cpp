@@ -1,11 +1,11 @@
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraSDK/KovraSDK.h"
-#include "SpineWorld.h"
+#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {
 
-class StartUp : public SpineWorld {};
+class StartUp : public GameWorld {};
 
 TEST_F(StartUp, SplashReachesTheLevelWithTheServicesRootAlive) {
     ASSERT_TRUE(engine->LoadSceneNow("Splash"));

@@ -1,6 +1,7 @@
-// A headless world with real Bullet physics and every game type registered, plus small builders
+// A headless world as the game runs it: every engine, physics, game and service-layer type
+// registered, real Bullet physics, the repository's content; a player's tap, and small builders
 // for the actors of a run (controller, ground, truck, ragdoll) made in code, so each test shows
-// the few objects its rule depends on.
+// the few objects its rule depends on. LevelSceneWorld starts in the level scene's start menu.
 #pragma once
 
 #include <string>
@@ -19,12 +20,33 @@ namespace kovra::test {
 
 constexpr int GROUND_LAYER = 8;
 
-class LevelsWorld : public WorldFixture {
+class GameWorld : public WorldFixture {
 protected:
     void BeforeStart() override {
         RegisterGameComponents();
         RegisterPhysicsComponents();
         Backends::SetPhysics(std::make_unique<BulletPhysics>());
+    }
+
+    // Presses and releases the pointer over the centre of the named widget, as a player does;
+    // the click fires on the release frame. False when the widget is missing or hidden.
+    bool Tap(const std::string& name) {
+        Object* widget = FindObject(name);
+        if (!widget || !widget->ActiveInHierarchy()) return false;
+        auto* rect = widget->GetComponent<RectTransform>();
+        if (!rect) return false;
+        Rect r = rect->ScreenRect();
+        Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+        engine->SetPointer({centre, true});
+        Step();
+        engine->SetPointer({centre, false});
+        Step();
+        return true;
+    }
+
+    bool Shown(const std::string& name) {
+        Object* o = FindObject(name);
+        return o && o->ActiveInHierarchy();
     }
 
     // A controller with no authored content (its assembly logs the fall-backs and builds
@@ -95,6 +117,16 @@ protected:
         for (int i = 0; i < slots; ++i)
             truck->availableRagdolls.push_back(SmallRagdoll("Slot" + std::to_string(i), root, {0, 2.0f, -1.0f + i * 0.6f}));
         return truck;
+    }
+};
+
+// The level scene loaded and one frame run: the start menu is up.
+class LevelSceneWorld : public GameWorld {
+protected:
+    void SetUp() override {
+        GameWorld::SetUp();
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
     }
 };
 

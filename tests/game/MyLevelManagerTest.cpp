@@ -4,7 +4,7 @@
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/SliderController.h"
-#include "SpineWorld.h"
+#include "GameWorld.h"
 #include "platform/physics.h"
 
 namespace kovra::test {

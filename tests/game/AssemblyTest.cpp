@@ -18,7 +18,7 @@
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "KovraGame/Scripts/motionStretch.h"
-#include "LevelsWorld.h"
+#include "GameWorld.h"
 #include "platform/effects.h"
 
 namespace kovra::test {
@@ -30,7 +30,7 @@ const char* VEHICLES[] = {"templates/vehicles/vehicle1.json", "templates/vehicle
 const char* LEVEL_FALLBACK = "shopManager.SelectedLevel no exists, fall back to 1";
 const char* VEHICLE_FALLBACK = "shopManager.SelectedVehcile no exists, fall back to 1";
 
-class Assembly : public LevelsWorld {
+class Assembly : public GameWorld {
 protected:
     // The controller with the game's template lists, built like the level scene builds it.
     MyLevelManager* Build(std::vector<const char*> extraLevels = {}) {
@@ -256,7 +256,7 @@ TEST_F(Assembly, LaunchFromTheLevelKeepsTheFigure) {
 
 // ---- content rules ----
 
-using Content = LevelsWorld;
+using Content = GameWorld;
 
 int CountIn(const Object* root, auto predicate) {
     int n = predicate(*root) ? 1 : 0;

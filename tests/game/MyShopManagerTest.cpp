@@ -8,7 +8,7 @@
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/VehcileItem.h"
-#include "SpineWorld.h"
+#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {

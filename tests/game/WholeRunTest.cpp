@@ -7,14 +7,14 @@
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
-#include "LevelsWorld.h"
+#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {
 
 using State = MyLevelManager::State;
 
-class Scenario : public LevelsWorld {};
+class Scenario : public GameWorld {};
 
 TEST_F(Scenario, LevelOneVehicleOneAtPointNineEndsThroughTheDeathWatch) {
     ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));

@@ -2,7 +2,7 @@
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyTruck.h"
-#include "SpineWorld.h"
+#include "GameWorld.h"
 #include "platform/physics.h"
 
 namespace kovra::test {

@@ -4,7 +4,7 @@
 
 #include "KovraGame/Scripts/ObstacleStopTruck.h"
 #include "KovraGame/Scripts/SoundManager.h"
-#include "LevelsWorld.h"
+#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {
@@ -22,7 +22,7 @@ struct DriveCase {
 };
 void PrintTo(const DriveCase& c, std::ostream* os) { *os << c.name; }
 
-class TruckDrive : public LevelsWorld, public ::testing::WithParamInterface<DriveCase> {};
+class TruckDrive : public GameWorld, public ::testing::WithParamInterface<DriveCase> {};
 
 TEST_P(TruckDrive, PushesOnlyWhenEveryConditionHolds) {
     const DriveCase& c = GetParam();
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DriveCase{"FuelSpent", 0, 0, GROUND_LAYER, State::GO, 60.5f, false}),
     [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
 
-using TruckTest = LevelsWorld;
+using TruckTest = GameWorld;
 
 TEST_F(TruckTest, PowerZeroNeverPushes) {
     MyLevelManager* manager = MakeController(State::GO, 5);
