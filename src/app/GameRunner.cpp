@@ -35,6 +35,9 @@
 #endif
 #include "engine/SilentAudio.h"
 #include "platform/http.h"
+#if KOVRA_HAS_FFMPEG
+#include "backends/ffmpeg/FfmpegVideo.h"
+#endif
 #if KOVRA_HAS_GAME
 #include "KovraAppInfo.h"
 #include "KovraGame/RegisterGame.h"
@@ -97,6 +100,9 @@ void InstallBackends([[maybe_unused]] bool headless) {
 #endif
     if (!audio) audio = std::make_unique<SilentAudio>();
     Backends::SetAudio(std::move(audio));
+#if KOVRA_HAS_FFMPEG
+    Backends::SetVideo(CreateFfmpegVideo());
+#endif
 }
 
 void ConfigureAppInfo([[maybe_unused]] const JsonValue& settings) {
@@ -127,6 +133,10 @@ public:
     int Height() const override { return inner_->Height(); }
     bool Screenshot(const std::string& path) override { return inner_->Screenshot(path); }
     bool EscapePressed() override { return inner_->EscapePressed(); }
+    bool UploadTexture(TextureId id, const uint8_t* rgba, int width, int height) override {
+        return inner_->UploadTexture(id, rgba, width, height);
+    }
+    void ReleaseTexture(TextureId id) override { inner_->ReleaseTexture(id); }
 
 private:
     std::unique_ptr<Frontend> inner_;
@@ -344,6 +354,7 @@ int RunGame(const CommandLine& options) {
     }
     Backends::SetAudio(nullptr);
     Backends::SetFrontend(nullptr);
+    Backends::SetVideo(nullptr);
     return exitCode;
 }
 

@@ -3,10 +3,12 @@
 // never includes this header. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/assets.h"
 #include "platform/math.h"
 
 namespace kovra {
@@ -31,6 +33,61 @@ public:
     virtual void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) = 0;
     virtual void StopGroup(uint32_t group) = 0;
     virtual bool IsGroupPlaying(uint32_t group) = 0;
+
+    // Streamed sound (a video's track): interleaved stereo 16-bit samples at STREAM_RATE, pushed
+    // by the main thread. OpenStream returns 0 when this backend cannot stream; QueueStream
+    // returns the sample frames it took; StreamQueued counts those not played yet.
+    static constexpr int STREAM_RATE = 48000;
+    virtual uint32_t OpenStream() { return 0; }
+    virtual size_t QueueStream(uint32_t /*stream*/, const int16_t* /*samples*/, size_t /*frames*/, float /*volume*/) { return 0; }
+    virtual size_t StreamQueued(uint32_t /*stream*/) { return 0; }
+    virtual void CloseStream(uint32_t /*stream*/) {}
+};
+
+// What a video decoder reports once it has opened its file and decoded the first frame.
+struct VideoInfo {
+    int width = 0, height = 0;
+    double length = 0;         // seconds, 0 when the file does not say
+    double frameDuration = 0;  // seconds per frame
+    bool hasSound = false;
+};
+
+// One frame of a video: RGBA rows top-first, `time` seconds from the start.
+struct VideoFrame {
+    const uint8_t* rgba = nullptr;
+    int width = 0, height = 0;
+    double time = 0;
+};
+
+// One open video file. The backend demuxes and decodes on a thread of its own into a bounded
+// queue of frames and a bounded ring of sound, so memory is bounded by the queue, not the file.
+// Every call is made from the main thread and returns at once.
+class VideoDecoder {
+public:
+    enum class Status { Opening, Ready, Failed };
+    virtual ~VideoDecoder() = default;  // stops and joins the worker
+    // Ready once the first frame is decoded; Failed with the decoder's message.
+    virtual Status Poll(VideoInfo& info, std::string& error) = 0;
+    // When the oldest queued frame is due (its time <= `time`), drops the frame held since the
+    // last call and every queued frame older than the newest one due, and holds that one until
+    // the next such call. False, keeping the held frame, when none is due.
+    virtual bool TakeFrame(double time, VideoFrame& frame) = 0;
+    virtual int QueuedFrames() = 0;
+    // Every frame of the file has been decoded and taken.
+    virtual bool Finished() = 0;
+    // Drops what is queued and decodes again from the start.
+    virtual void Rewind() = 0;
+    // Whether the sound track is decoded at all (off while muted).
+    virtual void SetSoundWanted(bool wanted) = 0;
+    // Copies up to `frames` decoded stereo sample frames at AudioSystem::STREAM_RATE.
+    virtual size_t ReadSound(int16_t* out, size_t frames) = 0;
+};
+
+class VideoSystem {
+public:
+    virtual ~VideoSystem() = default;
+    // Starts opening the file at `path` on a worker; never blocks and never returns nullptr.
+    virtual std::unique_ptr<VideoDecoder> Open(const std::string& path) = 0;
 };
 
 // Pointer state as the frontend or scripted input reports it each frame.
@@ -52,6 +109,10 @@ public:
     virtual bool Screenshot(const std::string& path) = 0;
     // Escape pressed this frame (closes a popup or quits from the start menu).
     virtual bool EscapePressed() { return false; }
+    // Run-time textures (video frames): copies RGBA rows top-first into the texture of `id`.
+    // False when there is no GPU context (headless), which is not an error.
+    virtual bool UploadTexture(TextureId /*id*/, const uint8_t* /*rgba*/, int /*width*/, int /*height*/) { return false; }
+    virtual void ReleaseTexture(TextureId /*id*/) {}
 };
 
 struct Collision;
@@ -68,9 +129,13 @@ namespace Backends {
 void SetPhysics(std::unique_ptr<PhysicsSystem> physics);
 void SetAudio(std::unique_ptr<AudioSystem> audio);
 void SetFrontend(std::unique_ptr<Frontend> frontend);
+void SetVideo(std::unique_ptr<VideoSystem> video);
 PhysicsSystem* Physics();
 AudioSystem* Audio();
 Frontend* FrontendOrNull();
+VideoSystem* Video();
+// A new run-time texture id: never 0, never reused within the process.
+TextureId NewTextureId();
 }  // namespace Backends
 
 }  // namespace kovra

@@ -1,6 +1,7 @@
 // Registers the engine's own component types by the names content files use.
 #include "platform/camera_rig.h"
 #include "platform/engine.h"
+#include "platform/video.h"
 
 namespace kovra {
 
@@ -15,6 +16,7 @@ void RegisterEngineComponents() {
     RegisterComponent<Button>("Button");
     RegisterComponent<PointerEvents>("PointerEvents");
     RegisterComponent<AudioSource>("AudioSource");
+    RegisterComponent<VideoPlayer>("VideoPlayer");
     RegisterComponent<Camera>("Camera");
     RegisterComponent<MeshRenderer>("MeshRenderer");
     RegisterComponent<DirectionalLight>("DirectionalLight");

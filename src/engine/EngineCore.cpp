@@ -20,6 +20,7 @@ EngineCore* g_current = nullptr;
 std::unique_ptr<PhysicsSystem> g_physics;
 std::unique_ptr<AudioSystem> g_audio;
 std::unique_ptr<Frontend> g_frontend;
+std::unique_ptr<VideoSystem> g_video;
 const auto g_startWall = std::chrono::steady_clock::now();
 constexpr float FIXED_STEP = 0.02f;
 constexpr float MAX_FRAME_SECONDS = 1.0f / 3.0f;
@@ -351,6 +352,12 @@ void SetFrontend(std::unique_ptr<Frontend> frontend) { g_frontend = std::move(fr
 PhysicsSystem* Physics() { return g_physics.get(); }
 AudioSystem* Audio() { return g_audio.get(); }
 Frontend* FrontendOrNull() { return g_frontend.get(); }
+void SetVideo(std::unique_ptr<VideoSystem> video) { g_video = std::move(video); }
+VideoSystem* Video() { return g_video.get(); }
+TextureId NewTextureId() {
+    static uint32_t next = 1;
+    return TextureId{next++};
+}
 }  // namespace Backends
 
 namespace Dispatch {

@@ -23,6 +23,17 @@ public:
     }
     void StopGroup(uint32_t group) override { stopped.push_back(group); }
     bool IsGroupPlaying(uint32_t) override { return false; }
+
+    // Streams are taken whole at once, as if played instantly; the count shows what was heard.
+    size_t streamedFrames = 0;
+    uint32_t OpenStream() override { return ++lastStream_; }
+    size_t QueueStream(uint32_t, const int16_t*, size_t frames, float) override {
+        streamedFrames += frames;
+        return frames;
+    }
+
+private:
+    uint32_t lastStream_ = 0;
 };
 
 }  // namespace kovra

@@ -39,6 +39,7 @@ void WorldFixture::TearDown() {
     Backends::SetPhysics(nullptr);
     Backends::SetAudio(nullptr);
     Backends::SetFrontend(nullptr);
+    Backends::SetVideo(nullptr);
     Log::RemoveSink(sink_);
     std::error_code ec;
     std::filesystem::remove_all(dataFolder, ec);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "backends/sdl_gl/GlFunctions.h"
+#include "engine/Backends.h"
 
 namespace kovra {
 namespace {
@@ -25,7 +26,8 @@ Registry& R() {
 
 }  // namespace
 
-TextureId TextureRegistry::Create() { return TextureId{R().nextId++}; }
+// Ids come from the engine, which hands them to players that exist before or without a window.
+TextureId TextureRegistry::Create() { return Backends::NewTextureId(); }
 
 bool TextureRegistry::Upload(TextureId id, const uint8_t* rgba, int width, int height) {
     Registry& r = R();

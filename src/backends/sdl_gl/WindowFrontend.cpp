@@ -249,4 +249,10 @@ bool WindowFrontend::Screenshot(const std::string& path) {
 
 void WindowFrontend::FinishGpu() { gl::Finish(); }
 
+bool WindowFrontend::UploadTexture(TextureId id, const uint8_t* rgba, int width, int height) {
+    return TextureRegistry::Upload(id, rgba, width, height);
+}
+
+void WindowFrontend::ReleaseTexture(TextureId id) { TextureRegistry::Release(id); }
+
 }  // namespace kovra

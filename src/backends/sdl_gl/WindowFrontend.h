@@ -39,6 +39,8 @@ public:
     int Height() const override { return pixelH_; }
     bool Screenshot(const std::string& path) override;
     bool EscapePressed() override { return escape_; }
+    bool UploadTexture(TextureId id, const uint8_t* rgba, int width, int height) override;
+    void ReleaseTexture(TextureId id) override;
 
     // The last frame as RGB rows top-first (what Screenshot writes). False before any frame.
     bool ReadFrame(std::vector<uint8_t>& rgbTopFirst, int& width, int& height);
