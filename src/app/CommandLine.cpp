@@ -31,6 +31,7 @@ const char* CommandLineHelp() {
            "  --screenshot FILE   write the last rendered frame as PNG at the end (offscreen without a display)\n"
            "  --autoplay N        a bot plays N runs\n"
            "  --content DIR       the content folder (default ./content, else the source tree's)\n"
+           "  --window WxH        window size in pixels, also the screen of a headless run (default 1280x720)\n"
            "  --help              this text\n";
 }
 
@@ -80,6 +81,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
                 r.error = "--max-seconds needs a number of seconds above 0, not " + text;
             } else {
                 o.maxSeconds = seconds;
+            }
+        } else if (a == "--window") {
+            const size_t x = value(a, text) ? text.find('x') : std::string::npos;
+            int w = 0, h = 0;
+            if (r.error.empty() && (x == std::string::npos || !ReadNumber(text.substr(0, x), w) ||
+                                    !ReadNumber(text.substr(x + 1), h) || w < 64 || h < 64 || w > 16384 || h > 16384)) {
+                r.error = "--window needs a size like 1280x720 (64 to 16384 pixels a side), not " + text;
+            } else {
+                o.windowWidth = w;
+                o.windowHeight = h;
             }
         } else if (a == "--autoplay") {
             int runs = 0;

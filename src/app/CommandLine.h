@@ -21,6 +21,7 @@ struct CommandLine {
     std::string screenshotFile;
     std::optional<int> autoplayRuns;
     std::string contentDir;   // empty: found next to the program (see ContentFolder)
+    int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: 1280 x 720
 };
 
 struct CommandLineResult {

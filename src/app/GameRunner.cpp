@@ -250,6 +250,8 @@ int RunGame(const CommandLine& options) {
         WindowOptions window;
         window.offscreen = offscreen;
         window.title = "Kovra";
+        window.width = options.windowWidth;
+        window.height = options.windowHeight;
         frontend = CreateWindowFrontend(window);
         if (!frontend) {
             std::printf("kovra: the window could not be opened: running headless\n");
@@ -272,6 +274,10 @@ int RunGame(const CommandLine& options) {
     config.dataFolder = dataFolder;
     config.headless = headless;
     config.seed = seed;
+    if (options.windowWidth > 0) {
+        config.screenWidth = options.windowWidth;
+        config.screenHeight = options.windowHeight;
+    }
     if (frontend) {
         config.screenWidth = frontend->Width();
         config.screenHeight = frontend->Height();

@@ -8,6 +8,8 @@ namespace kovra {
 void RegisterEngineComponents() {
     RegisterComponent<Canvas>("Canvas");
     RegisterComponent<RectTransform>("RectTransform");
+    RegisterComponent<PortraitLayout>("PortraitLayout");
+    RegisterComponent<SafeArea>("SafeArea");
     RegisterComponent<Text>("Text");
     RegisterComponent<Image>("Image");
     RegisterComponent<RawImage>("RawImage");

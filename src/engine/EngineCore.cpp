@@ -69,6 +69,12 @@ void EngineCore::SetScreenSize(int width, int height) {
     impl_->screenWidth = std::max(1, width);
     impl_->screenHeight = std::max(1, height);
 }
+void EngineCore::SetSafeAreaInsets(int left, int top, int right, int bottom) {
+    impl_->safeLeft = std::max(0, left);
+    impl_->safeTop = std::max(0, top);
+    impl_->safeRight = std::max(0, right);
+    impl_->safeBottom = std::max(0, bottom);
+}
 
 namespace {
 void DrainQueue(EngineState& s) {
@@ -324,6 +330,14 @@ void Quit() { State().core->RequestQuit(); }
 namespace Screen {
 int Width() { return State().screenWidth; }
 int Height() { return State().screenHeight; }
+bool IsPortrait() { return State().screenHeight > State().screenWidth; }
+Rect SafeArea() {
+    const EngineState& s = State();
+    // Insets larger than the screen leave an empty area at the middle rather than a negative one.
+    const float w = static_cast<float>(std::max(0, s.screenWidth - s.safeLeft - s.safeRight));
+    const float h = static_cast<float>(std::max(0, s.screenHeight - s.safeTop - s.safeBottom));
+    return {static_cast<float>(std::min(s.safeLeft, s.screenWidth)), static_cast<float>(std::min(s.safeBottom, s.screenHeight)), w, h};
+}
 }  // namespace Screen
 
 namespace MainThread {

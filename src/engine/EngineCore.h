@@ -40,6 +40,9 @@ public:
     // Input for the next frame (window events or scripted input).
     void SetPointer(const PointerState& pointer);
     void SetScreenSize(int width, int height);
+    // Pixels of the screen's edges that the device covers (notch, rounded corners, gesture bar);
+    // Screen::SafeArea is what is left. All 0 by default.
+    void SetSafeAreaInsets(int left, int top, int right, int bottom);
     void RequestQuit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
     const EngineConfig& Config() const { return config_; }

@@ -88,6 +88,7 @@ struct EngineState {
     ObjectRef pressedWidget;
     int screenWidth = 1280;
     int screenHeight = 720;
+    int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;  // insets, pixels
 
     // Sequences.
     std::vector<SequenceEntry> sequences;

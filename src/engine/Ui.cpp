@@ -18,7 +18,12 @@ void Canvas::VisitFields(FieldVisitor& v) {
 }
 
 float Canvas::ScaleFactor() const {
-    return referenceHeight > 0 ? static_cast<float>(Screen::Height()) / referenceHeight : 1.0f;
+    if (referenceWidth <= 0 || referenceHeight <= 0) return 1.0f;
+    // A phone held upright keeps the same reference turned, so a button is as large in portrait
+    // as in landscape; the smaller of the two ratios keeps the whole reference on screen.
+    const bool turn = Screen::IsPortrait() != (referenceHeight > referenceWidth);
+    const float refW = turn ? referenceHeight : referenceWidth, refH = turn ? referenceWidth : referenceHeight;
+    return std::min(static_cast<float>(Screen::Width()) / refW, static_cast<float>(Screen::Height()) / refH);
 }
 
 void RectTransform::VisitFields(FieldVisitor& v) {
@@ -29,25 +34,54 @@ void RectTransform::VisitFields(FieldVisitor& v) {
     v.Field("sizeDelta", sizeDelta);
 }
 
+void PortraitLayout::VisitFields(FieldVisitor& v) {
+    v.Field("anchorMin", anchorMin);
+    v.Field("anchorMax", anchorMax);
+    v.Field("pivot", pivot);
+    v.Field("anchoredPosition", anchoredPosition);
+    v.Field("sizeDelta", sizeDelta);
+}
+
+namespace {
+template <class T>
+const T* EnabledComponent(const Object& o) {
+    const T* c = o.GetComponent<T>();
+    return c && c->Enabled() ? c : nullptr;
+}
+
+Rect Intersect(Rect a, Rect b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+}  // namespace
+
 Rect RectTransform::ScreenRect() const {
     const Object& o = GetObject();
     const Object* parent = o.Parent();
     const RectTransform* parentRect = parent ? parent->GetComponent<RectTransform>() : nullptr;
+    const bool safe = EnabledComponent<SafeArea>(o) != nullptr;
     if (!parentRect) {
-        // A root widget covers the screen (its canvas).
-        return {0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+        // A root widget covers the screen (its canvas), or the safe part of it.
+        const Rect screen{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+        return safe ? Intersect(screen, Screen::SafeArea()) : screen;
     }
     Rect p = parentRect->ScreenRect();
+    if (safe) p = Intersect(p, Screen::SafeArea());
+    RectPlacement at = Placement();
+    if (Screen::IsPortrait())
+        if (const PortraitLayout* portrait = EnabledComponent<PortraitLayout>(o))
+            at = {portrait->anchorMin, portrait->anchorMax, portrait->pivot, portrait->anchoredPosition, portrait->sizeDelta};
     const Canvas* canvas = o.GetComponentInParent<Canvas>();
     float k = canvas ? canvas->ScaleFactor() : 1.0f;
-    Vec2 aMin{p.x + anchorMin.x * p.width, p.y + anchorMin.y * p.height};
-    Vec2 aMax{p.x + anchorMax.x * p.width, p.y + anchorMax.y * p.height};
+    Vec2 aMin{p.x + at.anchorMin.x * p.width, p.y + at.anchorMin.y * p.height};
+    Vec2 aMax{p.x + at.anchorMax.x * p.width, p.y + at.anchorMax.y * p.height};
     Vec3 scale = o.LocalScale();
-    float w = (aMax.x - aMin.x + sizeDelta.x * k) * scale.x;
-    float h = (aMax.y - aMin.y + sizeDelta.y * k) * scale.y;
-    float px = aMin.x + (aMax.x - aMin.x) * pivot.x + anchoredPosition.x * k;
-    float py = aMin.y + (aMax.y - aMin.y) * pivot.y + anchoredPosition.y * k;
-    return {px - pivot.x * w, py - pivot.y * h, w, h};
+    float w = (aMax.x - aMin.x + at.sizeDelta.x * k) * scale.x;
+    float h = (aMax.y - aMin.y + at.sizeDelta.y * k) * scale.y;
+    float px = aMin.x + (aMax.x - aMin.x) * at.pivot.x + at.anchoredPosition.x * k;
+    float py = aMin.y + (aMax.y - aMin.y) * at.pivot.y + at.anchoredPosition.y * k;
+    return {px - at.pivot.x * w, py - at.pivot.y * h, w, h};
 }
 
 void Text::VisitFields(FieldVisitor& v) {

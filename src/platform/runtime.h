@@ -76,6 +76,10 @@ bool OpenUrl(const std::string& url);
 namespace Screen {
 int Width();
 int Height();
+bool IsPortrait();  // taller than wide
+// The part of the screen that nothing of the device covers, in pixels (origin bottom-left);
+// the whole screen unless the frontend or a test reports insets.
+Rect SafeArea();
 }  // namespace Screen
 
 namespace MainThread {

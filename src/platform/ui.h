@@ -4,7 +4,10 @@
 //
 // Layout: a widget is an object with a RectTransform. A root RectTransform (no RectTransform
 // above it) that carries a Canvas covers the screen; its children are laid out in the canvas's
-// reference units, scaled so that the reference height fills the screen height.
+// reference units. The canvas matches the reference width or height, whichever keeps the whole
+// reference on screen (the screen's aspect decides); a portrait screen takes the reference turned
+// (720 x 1280 for 1280 x 720), and a PortraitLayout moves what must move there. A SafeArea keeps
+// its widget inside the part of the screen that no notch or rounded corner covers.
 #pragma once
 
 #include <functional>
@@ -26,6 +29,15 @@ public:
     float ScaleFactor() const;  // screen pixels per reference unit
 };
 
+// The placement of a RectTransform: the five values that lay it out inside its parent.
+struct RectPlacement {
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{};
+    Vec2 sizeDelta{100, 100};
+};
+
 class RectTransform : public Component {
 public:
     Vec2 anchorMin{0.5f, 0.5f};
@@ -34,9 +46,29 @@ public:
     Vec2 anchoredPosition{};  // pivot offset from the anchor reference point, reference units
     Vec2 sizeDelta{100, 100};  // size beyond the anchors' span, reference units
     void VisitFields(FieldVisitor& v) override;
+    RectPlacement Placement() const { return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}; }
     // The rectangle on screen in pixels (origin bottom-left), from the parents' rectangles and
     // the object's scale. Cheap enough per frame: a walk up the parents.
     Rect ScreenRect() const;
+};
+
+// On the object of a RectTransform: the placement used instead while the screen is portrait
+// (taller than wide), for widgets that must move to fit a phone held upright.
+class PortraitLayout : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition{};
+    Vec2 sizeDelta{100, 100};
+    void VisitFields(FieldVisitor& v) override;
+};
+
+// On the object of a RectTransform: the widget is laid out inside the screen's safe area
+// (Screen::SafeArea) clipped to its parent, so corner buttons stay clear of notches.
+class SafeArea : public Component {
+public:
+    void VisitFields(FieldVisitor&) override {}
 };
 
 enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };

@@ -11,7 +11,7 @@ using Args = std::vector<std::string>;
 TEST(CommandLineTest, ReadsEveryOption) {
     CommandLineResult r = ParseCommandLine({"--headless", "--data-dir", "/d", "--seed", "18446744073709551615", "--config",
                                             "c.json", "--script", "s.txt", "--max-seconds", "2.5", "--screenshot", "p.png",
-                                            "--autoplay", "3", "--content", "/c"});
+                                            "--autoplay", "3", "--content", "/c", "--window", "720x1280"});
     ASSERT_EQ(r.error, "");
     const CommandLine& o = r.options;
     EXPECT_EQ(o.command, CommandLine::Command::Run);
@@ -24,6 +24,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.screenshotFile, "p.png");
     EXPECT_EQ(o.autoplayRuns, 3);
     EXPECT_EQ(o.contentDir, "/c");
+    EXPECT_EQ(o.windowWidth, 720);
+    EXPECT_EQ(o.windowHeight, 1280);
 
     CommandLineResult none = ParseCommandLine({});
     EXPECT_EQ(none.error, "");
@@ -54,6 +56,9 @@ TEST(CommandLineTest, RefusesBadLinesWithAReason) {
         {{"--data-dir", ""}, "--data-dir needs a value"},
         {{"--script"}, "--script needs a value"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
+        {{"--window", "720"}, "--window needs a size"},
+        {{"--window", "10x1280"}, "--window needs a size"},
+        {{"--window", "720x-5"}, "--window needs a size"},
         {{"run"}, "unknown option run"},
         {{"prefs", "--headless"}, "kovra prefs takes only --data-dir"},
     };

@@ -165,6 +165,9 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
                 break;
         }
     }
+    // Without a window manager a fullscreen switch or a resize may come with no event at all, or
+    // before the new size is known; asking every frame keeps the drawing and the layout in step.
+    UpdateSize();
     pointer.position = pointer_.Position();
     pointer.held = pointer_.Held();
     return open;
