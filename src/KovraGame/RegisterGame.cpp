@@ -28,7 +28,7 @@
 #include "platform/effects.h"
 #include "KovraSDK/KovraSDK.h"
 #include "KovraSDK/KovraSDKSplashScene.h"
-#include "KovraSDK/RateUsManager/RateUsManager.h"
+#include "KovraSDK/RateUsManager/InAppReviewManager.h"
 #include "KovraSDK/SettingButton/SettingButton.h"
 #include "KovraSDK/Utils/VersionText.h"
 #include "KovraSDK/StatManager/StatManager.h"
@@ -60,7 +60,7 @@ void RegisterGameComponents() {
     RegisterComponent<SettingButton>("SettingButton");
     RegisterComponent<SoundButton>("SoundButton");
     RegisterComponent<VersionText>("VersionText");
-    RegisterComponent<RateUsManager>("RateUsManager");
+    RegisterComponent<InAppReviewManager>("InAppReviewManager");
 
     // Vehicles, ragdolls and levels.
     RegisterComponent<Level>("Level");

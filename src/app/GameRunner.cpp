@@ -33,6 +33,7 @@
 #include "backends/sdl_gl/SdlMixerAudio.h"
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
+#include "backends/review/DesktopReview.h"
 #include "engine/SilentAudio.h"
 #include "platform/http.h"
 #if KOVRA_HAS_FFMPEG
@@ -103,6 +104,8 @@ void InstallBackends([[maybe_unused]] bool headless) {
 #if KOVRA_HAS_FFMPEG
     Backends::SetVideo(CreateFfmpegVideo());
 #endif
+    // Our own review flow: a five-star dialog when windowed, a log line when headless.
+    Review::SetService(CreateDesktopReviewService({"", "", headless, nullptr}));
 }
 
 void ConfigureAppInfo([[maybe_unused]] const JsonValue& settings) {
@@ -361,6 +364,7 @@ int RunGame(const CommandLine& options) {
     Backends::SetAudio(nullptr);
     Backends::SetFrontend(nullptr);
     Backends::SetVideo(nullptr);
+    Review::SetService(nullptr);
     return exitCode;
 }
 

@@ -7,7 +7,7 @@
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/SoundManager.h"
-#include "KovraSDK/RateUsManager/RateUsManager.h"
+#include "KovraSDK/RateUsManager/InAppReviewManager.h"
 #include "KovraSDK/SettingButton/SettingButton.h"
 #include "GameWorld.h"
 #include "platform/camera_rig.h"
@@ -64,7 +64,7 @@ TEST_F(RunScene, GameOverPaysBeforeAnyVideoAndTheRewardPaysTwiceMore) {
     EXPECT_FALSE(Shown("GameMenu"));
     EXPECT_EQ(TextOf("PlayerCoinText"), "1000");  // counters start from their old values
     EXPECT_EQ(TextOf("WinCoinText"), "0");
-    EXPECT_EQ(RateUsManager::Instance()->Requests(), 1);
+    EXPECT_EQ(PreferenceStore::GetInt(InAppReviewManager::REVIEW_COUNTER_KEY, 0), 1);
     EXPECT_TRUE(LogContains("LogFinishLevel"));
     StepSeconds(2.2f);
     EXPECT_EQ(TextOf("PlayerCoinText"), "1500");

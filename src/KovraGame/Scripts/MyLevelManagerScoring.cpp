@@ -11,7 +11,7 @@
 #include "KovraGame/Scripts/RunningNumber.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
-#include "KovraSDK/RateUsManager/RateUsManager.h"
+#include "KovraSDK/RateUsManager/InAppReviewManager.h"
 #include "KovraSDK/StatManager/StatManager.h"
 #include "KovraSDK/StatManager/StatManagerConstants.h"
 
@@ -73,7 +73,7 @@ void MyLevelManager::OnGameOver() {
     if (MyTruck* truck = myTruck.Get()) truck->StopEngineSound();
     CheckAndShowTrialPlay();
     StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
-    RateUsManager::Instance()->RequestReview();
+    InAppReviewManager::Instance()->RequestReview();
 }
 
 void MyLevelManager::OnWinRewardCoins() {

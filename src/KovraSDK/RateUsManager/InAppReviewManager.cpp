@@ -1,0 +1,50 @@
+#include "KovraSDK/RateUsManager/InAppReviewManager.h"
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "platform/review.h"
+
+namespace kovra {
+
+namespace {
+std::function<int()>& ThresholdSourceSlot() {
+    static std::function<int()> source;
+    return source;
+}
+}  // namespace
+
+void InAppReviewManager::SetThresholdSource(std::function<int()> source) { ThresholdSourceSlot() = std::move(source); }
+
+int InAppReviewManager::Threshold() {
+    const std::function<int()>& source = ThresholdSourceSlot();
+    return source ? source() : DEFAULT_RATE_APP_STARTED_NUMBER;
+}
+
+void InAppReviewManager::RequestReview() {
+    int stored = PreferenceStore::GetInt(REVIEW_COUNTER_KEY, 0);
+    int count = stored == INT_MAX ? INT_MAX : stored + 1;  // stops at the limit instead of wrapping
+    // Saved before the threshold test: a run that ends while the service is away still counts.
+    PreferenceStore::SetInt(REVIEW_COUNTER_KEY, count);
+    PreferenceStore::Save();
+    if (count > Threshold()) RequestReviewNow();
+}
+
+void InAppReviewManager::RequestReviewNow() {
+    // The completion owns the client until it has run; each request has a client of its own.
+    std::shared_ptr<ReviewClient> client = Review::CreateClient();
+    if (!client) {
+        Log::Info(std::string("RequestReview fail with ") + ReviewErrorName(ReviewErrorCode::ServiceUnavailable));
+        return;
+    }
+    client->RequestReviewFlow([client](ReviewErrorCode error, ReviewInfo info) {
+        if (error != ReviewErrorCode::NoError) {
+            Log::Info(std::string("RequestReview fail with ") + ReviewErrorName(error));
+            return;
+        }
+        client->LaunchReviewFlow(info, [client] {});
+    });
+}
+
+}  // namespace kovra
