@@ -199,12 +199,13 @@ TEST_F(CountDown, AnEarlierStartsPicturesAndStopStillComeDueAfterARestart) {
     countDown->StartCountDown();  // B at 1.5
     At(1.7f);
     EXPECT_EQ(Shown(), "3");  // B's 3 (A's 2 came due at 1.0 while cleared)
+    // One digit at a time: each picture that comes up takes the one showing down.
     At(2.2f);
-    EXPECT_EQ(Shown(), "31");  // A's 1 at 2.0, running again
+    EXPECT_EQ(Shown(), "1");  // A's 1 at 2.0, running again, in place of B's 3
     At(2.7f);
-    EXPECT_EQ(Shown(), "21");  // B's 2 at 2.5, B's 3 taken down
+    EXPECT_EQ(Shown(), "2");  // B's 2 at 2.5 in place of A's 1
     At(3.2f);
-    EXPECT_EQ(Shown(), "2");  // A's 1 taken down at 3.0
+    EXPECT_EQ(Shown(), "2");  // A's own hide at 3.0 leaves B's 2 alone
     EXPECT_FALSE(countDown->isRunning);  // A's stop at 3.0
     At(3.7f);
     EXPECT_EQ(Shown(), "");  // B's 1 came due at 3.5 after A's stop

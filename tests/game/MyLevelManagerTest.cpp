@@ -52,12 +52,14 @@ TEST_F(LevelRun, EachButtonOfARunLeadsToItsStateAndMenus) {
         {"CamButton", State::POSE, {"PoseMenu", "CamButton", "ResetButton"}},
         {"PoseOkButton", State::POWER, {"PowerMenu", "CamButton", "ResetButton"}},
         {"PowerGoButton", State::GO, {"GameMenu", "CamButton", "ResetButton", "JumpButton"}},
-        // The ragdoll is free from the frame after the press, and the jump button goes with it.
-        {"JumpButton", State::GO, {"GameMenu", "CamButton", "ResetButton"}},
+        // The ragdoll is free from the frame after the click, and the jump button goes with it.
+        {"JumpButton", State::GO, {"GameMenu", "CamButton", "ResetButton", "JumpButton"}},
+        {nullptr, State::GO, {"GameMenu", "CamButton", "ResetButton"}},
     };
     for (const Press& p : run) {
-        SCOPED_TRACE(p.button);
-        ASSERT_TRUE(Tap(p.button));  // a real press over the widget: nothing may cover it
+        SCOPED_TRACE(p.button ? p.button : "the next frame");
+        if (p.button) ASSERT_TRUE(Tap(p.button));  // a real press over the widget: nothing may cover it
+        else Step();
         EXPECT_EQ(Manager().currentState, p.state);
         EXPECT_EQ(ShownMenus(), p.shown);
     }
@@ -198,6 +200,59 @@ TEST_F(LevelRun, TutorialHintStopsTimeOnceAndTheJumpButtonStillReachesIt) {
 
     Manager().OnTutorialTrigger(Action::JUMP);  // once per installation
     EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+// Whatever the player presses and whenever, a run always has a way on: a jump zone only stops
+// time while the jump button can still answer it, that is during the drive with the rider on
+// the truck. Anywhere else the zone is passed by and the hint is kept for a later run.
+TEST_F(LevelRun, AJumpZoneStopsTimeOnlyWhileTheJumpCanAnswerIt) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> taps;  // before the rider reaches the zone
+        bool jumpFirst;                 // the jump pressed in the frame the rider enters the zone
+        bool stopsTime;
+    } cases[] = {
+        {"BeforeTheLaunch", {"StartButton", "PoseOkButton"}, false, false},
+        {"OnTheStartMenu", {}, false, false},
+        {"JumpedInTheSameFrame", {"StartButton", "PoseOkButton", "PowerGoButton"}, true, false},
+        {"AfterTheJump", {"StartButton", "PoseOkButton", "PowerGoButton", "JumpButton"}, false, false},
+        {"RiderOnTheTruck", {"StartButton", "PoseOkButton", "PowerGoButton"}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* b : c.taps) ASSERT_TRUE(Tap(b)) << b;
+        Step(2);
+        if (c.jumpFirst) Manager().OnGameJumpButton();
+        Manager().OnTutorialTrigger(Action::JUMP);
+        Step();
+        EXPECT_EQ(Time::TimeScale(), c.stopsTime ? 0.0f : 1.0f);
+        EXPECT_EQ(Manager().CurrentTutorialAction(), c.stopsTime ? Action::JUMP : Action::NIL);
+        EXPECT_EQ(MyLevelManager::IsTutorialFinished(), c.stopsTime);
+        EXPECT_EQ(Shown("TutorialMenu"), c.stopsTime);
+        if (c.stopsTime) {
+            EXPECT_TRUE(Tap("JumpButton")) << "the way on";
+        }
+        EXPECT_EQ(Time::TimeScale(), 1.0f);
+        Manager().OnReloadButton();
+        Step(2);  // the reload, then the new scene's first frame
+    }
+}
+
+// A first run jumped early, before the truck reaches level 1's jump zone: the rider flies
+// through the zone on its own and the run still ends with its result.
+TEST_F(LevelRun, AFirstRunJumpedBeforeTheZoneStillEnds) {
+    for (const char* b : {"StartButton", "PoseOkButton"}) ASSERT_TRUE(Tap(b)) << b;
+    auto* slider = Manager().powerSliderController->GetComponent<SliderController>();
+    slider->StopMove();
+    slider->slider->SetValue(0.8333332f);
+    ASSERT_TRUE(Tap("PowerGoButton"));
+    StepSeconds(0.5f);
+    ASSERT_TRUE(Tap("JumpButton"));
+    for (int frame = 0; frame < 60 * 60 && Manager().currentState == State::GO; ++frame) Step();
+    EXPECT_TRUE(LogContains("TutorialTrigger")) << "the rider passed the zone";
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(Manager().currentState, State::FINISH);
+    EXPECT_FALSE(MyLevelManager::IsTutorialFinished()) << "the hint is kept for a run that can use it";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "GameWorld.h"
+#include "KovraGame/Scripts/SoundManager.h"
 #include "platform/effects.h"
 
 namespace kovra::test {
@@ -66,9 +67,10 @@ TEST_F(RagdollTest, JumpBreaksTheFixedJointsAndThrowsTheMainBodyUp) {
     EXPECT_NEAR(restingY, 3, 0.05f);  // held against gravity by the joints
 
     ragdoll->JumpRagdoll();
-    EXPECT_FALSE(ragdoll->isAttachedToTruck());
+    EXPECT_TRUE(ragdoll->isAttachedToTruck()) << "the joints go at the end of the frame";
     EXPECT_FALSE(limb->IsBroken());
     Step();
+    EXPECT_FALSE(ragdoll->isAttachedToTruck());
     // 1000 / 20 kg = 50 m/s on the pelvis alone; the hinge then shares it with the chest.
     EXPECT_GT(pelvis->Position().y, restingY + 0.3f);
     EXPECT_GT(ragdoll->MainBody()->Velocity().y, 10);
@@ -126,6 +128,66 @@ TEST_F(RagdollTest, DeathWatchTimingFollowsFloatAccumulation) {
     StepSeconds(2);
     EXPECT_EQ(ragdoll->GetState(), MyRagdoll::State::DEAD);
 }
+
+// The death watch and the countdown on a still ragdoll at a steady frame rate: wake-ups keep
+// to the 0.2 s grid whatever the frame length, one countdown plays its three digits one at a
+// time, and nothing of it starts again once the run is finished.
+class DeathWatchAtFrameRate : public GameWorld, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeathWatchAtFrameRate, OneCountdownOneDigitAtATimeAndNoneAfterTheResult) {
+    const int fps = GetParam();
+    const float frame = 1.0f / static_cast<float>(fps);
+    Object* sound = CreateObject("Sound");
+    sound->AddComponent<AudioSource>();
+    sound->AddComponent<SoundManager>()->countDownSound = {"sounds/countdown.wav"};
+    MyLevelManager* manager = MakeController(State::GO, 0);
+    CountDownController* countDown = manager->countDownController.Get();
+    Object* digits[3];
+    for (int i = 0; i < 3; ++i) {
+        digits[i] = CreateObject(std::string(1, char('3' - i)), &countDown->GetObject());
+        digits[i]->SetActive(false);
+    }
+    countDown->image3 = digits[0];
+    countDown->image2 = digits[1];
+    countDown->image1 = digits[2];
+    MyRagdoll* ragdoll = SmallRagdoll("Ragdoll", nullptr, {0, 5, 0});
+    ragdoll->MainBody()->SetUseGravity(false);
+    Step(1, frame);
+    manager->startTime = Time::Now();
+    size_t beepsBefore = audio->played.size();
+
+    float watchStart = -1, countdownAt = -1, finishedAt = -1;
+    std::string seen;  // digits in the order they came up
+    std::string up;
+    for (int i = 0; i < fps * 12; ++i) {
+        Step(1, frame);
+        if (watchStart < 0 && ragdoll->GetState() == MyRagdoll::State::WAIT_DEAD) watchStart = Time::Now();
+        if (countdownAt < 0 && countDown->isRunning) countdownAt = Time::Now() - watchStart;
+        if (finishedAt < 0 && manager->currentState == State::FINISH) finishedAt = Time::Now() - watchStart;
+        std::string now;
+        for (Object* d : digits)
+            if (d->ActiveSelf()) now += d->Name();
+        ASSERT_LE(now.size(), 1u) << "digits " << now << " together at " << Time::Now() - watchStart << " s";
+        if (!now.empty() && now != up) {
+            seen += now;
+            EXPECT_TRUE(finishedAt < 0 || Time::Now() - watchStart < finishedAt + 0.25f)
+                << "digit " << now << " came up " << (Time::Now() - watchStart - finishedAt) << " s after the result";
+        }
+        up = now;
+    }
+    ASSERT_GE(finishedAt, 0);
+    EXPECT_EQ(seen, "321");
+    EXPECT_EQ(audio->played.size() - beepsBefore, 3u) << "three beeps, none over the result";
+    // The first OnWaitDead at the 6th wake-up, the end at the 20th, each within a frame of its due time.
+    EXPECT_GE(countdownAt, 1.2f - 1e-4f);
+    EXPECT_LE(countdownAt, 1.2f + frame + 1e-4f);
+    EXPECT_GE(finishedAt, 4.0f - 1e-4f);
+    EXPECT_LE(finishedAt, 4.0f + frame + 1e-4f);
+    EXPECT_FALSE(countDown->isRunning);
+}
+
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DeathWatchAtFrameRate, ::testing::Values(20, 24, 30, 45, 50, 60, 75, 120, 144, 240),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "fps"; });
 
 TEST_F(RagdollTest, MovingAgainReturnsToAliveAndClearsTheCountdown) {
     MyLevelManager* manager = MakeController(State::GO, 3);

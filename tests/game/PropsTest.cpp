@@ -207,6 +207,9 @@ TEST_F(PropsTest, TutorialZoneFiresOnceForARagdollBone) {
     auto* tutorial = zone->AddComponent<TutorialTrigger>();
     tutorial->action = TutorialTrigger::Action::JUMP;
     MyTruck* truck = Truck({30, 0, 0}, 1);
+    MyRagdoll* rider = truck->availableRagdolls[0].Get();
+    rider->MainBody()->GetObject().AddComponent<FixedJoint>()->connectedBody = truck->GetObject().GetComponent<RigidBody>();
+    manager->myRagdoll = rider;  // the hint waits for a rider still on the truck
     Step();
     tutorial->OnTriggerEnter(*truck->GetObject().GetComponent<Collider>());
     EXPECT_FALSE(tutorial->IsTriggerFired());

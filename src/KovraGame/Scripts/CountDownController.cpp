@@ -21,12 +21,21 @@ void CountDownController::StartCountDown() {
 
 Sequence CountDownController::ShowImage(float delay, ObjectRef picture) {
     co_await WaitSeconds{delay};
+    uint32_t shown = 0;
     if (isRunning) {
+        // One digit at a time: the one coming up takes the others down. A picture's own wait
+        // may end a frame after the next one's, and an earlier start's pictures still come due.
+        for (const ObjectRef* other : {&image3, &image2, &image1})
+            if (Object* o = other->Get(); o && *other != picture) o->SetActive(false);
         if (Object* o = picture.Get()) o->SetActive(true);
+        shown = ++lastShown_;
         if (SoundManager::instance) SoundManager::instance->PlayCountDownSound();
     }
     co_await WaitSeconds{interval};
-    if (Object* o = picture.Get()) o->SetActive(false);
+    // Taken down unless a later picture came up since (which took this one down, or is this
+    // same picture shown again by a later start and must stay).
+    if (shown != 0 && shown == lastShown_)
+        if (Object* o = picture.Get()) o->SetActive(false);
 }
 
 Sequence CountDownController::StopCountDownDelay(float delay) {

@@ -1,7 +1,9 @@
 // The 3-2-1 countdown shown while the ragdoll lies still before the run ends. Pending pictures
 // appear only while `isRunning` is set, so clearing it (the ragdoll moved again) hides the rest.
-// Sequences of an earlier start are never cancelled. Main thread only.
+// Sequences of an earlier start are never cancelled; one digit shows at a time. Main thread only.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/engine.h"
 
@@ -23,6 +25,7 @@ public:
 
 private:
     float interval = 1.0f;
+    uint32_t lastShown_ = 0;  // counts pictures brought up, so a stale hide leaves a newer one alone
 };
 
 }  // namespace kovra

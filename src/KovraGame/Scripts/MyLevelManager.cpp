@@ -217,6 +217,7 @@ void MyLevelManager::OnDebugAddCoin() {
 }
 
 void MyLevelManager::OnWaitDead() {
+    if (currentState != State::GO) return;  // a finished run plays no countdown
     CountDownController* countDown = countDownController.Get();
     if (countDown && !countDown->isRunning) countDown->StartCountDown();
 }

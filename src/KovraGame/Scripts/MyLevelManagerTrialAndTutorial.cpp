@@ -1,6 +1,7 @@
 // The controller's trial-play offer and tutorial hint. The cameras live in
 // MyLevelManagerCamera.cpp, damage and the end of the run in MyLevelManagerScoring.cpp.
 #include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 
@@ -36,6 +37,12 @@ void MyLevelManager::OnTrialPlaySkipButton() {
 
 void MyLevelManager::OnTutorialTrigger(TutorialTrigger::Action action) {
     if (action != TutorialTrigger::Action::JUMP || IsTutorialFinished()) return;
+    // Time stops only while the jump button can answer the hint: during the drive, with the
+    // rider still held on the truck. A rider already thrown (even in this frame) or a zone met
+    // outside the drive would leave time stopped with no button to go on; the hint then waits
+    // for a later run.
+    MyRagdoll* ragdoll = myRagdoll.Get();
+    if (currentState != State::GO || !ragdoll || !ragdoll->IsHeldByJoints()) return;
     Time::SetTimeScale(0);
     currentTutorialAction = TutorialTrigger::Action::JUMP;
     SetShown(TutorialMenu, true);

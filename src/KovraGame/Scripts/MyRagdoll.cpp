@@ -1,5 +1,7 @@
 #include "KovraGame/Scripts/MyRagdoll.h"
 
+#include <algorithm>
+
 #include "KovraGame/Scripts/CountDownController.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "platform/physics.h"
@@ -16,10 +18,28 @@ bool HasLiveFixedJoint(const Object& node) {
     return false;
 }
 
-void BreakFixedJoints(Object& node) {
-    for (Component* c : node.Components())
-        if (auto* joint = dynamic_cast<FixedJoint*>(c); joint && !joint->IsBroken()) joint->Break();
-    for (Object* child : node.Children()) BreakFixedJoints(*child);
+// Lets go at once (the rest of this frame's steps fly free) and removes the components at the
+// end of the frame. Returns how many joints were still holding.
+// Seconds of game clock from now to `due`. The clock adds up 32-bit frame times, so a frame that
+// lands a hair before the due time (ten 0.02 s frames make 0.19999999 s) counts as on time.
+float SecondsUntil(double due) {
+    constexpr double ON_TIME = 1e-5;
+    return static_cast<float>(std::max(0.0, due - ON_TIME - Time::NowPrecise()));
+}
+
+int BreakFixedJoints(Object& node) {
+    int broken = 0;
+    for (Component* c : node.Components()) {
+        if (auto* joint = dynamic_cast<FixedJoint*>(c)) {
+            if (!joint->IsBroken()) {
+                joint->Break();
+                ++broken;
+            }
+            Destroy(joint);
+        }
+    }
+    for (Object* child : node.Children()) broken += BreakFixedJoints(*child);
+    return broken;
 }
 }  // namespace
 
@@ -47,10 +67,12 @@ void MyRagdoll::SetKinematicRecursive(Object* node, bool isKinematic) {
     for (Object* child : node->Children()) SetKinematicRecursive(child, isKinematic);
 }
 
-bool MyRagdoll::isAttachedToTruck() const { return HasLiveFixedJoint(GetObject()); }
+bool MyRagdoll::IsHeldByJoints() const { return HasLiveFixedJoint(GetObject()); }
+
+bool MyRagdoll::isAttachedToTruck() const { return releasedFrame_ == Time::FrameCount() || IsHeldByJoints(); }
 
 void MyRagdoll::JumpRagdoll() {
-    BreakFixedJoints(GetObject());
+    if (BreakFixedJoints(GetObject()) > 0) releasedFrame_ = Time::FrameCount();
     if (RigidBody* body = mainRigidBody.Get()) body->AddForce(Vec3::Up() * JUMP_IMPULSE, ForceMode::Impulse);
 }
 
@@ -73,10 +95,16 @@ void MyRagdoll::OnPhysicsStep() {
 Sequence MyRagdoll::CountDownToDie() {
     // 32-bit accumulation on purpose: the fifth sum is exactly 1 (not past it) and the twentieth
     // just above 4, which places the first OnWaitDead at the 6th wake-up and the end at the 20th.
+    // Each wake-up is due on the watch's own 0.2 s grid, not 0.2 s after the previous one: a
+    // wait resumes up to a frame late, and twenty late waits at a low frame rate would carry the
+    // end of the run past the countdown's three seconds.
     float timepass = 0;
     const float step = WATCH_STEP;
+    const double watchStart = Time::NowPrecise();
+    int wakeUps = 0;
     while (state == State::WAIT_DEAD) {
-        co_await WaitSeconds{step};
+        ++wakeUps;
+        co_await WaitSeconds{SecondsUntil(watchStart + wakeUps * static_cast<double>(step))};
         timepass = timepass + step;
         MyLevelManager* manager = MyLevelManager::instance;
         if (MainSpeed() > deadVelocity) {

@@ -26,10 +26,14 @@ public:
     // Depth first, parent before children: kinematic flag, then angular drag, then drag.
     void SetKinematicRecursive(Object* node, bool isKinematic);
     void SetKinematic(bool isKinematic) { SetKinematicRecursive(&GetObject(), isKinematic); }
-    // Removes every fixed joint on the ragdoll and throws the main body upward.
+    // Removes every fixed joint on the ragdoll and throws the main body upward. The joints stop
+    // holding at once; their components are destroyed at the end of the frame.
     void JumpRagdoll();
-    // True while at least one fixed joint exists on the root or below it.
+    // True while at least one fixed joint exists on the root or below it: through the rest of
+    // the frame of the jump, false from the next frame on.
     bool isAttachedToTruck() const;
+    // True while a fixed joint still holds the ragdoll (false at once after the jump).
+    bool IsHeldByJoints() const;
     Sequence CountDownToDie();
 
     State GetState() const { return state; }
@@ -44,6 +48,7 @@ private:
 
     State state = State::ALIVE;
     float startDelay = 2;
+    int64_t releasedFrame_ = -1;  // frame in which the jump removed joints
 };
 
 // A bone that counts for damage: every hard impact during GO is reported to the controller and
