@@ -136,6 +136,7 @@ public:
 
     // ---- trial play offer (MyLevelManagerTrialAndTutorial.cpp) ----
     void CheckAndShowTrialPlay();
+    static int TrialPlayChance(int playCount);  // percent, by the stored play count
     void OnTrialPlayOkButton();
     void TrailPlayRewarded();
     void OnTrialPlaySkipButton();

@@ -1,16 +1,64 @@
 // The controller's trial-play offer and tutorial hint. The cameras live in
 // MyLevelManagerCamera.cpp, damage and the end of the run in MyLevelManagerScoring.cpp.
+#include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 
 namespace kovra {
 
 // ---- trial play offer ----
 
-// No offer is drawn yet; the popup stays hidden.
-void MyLevelManager::CheckAndShowTrialPlay() {}
+int MyLevelManager::TrialPlayChance(int playCount) {
+    switch (playCount) {
+        case 1: return 0;
+        case 3:
+        case 6: return 100;
+        default: return 33;
+    }
+}
+
+namespace {
+// The templates of a list whose numbers are not in `owned`, in list order.
+template <class T, class Number>
+std::vector<const T*> Locked(const std::vector<TemplateRef>& list, const std::vector<int>& owned, Number numberOf) {
+    std::vector<const T*> locked;
+    for (const TemplateRef& t : list)
+        if (const T* item = t.GetComponent<T>(); item && !MyShopManager::Contains(owned, numberOf(*item)))
+            locked.push_back(item);
+    return locked;
+}
+
+template <class T>
+const T* Pick(const std::vector<const T*>& items) {
+    return items[static_cast<size_t>(Random::Range(0, static_cast<int>(items.size())))];
+}
+}  // namespace
+
+void MyLevelManager::CheckAndShowTrialPlay() {
+    int chance = TrialPlayChance(MyShopManager::PlayCount());
+    // Drawn for every chance: 0 never offers, 100 always passes.
+    if (Random::Range(0, 100) >= chance) return;
+    if (!AdsManager::Instance()->IsRewardedAdReady()) return;
+    auto vehicleNo = [](const TruckAndRagdoll& t) { return t.vehcileNo; };
+    auto levelNo = [](const Level& l) { return l.levelNo; };
+    std::vector<const TruckAndRagdoll*> vehicles =
+        Locked<TruckAndRagdoll>(truckAndRagdollPrefabList, MyShopManager::UnlockedVehciles(), vehicleNo);
+    if (vehicles.empty()) return;
+    std::vector<const Level*> levels = Locked<Level>(levelPrefabList, MyShopManager::UnlockedLevels(), levelNo);
+    const TruckAndRagdoll* vehicle = Pick(vehicles);
+    // Every level owned: any level will do, owned ones included.
+    if (levels.empty()) levels = Locked<Level>(levelPrefabList, {}, levelNo);
+    if (levels.empty()) return;  // no level templates at all
+    const Level* level = Pick(levels);
+    if (Text* name = trialPlayVechileName.Get()) name->text = vehicle->vechileName;
+    if (Image* image = trialPlayVechileImage.Get()) image->picture = vehicle->thumbnail;
+    MyShopManager::SetTrialPlayVechile(vehicle->vehcileNo);
+    MyShopManager::SetTrialPlayLevel(level->levelNo);
+    SetShown(popupTrialPlay, true);
+}
 
 void MyLevelManager::OnTrialPlayOkButton() {
     AdsManager* ads = AdsManager::Instance();
