@@ -5,6 +5,7 @@
 #include "KovraGame/Scripts/CountDownController.h"
 #include "KovraGame/Scripts/InputHandler.h"
 #include "KovraGame/Scripts/KovraButtonScale.h"
+#include "KovraGame/Scripts/ReloadConfirm.h"
 #include "KovraGame/Scripts/RunningNumber.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
@@ -23,6 +24,7 @@
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "KovraGame/Scripts/VehcileItem.h"
+#include "KovraGame/Scripts/ViewButtonLabel.h"
 #include "KovraGame/Scripts/motionStretch.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 #include "platform/effects.h"
@@ -52,6 +54,8 @@ void RegisterGameComponents() {
     RegisterComponent<SoundManager>("SoundManager");
     RegisterComponent<AngelSelector>("AngelSelector");
     RegisterComponent<BackKey>("BackKey");
+    RegisterComponent<ReloadConfirm>("ReloadConfirm");
+    RegisterComponent<ViewButtonLabel>("ViewButtonLabel");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
     RegisterComponent<RandomImage>("RandomImage");

@@ -10,6 +10,7 @@ void RegisterEngineComponents() {
     RegisterComponent<RectTransform>("RectTransform");
     RegisterComponent<PortraitLayout>("PortraitLayout");
     RegisterComponent<SafeArea>("SafeArea");
+    RegisterComponent<NoticeText>("NoticeText");
     RegisterComponent<Text>("Text");
     RegisterComponent<Image>("Image");
     RegisterComponent<RawImage>("RawImage");

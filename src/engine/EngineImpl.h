@@ -90,6 +90,10 @@ struct EngineState {
     int screenHeight = 720;
     int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;  // insets, pixels
 
+    // The latest notice for the player (Ui::ShowNotice) and how many have been posted.
+    std::string notice;
+    uint64_t noticeCount = 0;
+
     // Sequences.
     std::vector<SequenceEntry> sequences;
     std::vector<SequenceEntry> newSequences;  // started during step 6, merged after it

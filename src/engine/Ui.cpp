@@ -189,7 +189,32 @@ void HitWalk(Object* o, Vec2 p, Object*& hit) {
 }
 }  // namespace
 
+void NoticeText::OnFrame() {
+    Text* text = GetObject().GetComponent<Text>();
+    if (!text) return;
+    const EngineState& s = State();
+    if (s.noticeCount != seen_) {
+        seen_ = s.noticeCount;
+        text->text = s.notice;
+        age_ = 0;
+    } else if (age_ >= 0) {
+        age_ += Time::UnscaledDeltaTime();
+        if (age_ >= seconds) {
+            text->text.clear();
+            age_ = -1;
+        }
+    }
+}
+
 namespace Ui {
+void ShowNotice(const std::string& text) {
+    Log::Info("Notice: " + text);
+    EngineState* s = StateOrNull();  // none in tests of the services alone
+    if (!s) return;
+    s->notice = text;
+    ++s->noticeCount;
+}
+
 Object* HitTest(Vec2 p) {
     std::vector<std::pair<int, Object*>> canvases;
     for (Object* r : RootObjects())

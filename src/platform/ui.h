@@ -156,7 +156,23 @@ public:
     void OnPointerUp(const PointerEvent& e) override;
 };
 
+// On a Text widget: shows the latest notice (Ui::ShowNotice) for `seconds` of unscaled frame
+// time, then clears it; unscaled, so a notice also fades while the game clock is held.
+class NoticeText : public Component {
+public:
+    float seconds = 3.5f;
+    void VisitFields(FieldVisitor& v) override { v.Field("seconds", seconds); }
+    void OnFrame() override;
+
+private:
+    uint64_t seen_ = 0;
+    float age_ = -1;  // seconds the current notice has been up, -1 when none
+};
+
 namespace Ui {
+// A short message for the player, such as a link that cannot open; the scene's NoticeText
+// shows it. Main thread only (other threads post it through MainThread::Post).
+void ShowNotice(const std::string& text);
 // The topmost live widget under a screen point that takes the pointer (raycastTarget), or nullptr.
 Object* HitTest(Vec2 screenPoint);
 // The live button whose object is named `name`, or that has a binding to the handler `name`,

@@ -37,6 +37,7 @@ const std::vector<MenuScreen>& Screens() {
         {"power", {"PowerMenu", "CamButton", "ResetButton"}, nullptr},
         {"drive", {"GameMenu", "JumpButton", "CamButton", "ResetButton"}, nullptr},
         {"tutorial", {"GameMenu", "JumpButton", "CamButton", "ResetButton", "TutorialMenu", "TutorialBackground", "TutorialHandHolder"}, nullptr},
+        {"reload confirm", {"GameMenu", "JumpButton", "CamButton", "ResetButton", "popupReloadConfirm"}, "popupReloadConfirm"},
         {"result", {"WinMenu", "WinRewardCoinButton", "WinSkipButton"}, nullptr},
         {"result rewarded", {"WinMenu", "WinContinueButton"}, nullptr},
         {"trial offer", {"WinMenu", "WinRewardCoinButton", "WinSkipButton", "popupTrialPlay"}, "popupTrialPlay"},

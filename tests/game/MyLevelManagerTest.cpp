@@ -66,6 +66,7 @@ TEST_F(LevelRun, EachButtonOfARunLeadsToItsStateAndMenus) {
     EXPECT_EQ(LogCount("slider value="), 1u);
     EXPECT_EQ(MyLevelManager::SelectedCam(), "Wide");
 
+    Manager().OnDamage(50);  // a run that pays: the video is offered
     Manager().OnGameOver();  // the ragdoll's death watch ends the run
     Step();
     EXPECT_EQ(Manager().currentState, State::FINISH);
@@ -114,6 +115,7 @@ TEST_F(LevelRun, ReloadDuringGoLogsTheEndAsksForTheInterstitialAndRestarts) {
     ASSERT_EQ(Manager().currentState, State::GO);
 
     ASSERT_TRUE(Tap("ResetButton"));
+    ASSERT_TRUE(Tap("ReloadConfirmOkButton"));  // during a drive the player confirms first
     EXPECT_EQ(LogCount("LogFinishLevel ns_game_end_level level=1001"), 1u);
     EXPECT_EQ(LogCount("AdsManager: ShowInterstitial ad_unit_name=level location="), 1u);
     Step();

@@ -67,7 +67,8 @@ void MyLevelManager::OnGameOver() {
     RunCounter(WinCoinText.Get(), 0, coin);
     RunCounter(WinDamageText.Get(), 0, damageCount);
     SetShown(WinContinueButton, false);
-    SetShown(WinRewardCoinButton, true);
+    // Three times nothing is still nothing: a run that paid 0 is not offered the video.
+    SetShown(WinRewardCoinButton, coin > 0);
     SetShown(WinSkipButton, true);
     if (SoundManager::instance) SoundManager::instance->PlayWinSound();
     if (MyTruck* truck = myTruck.Get()) truck->StopEngineSound();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/json.h"
+#include "platform/ui.h"
 
 namespace kovra {
 
@@ -65,7 +66,8 @@ std::string SettingButton::PrivacyPolicyUrl() {
 void SettingButton::OnInfoButton() {
     // Read at each press: a small file, and a press is rare.
     std::string url = PrivacyPolicyUrl();
-    if (!url.empty()) App::OpenUrl(url);
+    if (url.empty()) Ui::ShowNotice("The privacy page is not available right now");
+    else App::OpenUrl(url);  // says so on screen itself when the page cannot open
 }
 
 // ---- SoundButton ----

@@ -16,6 +16,7 @@
 #include "platform/json.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
 
 extern char** environ;
 
@@ -94,9 +95,17 @@ namespace App {
 const std::string& Version() { return Config().version; }
 const std::string& Identifier() { return Config().identifier; }
 
+namespace {
+// The player sees why nothing opened: a link that does nothing is taken for a frozen game.
+std::string CannotOpenNotice(const std::string& url) {
+    return "Could not open " + (url.size() > 60 ? url.substr(0, 57) + "..." : url);
+}
+}  // namespace
+
 bool OpenUrl(const std::string& url) {
     if (!IsOpenableUrl(url)) {
         Log::Error("App.OpenUrl: refused \"" + url.substr(0, 200) + "\": only http, https, market and itms-apps addresses open");
+        Ui::ShowNotice("This link cannot be opened");
         return false;
     }
     if (IsHeadless()) {
@@ -110,13 +119,20 @@ bool OpenUrl(const std::string& url) {
     int rc = posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ);
     if (rc != 0) {
         Log::Error("App.OpenUrl: cannot start xdg-open (" + std::string(strerror(rc)) + ")");
+        Ui::ShowNotice(CannotOpenNotice(url) + ": no web browser found");
         return false;
     }
-    // The opener returns quickly; reap it off the main thread so it leaves no zombie.
-    std::thread([pid] {
+    // The opener returns quickly; reap it off the main thread so it leaves no zombie. It exits
+    // non-zero when nothing can show the address: the player is told on the main thread.
+    std::thread([pid, notice = CannotOpenNotice(url)] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            MainThread::Post([notice] {
+                Log::Error("App.OpenUrl: the opener found nothing to show the address");
+                Ui::ShowNotice(notice);
+            });
     }).detach();
     Log::Info("App.OpenUrl: " + url);
     return true;
