@@ -22,6 +22,8 @@
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
+#include "KovraGame/Scripts/ReplayPlayer.h"
+#include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "KovraGame/Scripts/VehcileItem.h"
 #include "KovraGame/Scripts/ViewButtonLabel.h"
@@ -85,6 +87,8 @@ void RegisterGameComponents() {
     RegisterComponent<motionStretch>("motionStretch");
     RegisterComponent<MyReceiver>("MyReceiver");
     RegisterComponent<TutorialTrigger>("TutorialTrigger");
+    RegisterComponent<RunRecorder>("RunRecorder");
+    RegisterComponent<ReplayPlayer>("ReplayPlayer");
     RegisterEffectsComponents();
 }
 

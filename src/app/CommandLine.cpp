@@ -32,6 +32,9 @@ const char* CommandLineHelp() {
            "  --autoplay N        a bot plays N runs\n"
            "  --content DIR       the content folder (default ./content, else the source tree's)\n"
            "  --window WxH        window size in pixels, also the screen of a headless run (default 1280x720)\n"
+           "  --record FILE       write each finished run's recording to FILE (see docs/replay-format.md)\n"
+           "  --replay FILE       play a recorded run back (no physics); quits at its end\n"
+           "  --export-mp4 OUT    with --replay: render the director's cut offscreen to an MP4 file and quit\n"
            "  --help              this text\n";
 }
 
@@ -71,6 +74,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             value(a, o.screenshotFile);
         } else if (a == "--content") {
             value(a, o.contentDir);
+        } else if (a == "--record") {
+            value(a, o.recordFile);
+        } else if (a == "--replay") {
+            value(a, o.replayFile);
+        } else if (a == "--export-mp4") {
+            value(a, o.exportMp4);
         } else if (a == "--seed") {
             uint64_t seed = 0;
             if (value(a, text) && !ReadNumber(text, seed)) r.error = "--seed needs a whole number from 0, not " + text;
@@ -100,6 +109,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             r.error = "unknown option " + a + " (see --help)";
         }
     }
+    if (r.error.empty() && !o.exportMp4.empty() && o.replayFile.empty()) r.error = "--export-mp4 needs --replay FILE";
+    if (r.error.empty() && !o.replayFile.empty() && (o.autoplayRuns || !o.recordFile.empty()))
+        r.error = "--replay plays a recording; it cannot be combined with --autoplay or --record";
     return r;
 }
 

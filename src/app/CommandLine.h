@@ -22,6 +22,9 @@ struct CommandLine {
     std::optional<int> autoplayRuns;
     std::string contentDir;   // empty: found next to the program (see ContentFolder)
     int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: 1280 x 720
+    std::string recordFile;   // --record: each finished run's recording is written here
+    std::string replayFile;   // --replay: plays a recording instead of the game
+    std::string exportMp4;    // --export-mp4 (with --replay): the director's cut as an MP4 file
 };
 
 struct CommandLineResult {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
 #include "engine/EngineCore.h"
@@ -228,8 +229,21 @@ int RunGame(const CommandLine& options) {
         if (!parsed.actions.empty()) lastScriptTime = parsed.actions.back().time;
         script.emplace(std::move(parsed.actions));
     }
+    std::unique_ptr<ReplaySession> replay;
+    std::string replayFolder;  // a replay's own settings folder, removed at the end
+    if (!options.replayFile.empty()) {
+        replay = CreateReplaySession(options.replayFile, options.exportMp4, error);
+        if (!replay) {
+            std::fprintf(stderr, "kovra: %s\n", error.c_str());
+            return 2;
+        }
+    }
     std::string dataFolder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
     std::error_code ec;
+    if (replay) {
+        replayFolder = (fs::temp_directory_path(ec) / ("kovra-replay-" + std::to_string(std::random_device{}()))).string();
+        dataFolder = replayFolder;
+    }
     fs::create_directories(dataFolder, ec);
     if (!fs::is_directory(dataFolder, ec)) {
         std::fprintf(stderr, "kovra: cannot create the data folder %s\n", dataFolder.c_str());
@@ -299,8 +313,16 @@ int RunGame(const CommandLine& options) {
             bot = CreateAutoplayBot(*options.autoplayRuns);
             if (!bot) Log::Error("--autoplay: this program has no autoplay bot yet; playing without it");
         }
+        ConfigureRecording(options.recordFile);
         std::string firstScene = settings.GetString("firstScene", "Splash");
-        if (!core.LoadSceneNow(firstScene)) {
+        if (replay) {
+            if (!replay->Start(core, error)) {
+                std::fprintf(stderr, "kovra: --replay %s: %s\n", options.replayFile.c_str(), error.c_str());
+                Backends::SetAudio(nullptr);
+                Backends::SetFrontend(nullptr);
+                return 2;
+            }
+        } else if (!core.LoadSceneNow(firstScene)) {
             Log::Error("kovra: cannot load the first scene \"" + firstScene + "\"");
             Backends::SetAudio(nullptr);
             Backends::SetFrontend(nullptr);
@@ -308,7 +330,7 @@ int RunGame(const CommandLine& options) {
         }
 
         double limit = options.maxSeconds ? *options.maxSeconds : 1e300;
-        if (headless && !options.maxSeconds && !bot) {
+        if (headless && !options.maxSeconds && !bot && !replay) {
             limit = std::max(DEFAULT_HEADLESS_SECONDS, lastScriptTime + 1.0);
             std::printf("kovra: headless run of at most %s s of game frames (--max-seconds S to change)\n",
                         FormatFloat(static_cast<float>(limit)).c_str());
@@ -331,10 +353,20 @@ int RunGame(const CommandLine& options) {
                 dt = std::chrono::duration<float>(now - last).count();
                 last = now;
             }
+            if (replay) dt = replay->FrameSeconds(dt);
             core.Frame(dt);
             elapsed += dt;
             ++frames;
+            bool replayOk = true;
+            if (replay) {
+                replay->AfterFrame(core);
+                if (replay->Finished(replayOk)) {
+                    if (!replayOk) exitCode = 1;
+                    break;
+                }
+            }
         }
+        FlushRecording();
         if (!options.screenshotFile.empty()) {
             if (Frontend* f = Backends::FrontendOrNull()) {
                 if (!f->Screenshot(options.screenshotFile)) exitCode = 1;
@@ -346,6 +378,7 @@ int RunGame(const CommandLine& options) {
 #if KOVRA_HAS_NET
         Http::Shutdown();  // requests still in flight are dropped before the engine goes
 #endif
+        if (replay) replay->PrintSummary();
         bool saved = PreferenceStore::Save();
         if (!saved) exitCode = 1;
         std::string scene = Scenes::ActiveName();
@@ -365,6 +398,7 @@ int RunGame(const CommandLine& options) {
     Backends::SetFrontend(nullptr);
     Backends::SetVideo(nullptr);
     Review::SetService(nullptr);
+    if (!replayFolder.empty()) fs::remove_all(replayFolder, ec);
     return exitCode;
 }
 

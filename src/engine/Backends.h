@@ -94,6 +94,7 @@ public:
 struct PointerState {
     Vec2 position;
     bool held = false;
+    float wheel = 0;  // wheel notches turned this frame, away from the player positive
 };
 
 // The window, its input and its drawing. Headless runs have none.

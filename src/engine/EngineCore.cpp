@@ -355,6 +355,7 @@ bool PointerWentDown() { return State().pointerWentDown; }
 bool PointerHeld() { return State().pointer.held; }
 bool PointerReleased() { return State().pointerReleased; }
 bool BackPressed() { return State().backPressed; }
+float WheelDelta() { return State().pointer.wheel; }
 }  // namespace Input
 
 // ---- backend.h ----

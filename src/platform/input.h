@@ -17,6 +17,8 @@ bool PointerHeld();
 bool PointerReleased();  // released during this frame
 // The back key (Escape on desktops, the back button on phones) went down during this frame.
 bool BackPressed();
+// Mouse wheel notches turned during this frame (away from the player positive); 0 without a wheel.
+float WheelDelta();
 }  // namespace Input
 
 }  // namespace kovra

@@ -144,6 +144,8 @@ public:
     Vec3 LocalScale() const { return localScale_; }
     void SetLocalPosition(Vec3 p);
     void SetLocalRotation(Quat r);
+    // Takes `r` as it is, without normalising again: a recorded rotation put back bit for bit.
+    void SetLocalRotationExact(Quat r) { localRotation_ = r; }
     void SetLocalScale(Vec3 s);
     Vec3 Position() const;
     Quat Rotation() const;

@@ -11,7 +11,7 @@ using Args = std::vector<std::string>;
 TEST(CommandLineTest, ReadsEveryOption) {
     CommandLineResult r = ParseCommandLine({"--headless", "--data-dir", "/d", "--seed", "18446744073709551615", "--config",
                                             "c.json", "--script", "s.txt", "--max-seconds", "2.5", "--screenshot", "p.png",
-                                            "--autoplay", "3", "--content", "/c", "--window", "720x1280"});
+                                            "--autoplay", "3", "--content", "/c", "--window", "720x1280", "--record", "r.kvr"});
     ASSERT_EQ(r.error, "");
     const CommandLine& o = r.options;
     EXPECT_EQ(o.command, CommandLine::Command::Run);
@@ -26,6 +26,11 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.contentDir, "/c");
     EXPECT_EQ(o.windowWidth, 720);
     EXPECT_EQ(o.windowHeight, 1280);
+    EXPECT_EQ(o.recordFile, "r.kvr");
+    CommandLineResult replay = ParseCommandLine({"--replay", "in.kvr", "--export-mp4", "out.mp4"});
+    EXPECT_EQ(replay.error, "");
+    EXPECT_EQ(replay.options.replayFile, "in.kvr");
+    EXPECT_EQ(replay.options.exportMp4, "out.mp4");
 
     CommandLineResult none = ParseCommandLine({});
     EXPECT_EQ(none.error, "");
@@ -61,6 +66,9 @@ TEST(CommandLineTest, RefusesBadLinesWithAReason) {
         {{"--window", "720x-5"}, "--window needs a size"},
         {{"run"}, "unknown option run"},
         {{"prefs", "--headless"}, "kovra prefs takes only --data-dir"},
+        {{"--export-mp4", "o.mp4"}, "--export-mp4 needs --replay FILE"},
+        {{"--replay", "r.kvr", "--autoplay", "2"}, "cannot be combined"},
+        {{"--replay"}, "--replay needs a value"},
     };
     for (const Case& c : cases) {
         CommandLineResult r = ParseCommandLine(c.args);

@@ -3,6 +3,7 @@
 
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "platform/physics.h"
 
@@ -27,6 +28,9 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     std::snprintf(magnitude, sizeof magnitude, "%.2f", static_cast<double>(m));
     Log::Info("transform=" + GetObject().Name() + "collision.impulse.magnitude = " + magnitude);
     manager->OnDamage(m);
+    RunRecorder* recorder = RunRecorder::instance;
+    if (recorder)
+        recorder->OnImpact(GetObject(), m, collision.contactCount > 0 ? collision.GetContact(0).point : GetObject().Position());
 
     if (bloodEffect.Empty()) return;
     float scale = BloodScale(m);
@@ -35,6 +39,7 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
         const ContactPoint& point = collision.GetContact(i);
         Object* effect = Instantiate(bloodEffect, point.point, FromToRotation(Vec3::Up(), point.normal));
         if (effect) effect->SetLocalScale({scale, scale, scale});
+        if (recorder) recorder->OnBloodBurst(point.point, scale);
     }
 }
 

@@ -110,6 +110,7 @@ void WindowFrontend::Resize(int width, int height) {
 bool WindowFrontend::PollEvents(PointerState& pointer) {
     escape_ = false;
     pointer_.BeginPoll();
+    pointer.wheel = 0;
     bool open = true;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -145,6 +146,9 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
                     if (e.type == SDL_MOUSEBUTTONDOWN) pointer_.Press(p);
                     else pointer_.Release(p);
                 }
+                break;
+            case SDL_MOUSEWHEEL:
+                pointer.wheel += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
                 break;
             case SDL_FINGERDOWN:
                 if (fingerId_ < 0) {

@@ -1,0 +1,230 @@
+// The replay of a run in the level scene: the recorder's steps are, bit for bit, the placements
+// the live run had; the player puts them back without stepping physics, and leaving it returns
+// the result screen exactly as it was. The director picks the hardest impacts.
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/ReplayDirector.h"
+#include "KovraGame/Scripts/ReplayPlayer.h"
+#include "KovraGame/Scripts/RunRecorder.h"
+#include "KovraGame/Scripts/SliderController.h"
+#include "GameWorld.h"
+#include "platform/camera_rig.h"
+
+namespace kovra::test {
+namespace {
+
+using State = MyLevelManager::State;
+
+// Reads the tracked objects' placements at the same moment of each step as the recorder: it is
+// created after the scene, so its physics-step hook runs right after the recorder's.
+class StepProbe : public Component {
+public:
+    std::vector<std::vector<ReplayPose>> steps;
+    std::vector<Object*> objects;
+    void OnPhysicsStep() override {
+        RunRecorder* r = RunRecorder::instance;
+        if (!r || r->Recording().TotalSteps() == seen_) return;
+        seen_ = r->Recording().TotalSteps();
+        if (objects.empty())
+            for (const std::string& path : r->Recording().Tracks())
+                objects.push_back(RunRecorder::ResolveTrack(path, *MyLevelManager::instance));
+        std::vector<ReplayPose>& poses = steps.emplace_back();
+        for (Object* o : objects) poses.push_back({o->LocalPosition(), o->LocalRotation()});
+    }
+
+private:
+    uint32_t seen_ = 0;
+};
+
+class ReplayScene : public GameWorld {
+protected:
+    void BeforeStart() override {
+        GameWorld::BeforeStart();
+        RegisterComponent<StepProbe>("StepProbe");
+    }
+    void SetUp() override {
+        GameWorld::SetUp();
+        MyLevelManager::SetIsTutorialFinished(true);
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+        probe = CreateObject("Probe")->AddComponent<StepProbe>();
+    }
+    MyLevelManager& M() { return *MyLevelManager::instance; }
+
+    // Launches at power 0.9, jumps after a second and plays until the result (or two minutes).
+    void PlayWholeRun() {
+        M().OnStartPlayButton();
+        M().OnPoseOkButton();
+        Step(3);
+        auto* slider = M().powerSliderController->GetComponent<SliderController>();
+        slider->StopMove();
+        slider->slider->SetValue(0.9f);
+        M().OnPowerGoButton();
+        for (int frame = 0; frame < 60 * 120 && M().currentState == State::GO; ++frame) {
+            if (frame == 70) M().OnGameJumpButton();
+            Step();
+        }
+        ASSERT_EQ(M().currentState, State::FINISH);
+        Step(2);
+    }
+
+    // Every tracked object's placement now, bit for bit equal to step `i` of the probe.
+    void ExpectSceneAtStep(size_t i) {
+        for (size_t t = 0; t < probe->objects.size(); ++t) {
+            ReplayPose now{probe->objects[t]->LocalPosition(), probe->objects[t]->LocalRotation()};
+            ASSERT_EQ(std::memcmp(&now, &probe->steps[i][t], sizeof now), 0) << "step " << i << " track " << t;
+        }
+    }
+
+    StepProbe* probe = nullptr;
+};
+
+TEST_F(ReplayScene, RecordedStepsAndTheReplayMatchTheLiveRunBitForBit) {
+    PlayWholeRun();
+    RunRecorder* recorder = RunRecorder::instance;
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_FALSE(recorder->IsRecording());  // stopped with the run
+    const RunRecording& rec = recorder->Recording();
+    ASSERT_EQ(static_cast<size_t>(rec.StepCount()), probe->steps.size());
+    ASSERT_GT(rec.StepCount(), 100);
+    // The rider's bones, the truck and the level's moving props are all tracked.
+    EXPECT_GT(rec.TrackCount(), 10);
+    ASSERT_EQ(rec.Setup().levelNo, 1);
+    for (Object* o : probe->objects) ASSERT_NE(o, nullptr);
+    for (int i = 0; i < rec.StepCount(); ++i)
+        ASSERT_EQ(std::memcmp(rec.Poses(i), probe->steps[static_cast<size_t>(i)].data(), sizeof(ReplayPose) * probe->objects.size()), 0)
+            << "step " << i;
+
+    // Every counted impact is an event naming its bone; rounded as the controller does, they add
+    // up to the run's damage.
+    long long damage = 0;
+    for (const ReplayEvent& e : rec.Events()) {
+        if (e.kind != ReplayEventKind::Impact) continue;
+        ASSERT_NE(e.track, ReplayEvent::NO_TRACK);
+        EXPECT_EQ(probe->objects[e.track]->GetComponent<RagdollRigidBody>() != nullptr, true);
+        damage += static_cast<long long>(std::nearbyint(e.magnitude));
+    }
+    EXPECT_EQ(damage, M().DamageCount());
+    bool jointBroke = false;
+    for (const ReplayEvent& e : rec.Events()) jointBroke |= e.kind == ReplayEventKind::JointBreak;
+    EXPECT_TRUE(jointBroke);  // the jump freed the rider
+
+    // Through the file and back, then played: each step's placement is put back exactly.
+    RunRecording decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeRecording(EncodeRecording(rec), decoded, error)) << error;
+    ReplayPlayer* player = ReplayPlayer::instance;
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(player->Begin(decoded, error)) << error;
+    for (int i = 0; i < rec.StepCount(); ++i) {
+        player->ApplyAt(static_cast<float>(i) * RunRecording::STEP_SECONDS);
+        ExpectSceneAtStep(static_cast<size_t>(i));
+    }
+    player->End();
+}
+
+TEST_F(ReplayScene, LeavingTheReplayReturnsTheResultScreenUnchanged) {
+    PlayWholeRun();
+    ReplayPlayer* player = ReplayPlayer::instance;
+    ASSERT_NE(player, nullptr);
+    Object* camera = &Camera::Main()->GetObject();
+    const Vec3 cameraAt = camera->Position();
+    const int damage = M().DamageCount(), coins = MyShopManager::PlayerCoin();
+    std::vector<std::pair<Object*, bool>> menus;
+    for (Object* child : FindObject("Canvas")->Children()) menus.emplace_back(child, child->ActiveSelf());
+    std::vector<ReplayPose> before;
+    for (Object* o : probe->objects) before.push_back({o->LocalPosition(), o->LocalRotation()});
+
+    player->OnReplayButton();
+    ASSERT_TRUE(player->IsPlaying());
+    EXPECT_FALSE(FindObject("WinMenu")->ActiveSelf());
+    EXPECT_TRUE(FindObject("ReplayMenu")->ActiveInHierarchy());
+    const float clock = Time::Now();
+    Step(30);
+    EXPECT_EQ(Time::Now(), clock);  // no game time, so no physics step, while it plays
+    EXPECT_NEAR(player->TimeSeconds(), 0.5f * player->Cut().SpeedAt(0), 0.3f);
+    // Slowest speed, the free camera turned and zoomed, a seek, a pause.
+    for (int i = 0; i < 5; ++i) player->OnReplaySlowerButton();
+    EXPECT_EQ(player->Speed(), 0.125f);
+    for (int i = 0; i < 9; ++i) player->OnReplayFasterButton();
+    EXPECT_EQ(player->Speed(), 2.0f);
+    player->SetCamera(ReplayPlayer::CameraMode::Orbit);
+    player->Orbit(40, 10);
+    player->OnReplayZoomInButton();
+    player->Seek(player->DurationSeconds() * 0.5f);
+    player->OnReplayPauseButton();
+    float paused = player->TimeSeconds();
+    Step(10);
+    EXPECT_EQ(player->TimeSeconds(), paused);
+    player->OnReplayExitButton();
+    EXPECT_FALSE(player->IsPlaying());
+    for (auto& [menu, active] : menus) EXPECT_EQ(menu->ActiveSelf(), active) << menu->Name();
+    for (size_t t = 0; t < probe->objects.size(); ++t) {
+        ReplayPose now{probe->objects[t]->LocalPosition(), probe->objects[t]->LocalRotation()};
+        EXPECT_EQ(std::memcmp(&now, &before[t], sizeof now), 0) << probe->objects[t]->Name();
+    }
+    Step();  // and the run's world goes on from there
+    EXPECT_EQ(Time::TimeScale(), 1);
+    EXPECT_GT(Time::Now(), clock);
+    EXPECT_TRUE(CameraBrain::Main()->Enabled());
+    EXPECT_LT(Vec3::Distance(camera->Position(), cameraAt), 0.5f);
+    EXPECT_EQ(M().DamageCount(), damage);
+    EXPECT_EQ(MyShopManager::PlayerCoin(), coins);
+    EXPECT_EQ(M().currentState, State::FINISH);
+}
+
+TEST_F(ReplayScene, ImpactsShowTheirDamageAndARecordingOfAnotherLevelIsRefused) {
+    PlayWholeRun();
+    ReplayPlayer* player = ReplayPlayer::instance;
+    const RunRecording& rec = RunRecorder::instance->Recording();
+    std::string error;
+    ASSERT_TRUE(player->Begin(rec, error)) << error;
+    player->SetCamera(ReplayPlayer::CameraMode::Follow);
+    int shown = 0;
+    for (int frame = 0; frame < 60 * 30 && player->TimeSeconds() < player->DurationSeconds(); ++frame) {
+        Step();
+        shown = std::max(shown, player->VisibleImpactTexts());
+    }
+    EXPECT_GT(shown, 0);
+    player->End();
+
+    // Same tracks but one names a bone that is not there.
+    std::vector<std::string> tracks = rec.Tracks();
+    tracks.back() = "V/9/9/9 Nobody";
+    RunRecording other;
+    other.Reset({2, 1, 0, 0}, tracks, 4);
+    other.BeginStep();
+    EXPECT_FALSE(player->Begin(other, error));
+    EXPECT_NE(error.find("does not fit level 2"), std::string::npos) << error;
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(FindObject("WinMenu")->ActiveSelf());
+}
+
+TEST(DirectorCutTest, CutsToTheHardestImpactsInTimeOrderWithoutOverlap) {
+    RunRecording r;
+    r.Reset({}, {"V/0 Pelvis"}, 1000);
+    const std::pair<uint32_t, float> impacts[] = {{50, 30}, {60, 500}, {200, 90}, {210, 80}, {400, 120}, {600, 5}, {700, 60}};
+    for (uint32_t s = 0; s < 800; ++s) {
+        r.BeginStep();
+        for (auto [step, magnitude] : impacts)
+            if (step == s) r.AddEvent({0, ReplayEventKind::Impact, 0, magnitude, {static_cast<float>(s), 0, 0}});
+    }
+    DirectorCut cut = BuildDirectorCut(r);
+    ASSERT_EQ(cut.shots.size(), 3u);
+    // 500 at 1.2 s, 120 at 8 s, 90 at 4 s; 80 overlaps the 90 and 30 the 500.
+    EXPECT_FLOAT_EQ(cut.shots[0].magnitude, 500);
+    EXPECT_FLOAT_EQ(cut.shots[1].magnitude, 90);
+    EXPECT_FLOAT_EQ(cut.shots[2].magnitude, 120);
+    EXPECT_FLOAT_EQ(cut.shots[0].impactTime, 1.2f);
+    EXPECT_EQ(cut.SpeedAt(1.2f), DirectorCut::SLOW_SPEED);
+    EXPECT_EQ(cut.SpeedAt(6.0f), 1.0f);
+    EXPECT_FLOAT_EQ(cut.shots[0].start, 0.7f);
+    EXPECT_FLOAT_EQ(cut.PlayedSeconds(), cut.duration + 3 * 1.5f * (1 / DirectorCut::SLOW_SPEED - 1));
+    EXPECT_TRUE(BuildDirectorCut(RunRecording{}).shots.empty());
+}
+
+}  // namespace
+}  // namespace kovra::test
