@@ -2,6 +2,9 @@
 // the explosive barrel, the tutorial zone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
 #include "KovraGame/Scripts/MyPizza.h"
@@ -220,6 +223,64 @@ TEST_F(PropsTest, TutorialZoneFiresOnceForARagdollBone) {
     EXPECT_EQ(LogCount("TutorialTrigger"), 1u);
     EXPECT_EQ(manager->CurrentTutorialAction(), TutorialTrigger::Action::JUMP);
     Time::SetTimeScale(1);
+}
+
+// Level 1's own barrel blowing up half a metre beside each vehicle with its rider aboard: the
+// truck is pushed aside and tipped but stays low (the walls are 3 m high) and on its wheels,
+// and a figure standing on the other side is flung.
+TEST_F(PropsTest, BarrelBlastPushesAndTipsEveryVehicleWithoutLaunchingIt) {
+    struct Case {
+        const char* vehicle;
+        float halfWidth;
+    } cases[] = {{"templates/vehicles/vehicle1.json", 1.0f},
+                 {"templates/vehicles/vehicle2.json", 1.2f},
+                 {"templates/vehicles/vehicle3.json", 1.1f}};
+    auto tilt = [](const Object* o) {
+        return std::acos(std::clamp((o->Rotation() * Vec3::Up()).y, -1.0f, 1.0f)) * 57.29578f;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vehicle);
+        Object* level = Instantiate(TemplateRef{"templates/levels/level1.json"}, Vec3{}, Quat::Identity());
+        Object* barrelObject = FindObject("ExplosiveBarrel");
+        ASSERT_NE(barrelObject, nullptr);
+        barrelObject->SetName("ThisBarrel");
+        while (Object* other = FindObject("ExplosiveBarrel")) other->SetName("OtherBarrel"), other->SetActive(false);
+        auto* barrel = barrelObject->GetComponent<ExplosiveBarrel>();
+        const Vec3 at = barrelObject->Position();
+        const float barrelRadius = barrelObject->GetComponent<CapsuleCollider>()->radius;
+        Object* vehicle = Instantiate(TemplateRef{c.vehicle}, Vec3{at.x + barrelRadius + 0.5f + c.halfWidth, 0.02f, at.z},
+                                      Quat::Identity());
+        Object* figure = Instantiate(TemplateRef{"templates/ragdoll/ragdoll.json"}, Vec3{at.x - 2, 0.02f, at.z}, Quat::Identity());
+        Step();  // the truck's first frame freezes its rider; free everything as the launch does
+        auto* truck = vehicle->GetComponent<MyTruck>();
+        MyRagdoll* rider = truck->getCurrentRagdoll();
+        rider->SetKinematicRecursive(&rider->GetObject(), false);
+        truck->SetKinematic(false);
+        MyRagdoll* standing = figure->GetComponentInChildren<MyRagdoll>();
+        standing->SetKinematicRecursive(&standing->GetObject(), false);
+        StepSeconds(1);
+        ASSERT_LT(tilt(vehicle), 2.0f) << "settled on its wheels";
+        const Vec3 start = vehicle->Position();
+
+        barrel->explode = true;
+        float rise = 0, mostTilt = 0, fling = 0;
+        for (int i = 0; i < 60 * 4; ++i) {
+            Step();
+            rise = std::max(rise, vehicle->Position().y - start.y);
+            mostTilt = std::max(mostTilt, tilt(vehicle));
+            fling = std::max(fling, standing->MainBody()->Velocity().Magnitude());
+        }
+        ASSERT_TRUE(barrel->HasExploded());
+        EXPECT_GT(vehicle->Position().x - start.x, 1.5f) << "pushed aside";
+        EXPECT_GT(mostTilt, 5.0f) << "tipped";
+        EXPECT_LT(mostTilt, 60.0f) << "not thrown over";
+        EXPECT_LT(rise, 1.5f) << "not launched";
+        EXPECT_GT(fling, 3.0f) << "the figure is flung";
+        Destroy(level);
+        Destroy(vehicle);
+        Destroy(figure);
+        Step();
+    }
 }
 
 TEST_F(PropsTest, DroppedPizzaLetsGoOfTheArmAndHops) {
