@@ -30,6 +30,7 @@
 #include "KovraGame/Scripts/motionStretch.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 #include "platform/effects.h"
+#include "KovraSDK/KovraCrossPromotion/KovraCrossPromotion.h"
 #include "KovraSDK/KovraSDK.h"
 #include "KovraSDK/KovraSDKSplashScene.h"
 #include "KovraSDK/RateUsManager/InAppReviewManager.h"
@@ -44,6 +45,8 @@ void RegisterGameComponents() {
     RegisterComponent<KovraSDK>("KovraSDK");
     RegisterComponent<KovraSDKSplashScene>("KovraSDKSplashScene");
     RegisterComponent<StatManager>("StatManager");
+    RegisterComponent<KovraCrossPromotion>("KovraCrossPromotion");
+    RegisterComponent<KovraVideoPlayer>("KovraVideoPlayer");
     RegisterComponent<AdsManager>("AdsManager");
 
     // Level play, profile, controls and sound.

@@ -105,6 +105,7 @@ void Image::VisitFields(FieldVisitor& v) {
 }
 
 void RawImage::VisitFields(FieldVisitor& v) {
+    v.Field("picture", picture);
     v.Field("color", color);
     v.Field("raycastTarget", raycastTarget);
 }

@@ -102,6 +102,7 @@ public:
 class RawImage : public Component {
 public:
     TextureId texture;  // set at run time (video output)
+    PictureRef picture;  // drawn while `texture` is 0 or has no frame yet (a video's preview)
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;
     void VisitFields(FieldVisitor& v) override;

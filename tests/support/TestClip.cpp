@@ -1,11 +1,13 @@
 #include "support/TestClip.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 namespace kovra::test {
@@ -59,6 +61,7 @@ bool Fail(std::string* error, const std::string& what, int code) {
 }  // namespace
 
 bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error) {
+    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics would bury the test output
     Encoder e;
     int r = avformat_alloc_output_context2(&e.out, nullptr, "mp4", path.c_str());
     if (r < 0) return Fail(error, "output", r);
@@ -109,8 +112,16 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error)
         const auto y = static_cast<uint8_t>(std::lround(16 + 65.481 * R + 128.553 * G + 24.966 * B));
         const auto u = static_cast<uint8_t>(std::lround(128 - 37.797 * R - 74.203 * G + 112.0 * B));
         const auto v = static_cast<uint8_t>(std::lround(128 + 112.0 * R - 93.786 * G - 18.214 * B));
+        uint32_t noise = 2463534242u + static_cast<uint32_t>(i);
         for (int row = 0; row < spec.height; ++row)
-            for (int x = 0; x < spec.width; ++x) e.frame->data[0][row * e.frame->linesize[0] + x] = y;
+            for (int x = 0; x < spec.width; ++x) {
+                int value = y;
+                if (spec.textured) {
+                    noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+                    value += ((x + row + 4 * i) / 8 % 2) * 40 - 20 + static_cast<int>(noise % 24) - 12;
+                }
+                e.frame->data[0][row * e.frame->linesize[0] + x] = static_cast<uint8_t>(std::clamp(value, 16, 235));
+            }
         for (int row = 0; row < (spec.height + 1) / 2; ++row)
             for (int x = 0; x < (spec.width + 1) / 2; ++x) {
                 e.frame->data[1][row * e.frame->linesize[1] + x] = u;

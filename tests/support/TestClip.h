@@ -15,6 +15,7 @@ struct ClipSpec {
     int fps = 25;
     const char* codec = "mpeg4";  // "libx264" for H.264
     bool sound = false;           // an AAC track of a 440 Hz tone as long as the pictures
+    bool textured = false;        // moving stripes and noise over the colour, as hard to code as real footage
 };
 
 // Writes the clip; false with the encoder's message in `error`.

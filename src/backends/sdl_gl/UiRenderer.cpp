@@ -154,9 +154,16 @@ void UiRenderer::DrawWidget(Object& o, float pixelScale) {
         if (const RawImage* raw = LiveComponent<RawImage>(o)) {
             int w = 0, h = 0;
             const unsigned name = raw->texture.id ? TextureRegistry::GlName(raw->texture, &w, &h) : 0;
-            // A video texture that has no frame yet draws nothing rather than a blank box.
-            if (raw->texture.id == 0 || name) {
-                SetTexture(name ? name : pictures_.White().id);
+            // A video texture that has no frame yet shows the preview picture, or nothing rather
+            // than a blank box.
+            if (name) {
+                SetTexture(name);
+                EmitQuad(r, 0, 0, 1, 1, raw->color);
+            } else if (!raw->picture.Empty()) {
+                SetTexture(pictures_.Find(raw->Handle(), raw->picture.path).id);
+                EmitQuad(r, 0, 0, 1, 1, raw->color);
+            } else if (raw->texture.id == 0) {
+                SetTexture(pictures_.White().id);
                 EmitQuad(r, 0, 0, 1, 1, raw->color);
             }
         }
