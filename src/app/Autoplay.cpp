@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/AutoplayShopper.h"
+#include "app/BalanceReport.h"
 #include "engine/EngineCore.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
@@ -23,17 +25,12 @@ namespace {
 // A run that has not ended after this much game time in GO is reloaded and counted as cut.
 constexpr double MAX_GO_SECONDS = 120;
 
-struct RunLine {
-    int level = 0, vehicle = 0;
-    float power = 0;
-    int damage = 0, coins = 0;
-    float seconds = 0;
-    bool cut = false;
-};
+// One run as the balance report reads it back from the printed line.
+using RunLine = BalanceRun;
 
 class Bot final : public AutoplayBot {
 public:
-    explicit Bot(int runs) : runs_(runs) {}
+    Bot(int runs, int playLevel, int playVehicle) : runs_(runs), playLevel_(playLevel), playVehicle_(playVehicle) {}
 
     void BeforeFrame(double, EngineCore& core) override {
         if (!seeded_) {
@@ -46,8 +43,20 @@ public:
         // may reuse the old one's address.
         if (m->Handle() != manager_) {
             manager_ = m->Handle();
-            phase_ = Phase::Start;
+            phase_ = Phase::Shop;
             wait_ = Uniform(0.3, 0.8);
+        }
+        if (phase_ == Phase::Shop && m->currentState == MyLevelManager::State::START) {
+            MyShopManager* shop = m->shopManager.Get();
+            if (!shop) {
+                phase_ = Phase::Start;
+            } else if (playLevel_ > 0 && playVehicle_ > 0) {
+                AutoplayShopper::PlayPair(*shop, playLevel_, playVehicle_);
+                phase_ = Phase::Start;
+            } else if (AutoplayShopper::Shop(*shop, random_)) {
+                phase_ = Phase::Start;
+            }
+            return;
         }
         double now = Time::NowPrecise();
         double dt = Time::UnscaledDeltaTime();
@@ -70,7 +79,8 @@ public:
                 if (Object* o = m->powerSliderController.Get())
                     if (auto* s = o->GetComponent<SliderController>()) line_.power = s->GetSliderValue();
                 if (const Level* level = m->currentLevelObject.Get()) line_.level = level->levelNo;
-                line_.vehicle = MyShopManager::SelectedVehcile();
+                if (Object* v = m->CurrentTruckAndRagdoll())
+                    if (auto* t = v->GetComponent<TruckAndRagdoll>()) line_.vehicle = t->vehcileNo;
                 m->OnPowerGoButton();
                 goStart_ = now;
                 jumpAt_ = Uniform(0.8, 4.0);
@@ -109,7 +119,7 @@ public:
     }
 
 private:
-    enum class Phase { Start, Result };
+    enum class Phase { Shop, Start, Result };
 
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
 
@@ -165,10 +175,11 @@ private:
     }
 
     int runs_;
+    int playLevel_ = 0, playVehicle_ = 0;
     bool seeded_ = false;
     std::mt19937_64 random_;
     ComponentHandle manager_{};
-    Phase phase_ = Phase::Start;
+    Phase phase_ = Phase::Shop;
     double wait_ = 0;
     double goStart_ = 0, jumpAt_ = 0;
     bool jumped_ = false;
@@ -180,6 +191,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<AutoplayBot> CreateAutoplayBot(int runs) { return std::make_unique<Bot>(runs); }
+std::unique_ptr<AutoplayBot> CreateAutoplayBot(int runs, int playLevel, int playVehicle) {
+    return std::make_unique<Bot>(runs, playLevel, playVehicle);
+}
 
 }  // namespace kovra

@@ -20,7 +20,9 @@ public:
     virtual void PrintSummary() const = 0;
 };
 
-// Makes the bot for `runs` runs, or nullptr when this program has none.
-std::unique_ptr<AutoplayBot> CreateAutoplayBot(int runs);
+// Makes the bot for `runs` runs, or nullptr when this program has none. With a level and a
+// vehicle number (both above 0) it plays that pair every run; otherwise it visits the shop
+// before each run, buys what it can afford and plays what it owns.
+std::unique_ptr<AutoplayBot> CreateAutoplayBot(int runs, int playLevel = 0, int playVehicle = 0);
 
 }  // namespace kovra

@@ -4,6 +4,6 @@
 
 namespace kovra {
 
-std::unique_ptr<AutoplayBot> CreateAutoplayBot(int /*runs*/) { return nullptr; }
+std::unique_ptr<AutoplayBot> CreateAutoplayBot(int, int, int) { return nullptr; }
 
 }  // namespace kovra

@@ -29,7 +29,8 @@ const char* CommandLineHelp() {
            "  --script FILE       scripted input, one timed action a line (see README.md)\n"
            "  --max-seconds S     stop after S seconds of game frames\n"
            "  --screenshot FILE   write the last rendered frame as PNG at the end (offscreen without a display)\n"
-           "  --autoplay N        a bot plays N runs\n"
+           "  --autoplay N        a bot plays N runs, visiting the shop before each\n"
+           "  --play L:V          with --autoplay: the bot plays level L with vehicle V every run\n"
            "  --content DIR       the content folder (default ./content, else the source tree's)\n"
            "  --window WxH        window size in pixels, also the screen of a headless run (default 1280x720)\n"
            "  --record FILE       write each finished run's recording to FILE (see docs/replay-format.md)\n"
@@ -105,6 +106,16 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             int runs = 0;
             if (value(a, text) && (!ReadNumber(text, runs) || runs < 1)) r.error = "--autoplay needs a whole number of runs from 1, not " + text;
             else o.autoplayRuns = runs;
+        } else if (a == "--play") {
+            const size_t colon = value(a, text) ? text.find(':') : std::string::npos;
+            int level = 0, vehicle = 0;
+            if (r.error.empty() && (colon == std::string::npos || !ReadNumber(text.substr(0, colon), level) ||
+                                    !ReadNumber(text.substr(colon + 1), vehicle) || level < 1 || vehicle < 1)) {
+                r.error = "--play needs a level and a vehicle number like 2:3, not " + text;
+            } else {
+                o.playLevel = level;
+                o.playVehicle = vehicle;
+            }
         } else {
             r.error = "unknown option " + a + " (see --help)";
         }

@@ -310,7 +310,7 @@ int RunGame(const CommandLine& options) {
 
         std::unique_ptr<AutoplayBot> bot;
         if (options.autoplayRuns) {
-            bot = CreateAutoplayBot(*options.autoplayRuns);
+            bot = CreateAutoplayBot(*options.autoplayRuns, options.playLevel, options.playVehicle);
             if (!bot) Log::Error("--autoplay: this program has no autoplay bot yet; playing without it");
         }
         ConfigureRecording(options.recordFile);

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "app/Balance.h"
 #include "app/CommandLine.h"
 #include "app/GameRunner.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "balance")
+        return kovra::RunBalance(std::vector<std::string>(args.begin() + 1, args.end()), "/proc/self/exe");
     kovra::CommandLineResult r = kovra::ParseCommandLine(args);
     if (!r.error.empty()) {
         std::fprintf(stderr, "kovra: %s\n", r.error.c_str());

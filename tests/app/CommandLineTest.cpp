@@ -11,7 +11,8 @@ using Args = std::vector<std::string>;
 TEST(CommandLineTest, ReadsEveryOption) {
     CommandLineResult r = ParseCommandLine({"--headless", "--data-dir", "/d", "--seed", "18446744073709551615", "--config",
                                             "c.json", "--script", "s.txt", "--max-seconds", "2.5", "--screenshot", "p.png",
-                                            "--autoplay", "3", "--content", "/c", "--window", "720x1280", "--record", "r.kvr"});
+                                            "--autoplay", "3", "--content", "/c", "--window", "720x1280", "--record", "r.kvr",
+                                            "--play", "2:3"});
     ASSERT_EQ(r.error, "");
     const CommandLine& o = r.options;
     EXPECT_EQ(o.command, CommandLine::Command::Run);
@@ -31,6 +32,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(replay.error, "");
     EXPECT_EQ(replay.options.replayFile, "in.kvr");
     EXPECT_EQ(replay.options.exportMp4, "out.mp4");
+    EXPECT_EQ(o.playLevel, 2);
+    EXPECT_EQ(o.playVehicle, 3);
 
     CommandLineResult none = ParseCommandLine({});
     EXPECT_EQ(none.error, "");
@@ -64,6 +67,9 @@ TEST(CommandLineTest, RefusesBadLinesWithAReason) {
         {{"--window", "720"}, "--window needs a size"},
         {{"--window", "10x1280"}, "--window needs a size"},
         {{"--window", "720x-5"}, "--window needs a size"},
+        {{"--play", "2"}, "--play needs a level and a vehicle"},
+        {{"--play", "0:1"}, "--play needs a level and a vehicle"},
+        {{"--play", "1:x"}, "--play needs a level and a vehicle"},
         {{"run"}, "unknown option run"},
         {{"prefs", "--headless"}, "kovra prefs takes only --data-dir"},
         {{"--export-mp4", "o.mp4"}, "--export-mp4 needs --replay FILE"},

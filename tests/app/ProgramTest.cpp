@@ -149,3 +149,51 @@ TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
 
 }  // namespace
 }  // namespace kovra
+
+namespace kovra {
+namespace {
+
+std::string StoredText(const fs::path& data, const std::string& key) {
+    EXPECT_TRUE(PreferenceStorage::Open((data / "settings.db").string()));
+    std::string value = PreferenceStore::GetString(key, "");
+    PreferenceStorage::Close();
+    return value;
+}
+
+// The game's own content, with the bot at the wheel.
+class CoinLoopProgramTest : public ProgramTest {};
+
+TEST_F(CoinLoopProgramTest, TheBotBuysWhatItCanAffordAndPlaysWhatItOwns) {
+    fs::create_directories(data);
+    ASSERT_TRUE(PreferenceStorage::Open((data / "settings.db").string()));
+    PreferenceStore::SetInt("PlayerCoin", 100000000);
+    ASSERT_TRUE(PreferenceStore::Save());
+    PreferenceStorage::Close();
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--seed", "4", "--autoplay", "2"}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    // Everything was affordable, so everything was bought before the first run.
+    std::string levels = StoredText(data, "UnlockedLevels"), vehicles = StoredText(data, "UnlockedVehciles");
+    EXPECT_GE(std::count(levels.begin(), levels.end(), ' '), 2) << levels;
+    EXPECT_GE(std::count(vehicles.begin(), vehicles.end(), ' '), 2) << vehicles;
+    EXPECT_NE(run.out.find("run 2:"), std::string::npos) << run.out;
+}
+
+TEST_F(CoinLoopProgramTest, BalanceWritesItsFilesAndSummary) {
+    fs::path out = scratch / "balance";
+    ProgramRun run = RunKovra({"balance", "--runs", "1", "--jobs", "4", "--seed", "2", "--out", out.string()}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("median runs unlock it all"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("balance_runs_per_second="), std::string::npos);
+    std::string pairs = Slurp(out / "pairs.csv");
+    size_t pairLines = static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n'));
+    EXPECT_GT(std::count(pairs.begin(), pairs.end(), '\n'), 4) << pairs;
+    EXPECT_GT(pairLines, 4u);
+    EXPECT_EQ(Slurp(out / "bands.svg").rfind("<svg", 0), 0u);
+    EXPECT_FALSE(fs::exists(out / "work"));
+
+    EXPECT_EQ(RunKovra({"balance", "--jobs", "2"}, scratch).exitCode, 2);  // no --runs
+    EXPECT_EQ(RunKovra({"balance", "--runs", "1", "--frob", "1"}, scratch).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace kovra

@@ -1,0 +1,260 @@
+// `kovra balance --runs N [--jobs J] [--seed S] [--out DIR] [--content DIR]`: N bot runs of every
+// level x vehicle pair, cut into work units that J child processes of this program play
+// (`kovra --headless --play L:V --autoplay n`, each in a fresh data folder), then the report.
+#include "app/Balance.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "app/BalanceReport.h"
+#include "app/GameRunner.h"
+#include "platform/json.h"
+
+extern char** environ;
+
+namespace kovra {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int START_COINS = 1000;  // the balance of a first start
+
+struct Options {
+    int runs = 0;
+    int jobs = 0;
+    uint64_t seed = 1;
+    std::string out = "balance";
+    std::string content;
+};
+
+struct Unit {
+    int level = 0, vehicle = 0, runs = 0;
+    uint64_t seed = 0;
+    std::string folder;
+};
+
+template <class T>
+bool Number(const std::string& text, T& out) {
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && ptr == text.data() + text.size() && !text.empty();
+}
+
+std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (i + 1 >= args.size()) return a + " needs a value";
+        const std::string& v = args[++i];
+        if (a == "--runs") {
+            if (!Number(v, o.runs) || o.runs < 1) return "--runs needs a whole number from 1, not " + v;
+        } else if (a == "--jobs") {
+            if (!Number(v, o.jobs) || o.jobs < 1 || o.jobs > 256) return "--jobs needs a whole number from 1 to 256, not " + v;
+        } else if (a == "--seed") {
+            if (!Number(v, o.seed)) return "--seed needs a whole number from 0, not " + v;
+        } else if (a == "--out") {
+            o.out = v;
+        } else if (a == "--content") {
+            o.content = v;
+        } else {
+            return "kovra balance: unknown option " + a;
+        }
+    }
+    if (o.runs < 1) return "kovra balance needs --runs N";
+    if (o.jobs < 1) o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return "";
+}
+
+bool ReadJson(const fs::path& file, JsonValue& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    JsonResult r = JsonValue::Parse(text.str());
+    if (!r) {
+        error = file.string() + ": " + r.error;
+        return false;
+    }
+    out = *r.value;
+    return true;
+}
+
+// The root component of `type` in a template file.
+const JsonValue* RootComponent(const JsonValue& file, const std::string& type) {
+    const JsonValue& objects = file["objects"];
+    if (!objects.IsArray() || objects.Items().empty()) return nullptr;
+    for (const JsonValue& c : objects[0]["components"].Items())
+        if (c.GetString("type") == type) return &c;
+    return nullptr;
+}
+
+// The levels and vehicles the level scene lists, read from content as the game reads it.
+bool ReadCatalog(const fs::path& content, std::vector<BalanceItem>& levels, std::vector<BalanceItem>& vehicles,
+                 std::string& error) {
+    JsonValue scene;
+    if (!ReadJson(content / "scenes" / "MyLevel.json", scene, error)) return false;
+    const JsonValue* manager = nullptr;
+    std::vector<const JsonValue*> walk;
+    for (const JsonValue& o : scene["objects"].Items()) walk.push_back(&o);
+    while (!walk.empty() && !manager) {
+        const JsonValue* o = walk.back();
+        walk.pop_back();
+        for (const JsonValue& c : (*o)["components"].Items())
+            if (c.GetString("type") == "MyLevelManager") manager = &c;
+        for (const JsonValue& child : (*o)["children"].Items()) walk.push_back(&child);
+    }
+    if (!manager) {
+        error = "the level scene has no MyLevelManager";
+        return false;
+    }
+    auto read = [&](const char* list, const char* type, const char* noKey, const char* nameKey,
+                    std::vector<BalanceItem>& out) {
+        for (const JsonValue& path : (*manager)[list].Items()) {
+            JsonValue file;
+            if (!ReadJson(content / path.AsString(), file, error)) return false;
+            const JsonValue* c = RootComponent(file, type);
+            if (!c) {
+                error = path.AsString() + " has no " + type + " at its root";
+                return false;
+            }
+            out.push_back({c->GetInt(noKey, 1), c->GetString(nameKey), c->GetInt("coins")});
+        }
+        return true;
+    };
+    return read("levelPrefabList", "Level", "levelNo", "levelName", levels) &&
+           read("truckAndRagdollPrefabList", "TruckAndRagdoll", "vehcileNo", "vechileName", vehicles);
+}
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        std::fprintf(stderr, "kovra balance: cannot start %s (%s)\n", program.c_str(), std::strerror(rc));
+        return -1;
+    }
+    return pid;
+}
+
+bool WriteText(const fs::path& file, const std::string& text) {
+    fs::path temp = file;
+    temp += ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, file, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int RunBalance(const std::vector<std::string>& args, const std::string& programPath) {
+    Options o;
+    if (std::string error = ParseOptions(args, o); !error.empty()) {
+        std::fprintf(stderr, "kovra: %s\n", error.c_str());
+        return 2;
+    }
+    std::string error;
+    std::string content = FindContentFolder(o.content, error);
+    std::vector<BalanceItem> levels, vehicles;
+    if (content.empty() || !ReadCatalog(content, levels, vehicles, error)) {
+        std::fprintf(stderr, "kovra balance: %s\n", error.c_str());
+        return 2;
+    }
+    std::error_code ec;
+    fs::path out = o.out, work = out / "work";
+    fs::remove_all(work, ec);
+    fs::create_directories(work, ec);
+    if (ec) {
+        std::fprintf(stderr, "kovra balance: cannot make %s (%s)\n", work.string().c_str(), ec.message().c_str());
+        return 2;
+    }
+
+    // Units small enough that every job gets several, so the slow pairs do not leave cores idle.
+    size_t pairs = levels.size() * vehicles.size();
+    int perUnit = static_cast<int>(std::max<size_t>(1, (static_cast<size_t>(o.runs) * pairs) / (4 * static_cast<size_t>(o.jobs))));
+    perUnit = std::min(perUnit, o.runs);
+    std::vector<Unit> units;
+    for (const BalanceItem& l : levels)
+        for (const BalanceItem& v : vehicles)
+            for (int done = 0; done < o.runs; done += perUnit) {
+                Unit u{l.no, v.no, std::min(perUnit, o.runs - done), o.seed * 1000003u + units.size(), ""};
+                u.folder = (work / ("unit" + std::to_string(units.size()))).string();
+                units.push_back(u);
+            }
+    std::printf("kovra balance: %d runs of each of %zu pairs in %zu units over %d jobs\n", o.runs, pairs, units.size(),
+                o.jobs);
+    std::fflush(stdout);
+
+    auto started = std::chrono::steady_clock::now();
+    std::map<pid_t, size_t> running;
+    size_t next = 0;
+    int failed = 0;
+    while (next < units.size() || !running.empty()) {
+        while (next < units.size() && static_cast<int>(running.size()) < o.jobs) {
+            const Unit& u = units[next];
+            std::vector<std::string> a{"--headless", "--content", content, "--data-dir", u.folder,
+                                       "--seed", std::to_string(u.seed), "--play",
+                                       std::to_string(u.level) + ":" + std::to_string(u.vehicle), "--autoplay",
+                                       std::to_string(u.runs)};
+            fs::create_directories(u.folder, ec);
+            pid_t pid = Spawn(programPath, a, u.folder + ".out");
+            if (pid < 0) return 1;
+            running[pid] = next++;
+        }
+        int status = 0;
+        pid_t done = waitpid(-1, &status, 0);
+        if (done < 0) break;
+        if (running.erase(done) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ++failed;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    std::vector<BalanceRun> runs;
+    for (const Unit& u : units) {
+        std::ifstream in(u.folder + ".out", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<BalanceRun> got = ParseRunLines(text.str());
+        runs.insert(runs.end(), got.begin(), got.end());
+    }
+    std::vector<PairFigures> figures = FiguresByPair(runs);
+    BalanceSummary summary = Summarise(runs, levels, vehicles, START_COINS);
+    bool written = WriteText(out / "pairs.csv", PairsCsv(figures)) && WriteText(out / "runs.csv", RunsCsv(runs)) &&
+                   WriteText(out / "bands.svg", BandsSvg(figures, summary));
+    std::fputs(SummaryText(figures, summary).c_str(), stdout);
+    std::printf("balance: %s/pairs.csv, runs.csv and bands.svg%s\n", out.string().c_str(), written ? "" : " NOT written");
+    std::printf("balance_runs_per_second=%.2f\nbalance_jobs=%d\n", wall > 0 ? runs.size() / wall : 0.0, o.jobs);
+    if (failed) std::printf("balance: %d of %zu units failed\n", failed, units.size());
+    size_t expected = static_cast<size_t>(o.runs) * pairs;
+    if (runs.size() < expected) std::printf("balance: %zu of %zu runs reported\n", runs.size(), expected);
+    fs::remove_all(work, ec);
+    return failed || !written ? 1 : 0;
+}
+
+}  // namespace kovra
