@@ -40,6 +40,10 @@
 #if KOVRA_HAS_FFMPEG
 #include "backends/ffmpeg/FfmpegVideo.h"
 #endif
+#if KOVRA_HAS_ADS
+#include "backends/ads/AdNetworkSetup.h"
+#include "platform/ads_sdk.h"
+#endif
 #if KOVRA_HAS_GAME
 #include "KovraAppInfo.h"
 #include "KovraGame/RegisterGame.h"
@@ -307,6 +311,12 @@ int RunGame(const CommandLine& options) {
         Log::Info("kovra " + App::Version() + " seed " + std::to_string(seed) + (headless ? " headless" : " windowed") +
                   ", content " + content + ", data " + App::DataFolder());
         ConfigureAppInfo(settings);
+#if KOVRA_HAS_ADS
+        // Nobody watches full-screen adverts in headless, scripted or bot runs: they follow the
+        // configured outcome, so those runs see the same flow of events as a player would.
+        AdNetworkSetup adSetup{content, App::DataFolder(), headless, headless || script || options.autoplayRuns};
+        Ads::Install(CreateAdNetwork(settings["adNetwork"], adSetup));
+#endif
 
         std::unique_ptr<AutoplayBot> bot;
         if (options.autoplayRuns) {
@@ -324,6 +334,9 @@ int RunGame(const CommandLine& options) {
             }
         } else if (!core.LoadSceneNow(firstScene)) {
             Log::Error("kovra: cannot load the first scene \"" + firstScene + "\"");
+#if KOVRA_HAS_ADS
+            Ads::Install(nullptr);
+#endif
             Backends::SetAudio(nullptr);
             Backends::SetFrontend(nullptr);
             return 1;
@@ -383,6 +396,9 @@ int RunGame(const CommandLine& options) {
         if (!saved) exitCode = 1;
         std::string scene = Scenes::ActiveName();
         std::string folder = App::DataFolder();
+#if KOVRA_HAS_ADS
+        Ads::Install(nullptr);  // its thread ends while the engine still exists
+#endif
         if (headless) {
             std::printf("kovra: headless run finished%s\n", core.QuitRequested() ? " (quit)" : "");
             std::printf("  simulated: %s s in %lld frames of 1/60 s\n", FormatFloat(static_cast<float>(elapsed)).c_str(),

@@ -2,6 +2,7 @@
 // test's own, so the service tests do not depend on the game's scenes.
 #pragma once
 
+#include "KovraSDK/AdsManager/AdsEnvironment.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 #include "KovraSDK/KovraSDK.h"
 #include "KovraSDK/KovraSDKSplashScene.h"
@@ -19,8 +20,13 @@ protected:
         root = std::filesystem::temp_directory_path() / ("kovra-sdk-" + std::to_string(::getpid()) + "-" + name);
     }
     ~SdkWorld() override {
+        AdsEnvironment::Reset();
         std::error_code ec;
         std::filesystem::remove_all(root, ec);
+    }
+    void TearDown() override {
+        WorldFixture::TearDown();
+        AdsEnvironment::Reset();
     }
     std::string ContentRoot() const override { return root.string(); }
     void BeforeStart() override {

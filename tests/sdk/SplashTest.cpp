@@ -67,10 +67,11 @@ protected:
         return run;
     }
 
+    // The stand-in becomes the implementation that the splash's ads start-up chooses.
     InstantAds* InstallAds() {
-        auto ads = std::make_unique<InstantAds>();
-        InstantAds* raw = ads.get();
-        AdsManager::Instance()->SetImplementation(std::move(ads));
+        auto ads = std::make_shared<std::unique_ptr<InstantAds>>(std::make_unique<InstantAds>());
+        InstantAds* raw = ads->get();
+        AdsEnvironment::Current().CreateNetworkImpl = [ads] { return std::unique_ptr<IAdsManagerImpl>(std::move(*ads)); };
         return raw;
     }
 };

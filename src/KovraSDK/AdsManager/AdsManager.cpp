@@ -1,5 +1,9 @@
 #include "KovraSDK/AdsManager/AdsManager.h"
 
+#include "KovraSDK/AdsManager/AdsEnvironment.h"
+#include "KovraSDK/AdsManager/AdsManagerImpl_Dummy.h"
+#include "KovraSDK/StatManager/StatManagerConstants.h"
+
 namespace kovra {
 
 namespace {
@@ -11,11 +15,28 @@ bool AdsManager::isInitialized() {
     return ads && ads->adManagerImpl && ads->adManagerImpl->isInitialized();
 }
 
+std::string AdsManager::getAdUnitId(const std::string& key, const std::string& default_value) {
+    // The reads cannot tell an absent value from an empty one, so only a missing reader gives
+    // the default; an empty text comes back unchanged.
+    AdsEnvironment& env = AdsEnvironment::Current();
+    return env.GetValueStr ? env.GetValueStr(key) : default_value;
+}
+
 void AdsManager::InitAfterATTrack() {
-    // The ad network start-up is not wired yet: no implementation is chosen, which is what a
-    // network that never answers looks like to the callers.
-    Line("InitAfterATTrack (no ad network yet)");
-    if (adManagerImpl) adManagerImpl->Init();
+    AdsEnvironment& env = AdsEnvironment::Current();
+    Log::Info(std::string("AdsManager.Init() StatManagerConstants.RCKEY_NS_AD_ADMANAGER_IMPL=") +
+              env.GetValueStr(StatManagerConstants::RCKEY_NS_AD_ADMANAGER_IMPL));
+    if (env.GetValueStr(StatManagerConstants::RCKEY_NS_AD_ADMANAGER_IMPL) == "google_basic") {
+        adManagerImpl = env.CreateNetworkImpl();
+    } else {
+        adManagerImpl = std::make_unique<AdsManagerImpl_Dummy>();
+    }
+    adManagerImpl->Init();
+}
+
+void AdsManager::addClickCount() {
+    ++clickCount;
+    if (clickCount >= AdsEnvironment::Current().GetValueInt(StatManagerConstants::RCKEY_NS_AD_CLICK_PROTECT_COUNT)) HideBannerAd();
 }
 
 void AdsManager::ShowBannerAd() {
@@ -35,6 +56,10 @@ void AdsManager::RemoveBanner() {
 
 void AdsManager::ShowInterstitial(const std::string& ad_unit_name, const std::string& location) {
     Line("ShowInterstitial ad_unit_name=" + ad_unit_name + " location=" + location);
+    if (clickCount >= AdsEnvironment::Current().GetValueInt(StatManagerConstants::RCKEY_NS_AD_CLICK_PROTECT_COUNT)) {
+        Log::Info("ShowInterstitial clickCount=" + std::to_string(clickCount));
+        return;
+    }
     if (adManagerImpl) adManagerImpl->ShowInterstitial(ad_unit_name, location);
 }
 

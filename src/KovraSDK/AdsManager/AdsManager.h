@@ -1,8 +1,8 @@
 // The single entry point through which the game asks for adverts. One instance for the whole
 // process, on or below the services root, reached through AdsManager::Instance(). It owns one
-// implementation; until the ad network start-up is wired, InitAfterATTrack installs none, so
-// isInitialized() stays false and the splash waits out its limits. Every request writes a log
-// line beginning with the TAG. Main thread only.
+// implementation, chosen by the remote "ns_ad_admanager_impl" when InitAfterATTrack runs, and
+// applies the click protection over it. Every request writes a log line beginning with the TAG.
+// Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +31,13 @@ public:
 
     // False when there is no facade or it has no implementation yet.
     static bool isInitialized();
+    // The remote text of `key`; nothing in the game calls it (the network reads its ids itself).
+    static std::string getAdUnitId(const std::string& key, const std::string& default_value);
 
     void Init() { InitAfterATTrack(); }
     void InitAfterATTrack();
+    // One banner click; at the click-protection limit the banner is hidden.
+    void addClickCount();
     void ShowBannerAd();
     void HideBannerAd();
     void RemoveBanner();
@@ -48,6 +52,8 @@ public:
     // Installs the implementation the facade owns (the ad network start-up, or a test double).
     void SetImplementation(std::unique_ptr<IAdsManagerImpl> impl) { adManagerImpl = std::move(impl); }
     bool HasImplementation() const { return adManagerImpl != nullptr; }
+    IAdsManagerImpl* Implementation() const { return adManagerImpl.get(); }
+    int32_t ClickCount() const { return clickCount; }
 
 private:
     std::unique_ptr<IAdsManagerImpl> adManagerImpl;

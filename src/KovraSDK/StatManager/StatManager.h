@@ -4,6 +4,7 @@
 // one log line, so a run can be followed in the log. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "KovraSDK/Utils/SingletonComponent.h"
@@ -19,7 +20,16 @@ public:
     // Start-up, called once by the services root.
     void MyStart();
 
+    // Class-wide reads by key, callable at any time. Until the cloud services are connected they
+    // give the in-app defaults of the advertising keys (empty text, 0 or false for other keys).
+    // GetValueInt: optionally signed decimal with white space around it, else 0; GetValueBoolean:
+    // true only for the text "1".
+    static std::string GetValueStr(const std::string& key);
+    static int32_t GetValueInt(const std::string& key);
+    static bool GetValueBoolean(const std::string& key);
+
     void LogSimpleEvent(const std::string& s);
+    void LogNormalEvent(const std::string& name, const std::string& key, const std::string& value);
     void LogSelectLevel(const std::string& game_id, int level);
     void LogFinishLevel(const std::string& game_id, int level, bool isWin);
 

@@ -1,0 +1,33 @@
+// What a resolved advert is made of: the creative file on this machine, where a click goes, and
+// every tracking address gathered along the wrapper chain. Plain data; any thread.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kovra {
+
+enum class AdFormat { Banner, Interstitial, Rewarded, AppOpen };
+const char* AdFormatName(AdFormat format);  // "banner", "interstitial", "rewarded", "app_open"
+
+struct AdCreative {
+    enum class Kind { Video, Image };
+    Kind kind = Kind::Image;
+    std::string file;  // local path of the picture or the video
+    std::string clickThrough;
+    double durationSeconds = 0;  // video length from the document; 0 for pictures
+    int width = 0;
+    int height = 0;
+    std::string id;
+    std::string title;
+    std::string adSystem;
+    std::vector<std::string> impressions;
+    std::vector<std::string> errors;
+    std::vector<std::string> clickTracking;
+    std::vector<std::pair<std::string, std::string>> tracking;  // event name, address
+    double priceCpm = 0;
+    std::string priceCurrency;
+};
+
+}  // namespace kovra

@@ -1,0 +1,36 @@
+// State shared by the network, its adverts and the screen. The settings and the transport are
+// fixed at construction; the request configuration is guarded by its mutex; the screen belongs
+// to the main thread. Internal to backends/ads.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "backends/ads/AdCreative.h"
+#include "backends/ads/AdNetworkSettings.h"
+#include "backends/ads/AdTransport.h"
+#include "backends/ads/AdWorker.h"
+#include "platform/ads_sdk.h"
+
+namespace kovra {
+
+class AdScreen;
+
+struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
+    AdNetworkSettings settings;
+    std::unique_ptr<AdWorker> worker;
+    std::shared_ptr<AdTransport> transport;
+    std::unique_ptr<AdScreen> screen;  // main thread
+    std::mutex configMutex;
+    RequestConfiguration config;
+    std::atomic<int> responses{0};
+
+    // Fires tracking addresses on the network's thread.
+    void Track(const std::vector<std::string>& addresses);
+    void TrackEvent(const AdCreative& creative, const std::string& event);
+    ResponseInfo NewResponse(const AdCreative& creative);
+};
+
+}  // namespace kovra

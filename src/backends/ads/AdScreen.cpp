@@ -1,0 +1,202 @@
+#include "backends/ads/AdScreen.h"
+
+#include <cmath>
+
+#include "backends/ads/AdNetworkCore.h"
+#include "backends/ads/VastDocument.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/runtime.h"
+
+namespace kovra {
+
+namespace {
+
+// Drives the screen from the engine's frames; lives on a persistent object of its own.
+class AdScreenDriver final : public Component {
+public:
+    std::weak_ptr<AdNetworkCore> core;
+    void OnFrame() override {
+        if (auto c = core.lock()) {
+            double dt = Time::UnscaledDeltaTime();
+            c->worker->Advance(dt);
+            c->screen->Tick(dt);
+        }
+    }
+};
+
+constexpr double MISSING_DURATION_SECONDS = 15;  // a video whose document gives no Duration
+const char* const QUARTILES[] = {"firstQuartile", "midpoint", "thirdQuartile", "complete"};
+
+}  // namespace
+
+AdScreen::AdScreen(AdNetworkCore& core, bool autoViewer) : core_(core), autoViewer_(autoViewer) {}
+
+AdScreen::~AdScreen() {
+    if (Object* o = driver_.Get()) Destroy(o);
+}
+
+void AdScreen::EnsureDriver(const std::weak_ptr<AdNetworkCore>& core) {
+    if (driver_.Get()) return;
+    Object* object = CreateObject("AdNetworkScreen");
+    object->MarkPersistent();
+    object->AddComponent<AdScreenDriver>()->core = core;
+    driver_ = object;
+}
+
+double AdScreen::Duration() const {
+    if (!IsVideo()) return 0;
+    return showing_.creative.durationSeconds > 0 ? showing_.creative.durationSeconds : MISSING_DURATION_SECONDS;
+}
+
+bool AdScreen::CloseShown() const {
+    if (!ShowingFullScreen()) return false;
+    return !IsVideo() || showing_.completed || showing_.elapsed >= core_.settings.videoCloseAfterSeconds;
+}
+
+void AdScreen::Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode, const AdCreative& creative) {
+    Log::Info("AdNetwork: a " + std::string(creative.kind == AdCreative::Kind::Video ? "video" : "picture") +
+              " advert failed to show: " + why);
+    if (vastCode) {
+        for (const std::string& e : creative.errors) core_.Track({ExpandVastMacros(e, vastCode, "0")});
+    }
+    AdError error{AdError::INTERNAL_ERROR, "kovra.ads." + core_.transport->AdapterName(), why};
+    core_.worker->Post([ad, error] { ad->OnAdFullScreenContentFailed.Raise(error); });
+}
+
+void AdScreen::Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const AdCreative& creative,
+                       std::function<void(const Reward&)> onReward) {
+    if (ShowingFullScreen()) return Fail(ad, "another full-screen advert is showing", 0, creative);
+    if (core_.settings.showFailure) return Fail(ad, "show failure (adNetwork.showFailure)", VastError::MEDIA_DISPLAY, creative);
+    if (autoViewer_ && core_.settings.headlessOutcome == AdNetworkSettings::HeadlessOutcome::FailToShow)
+        return Fail(ad, "the viewer's outcome is fail_to_show", VastError::MEDIA_DISPLAY, creative);
+    showing_ = Showing{};
+    showing_.ad = ad;
+    showing_.format = format;
+    showing_.creative = creative;
+    showing_.onReward = std::move(onReward);
+    showing_.timeScale = Time::TimeScale();
+    Time::SetTimeScale(0);
+    Log::Info(std::string("AdNetwork: showing the ") + AdFormatName(format) + " advert \"" + creative.title + "\" (" +
+              (IsVideo() ? "video, " + FormatFloat(static_cast<float>(Duration())) + " s" : std::string("picture")) + ")");
+    auto shared = core_.shared_from_this();
+    AdCreative copy = creative;
+    core_.worker->Post([ad, shared, copy] {
+        ad->OnAdFullScreenContentOpened.Raise();
+        shared->Track(copy.impressions);
+        shared->TrackEvent(copy, "creativeView");
+        if (copy.kind == AdCreative::Kind::Video) shared->TrackEvent(copy, "start");
+        ad->OnAdImpressionRecorded.Raise();
+        if (copy.priceCpm > 0) {
+            // Per impression: a thousandth of the CPM, in micro-units.
+            ad->OnAdPaid.Raise(AdValue{static_cast<int64_t>(std::llround(copy.priceCpm * 1000.0)), copy.priceCurrency});
+        }
+    });
+    UpdateView();
+}
+
+void AdScreen::AddBanner(const std::shared_ptr<AdBanner>& banner) {
+    // Forget banners that are gone, so a level that makes a new one each load does not grow this.
+    std::erase_if(banners_, [](const std::weak_ptr<AdBanner>& b) { return b.expired(); });
+    banners_.push_back(banner);
+}
+
+void AdScreen::Advance(double seconds) {
+    if (!ShowingFullScreen()) return;
+    showing_.elapsed += seconds;
+    if (!IsVideo() || showing_.completed) return;
+    double duration = Duration();
+    while (showing_.quartiles < 4 && showing_.elapsed + 1e-9 >= duration * (showing_.quartiles + 1) / 4.0) {
+        core_.TrackEvent(showing_.creative, QUARTILES[showing_.quartiles]);
+        ++showing_.quartiles;
+    }
+    if (showing_.quartiles == 4) {
+        showing_.completed = true;
+        Log::Info("AdNetwork: the video played to its end");
+        if (showing_.onReward) {
+            // Raised before any close of this show: both go through the network's one queue.
+            Reward reward{core_.settings.rewardType, core_.settings.rewardAmount};
+            core_.worker->Post([onReward = showing_.onReward, reward] { onReward(reward); });
+        }
+    }
+}
+
+void AdScreen::Tick(double unscaledSeconds) {
+    if (ShowingFullScreen()) {
+        Advance(unscaledSeconds);
+        using Outcome = AdNetworkSettings::HeadlessOutcome;
+        if (autoViewer_) {
+            Outcome outcome = core_.settings.headlessOutcome;
+            bool viewed = IsVideo() ? showing_.completed : showing_.elapsed >= core_.settings.pictureViewSeconds;
+            if ((outcome == Outcome::Complete && viewed) || outcome == Outcome::CloseEarly) showing_.closePending = true;
+        }
+        if (showing_.closePending && CloseShown()) End();
+    }
+    bannerViews_.resize(banners_.size());
+    for (size_t i = 0; i < banners_.size(); ++i) {
+        if (auto b = banners_[i].lock()) b->Snapshot(bannerViews_[i]);
+        else bannerViews_[i].drawn = false;
+    }
+    UpdateView();
+}
+
+void AdScreen::UpdateView() {
+    view_.showing = ShowingFullScreen();
+    view_.format = showing_.format;
+    view_.creative = view_.showing ? &showing_.creative : nullptr;
+    view_.elapsed = showing_.elapsed;
+    view_.closeShown = CloseShown();
+    view_.countdown = 0;
+    if (view_.showing && showing_.format == AdFormat::Rewarded && IsVideo() && !showing_.completed)
+        view_.countdown = static_cast<int>(std::ceil(Duration() - showing_.elapsed - 1e-9));
+    if (overlay_) overlay_->Update(view_, bannerViews_);
+}
+
+void AdScreen::End() {
+    Showing ended = std::move(showing_);
+    showing_ = Showing{};
+    Time::SetTimeScale(ended.timeScale);
+    if (ended.creative.kind == AdCreative::Kind::Video && !ended.completed) core_.TrackEvent(ended.creative, "skip");
+    core_.TrackEvent(ended.creative, "close");
+    Log::Info(std::string("AdNetwork: the ") + AdFormatName(ended.format) + " advert was closed" +
+              (ended.creative.kind == AdCreative::Kind::Video && !ended.completed ? " before its end" : ""));
+    core_.worker->Post([ad = ended.ad] { ad->OnAdFullScreenContentClosed.Raise(); });
+    UpdateView();
+}
+
+bool AdScreen::Close() {
+    if (!ShowingFullScreen()) return false;
+    showing_.closePending = true;
+    if (CloseShown()) End();
+    return true;
+}
+
+bool AdScreen::Complete() {
+    if (!ShowingFullScreen()) return false;
+    if (IsVideo() && !showing_.completed) Advance(Duration() - showing_.elapsed);
+    UpdateView();
+    return true;
+}
+
+bool AdScreen::Click() {
+    if (ShowingFullScreen()) {
+        const AdCreative& c = showing_.creative;
+        core_.Track(c.clickTracking);
+        if (!c.clickThrough.empty()) App::OpenUrl(c.clickThrough);
+        core_.worker->Post([ad = showing_.ad] { ad->OnAdClicked.Raise(); });
+        return true;
+    }
+    for (auto& weak : banners_) {
+        auto banner = weak.lock();
+        if (!banner) continue;
+        AdBanner::View view;
+        banner->Snapshot(view);
+        if (view.drawn) {
+            banner->Click();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kovra

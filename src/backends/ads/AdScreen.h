@@ -1,0 +1,91 @@
+// The main-thread side of the network: the one full-screen advert on screen (its playback time,
+// quartiles, close button, reward and close), the banners to draw, and what a person does to
+// them (close, click, watch to the end). A persistent engine object calls Tick once per frame,
+// first advancing the network's manual clock in headless runs. While a full-screen advert shows,
+// the game clock stands still. Main thread only; events go out through the network's thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/ads/AdBanner.h"
+#include "backends/ads/AdCreative.h"
+#include "platform/ads_sdk.h"
+#include "platform/object.h"
+
+namespace kovra {
+
+struct AdNetworkCore;
+
+// Draws what the screen holds; the window frontend installs one, headless runs have none.
+class AdOverlay {
+public:
+    virtual ~AdOverlay() = default;
+    struct FullScreenView {
+        bool showing = false;
+        AdFormat format = AdFormat::Interstitial;
+        const AdCreative* creative = nullptr;
+        double elapsed = 0;
+        bool closeShown = false;
+        int countdown = 0;  // rewarded: whole seconds until the reward, 0 once earned
+    };
+    virtual void Update(const FullScreenView& fullScreen, const std::vector<AdBanner::View>& banners) = 0;
+};
+
+class AdScreen {
+public:
+    AdScreen(AdNetworkCore& core, bool autoViewer);
+    ~AdScreen();
+
+    // Starts showing a loaded advert, or raises its failed-to-show event.
+    void Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const AdCreative& creative,
+                 std::function<void(const Reward&)> onReward);
+    void AddBanner(const std::shared_ptr<AdBanner>& banner);
+    void Tick(double unscaledSeconds);
+    // Makes sure the persistent object that drives Tick exists (it goes with an engine restart).
+    void EnsureDriver(const std::weak_ptr<AdNetworkCore>& core);
+    void SetOverlay(std::unique_ptr<AdOverlay> overlay) { overlay_ = std::move(overlay); }
+
+    // What a person does. Close before the close button shows closes as soon as it shows.
+    // False when there is nothing to act on.
+    bool Close();
+    bool Click();
+    bool Complete();
+
+    bool ShowingFullScreen() const { return showing_.ad != nullptr; }
+    const AdOverlay::FullScreenView& FullScreen() const { return view_; }
+    const std::vector<AdBanner::View>& Banners() const { return bannerViews_; }
+
+private:
+    struct Showing {
+        std::shared_ptr<FullScreenAd> ad;
+        AdFormat format = AdFormat::Interstitial;
+        AdCreative creative;
+        std::function<void(const Reward&)> onReward;
+        double elapsed = 0;
+        int quartiles = 0;  // tracking events sent: 1 first quartile ... 4 complete
+        bool completed = false;
+        bool closePending = false;
+        float timeScale = 1;  // restored on close
+    };
+    bool IsVideo() const { return showing_.creative.kind == AdCreative::Kind::Video; }
+    double Duration() const;
+    bool CloseShown() const;
+    void Advance(double seconds);
+    void End();
+    void Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode, const AdCreative& creative);
+    void UpdateView();
+
+    AdNetworkCore& core_;
+    const bool autoViewer_;
+    Showing showing_;
+    AdOverlay::FullScreenView view_;
+    std::vector<std::weak_ptr<AdBanner>> banners_;
+    std::vector<AdBanner::View> bannerViews_;  // reused each frame
+    std::unique_ptr<AdOverlay> overlay_;
+    ObjectRef driver_;
+};
+
+}  // namespace kovra

@@ -1,0 +1,76 @@
+// A VAST document read into plain records: the first Ad of the document, inline or wrapper, with
+// its tracking addresses, media files and static images. Pure functions over text; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kovra {
+
+// VAST error codes used by the client ([ERRORCODE] of the Error addresses).
+namespace VastError {
+constexpr int XML_PARSE = 100;
+constexpr int WRAPPER = 300;
+constexpr int WRAPPER_TIMEOUT = 301;
+constexpr int WRAPPER_LIMIT = 302;
+constexpr int NO_ADS_AFTER_WRAPPER = 303;
+constexpr int MEDIA_NOT_FOUND = 401;
+constexpr int NO_SUPPORTED_MEDIA = 403;
+constexpr int MEDIA_DISPLAY = 405;
+constexpr int UNDEFINED = 900;
+}  // namespace VastError
+
+struct VastMediaFile {
+    std::string uri;
+    std::string type;      // MIME type, "video/mp4"
+    std::string delivery;  // "progressive" or "streaming"
+    int width = 0;
+    int height = 0;
+};
+
+// A StaticResource picture, from a NonLinear or a Companion creative.
+struct VastImage {
+    std::string uri;
+    std::string creativeType;  // "image/png"
+    int width = 0;
+    int height = 0;
+    std::string clickThrough;
+    std::vector<std::string> clickTracking;
+};
+
+struct VastAd {
+    bool isWrapper = false;
+    std::string adTagUri;  // wrapper: where the next document is
+    std::string id;
+    std::string adSystem;
+    std::string title;
+    std::vector<std::string> impressions;
+    std::vector<std::string> errors;  // may hold the [ERRORCODE] macro
+    std::vector<std::pair<std::string, std::string>> tracking;  // event name, address, in document order
+    std::vector<std::string> clickTracking;
+    std::string clickThrough;
+    double durationSeconds = 0;  // the Linear's Duration, 0 when none
+    std::vector<VastMediaFile> mediaFiles;
+    std::vector<VastImage> images;
+    double priceCpm = 0;  // Pricing, in currency units per thousand impressions
+    std::string priceCurrency;
+};
+
+struct VastParseResult {
+    enum class Kind { Ad, Empty, Malformed };
+    Kind kind = Kind::Malformed;
+    VastAd ad;          // Kind::Ad
+    std::string error;  // Kind::Malformed: what is wrong
+};
+
+VastParseResult ParseVast(std::string_view xml);
+
+// "HH:MM:SS" or "HH:MM:SS.mmm"; negative when the text is not a duration.
+double ParseVastDuration(std::string_view text);
+
+// Replaces the [ERRORCODE] and [CACHEBUSTING] macros of a tracking address.
+std::string ExpandVastMacros(const std::string& address, int errorCode, const std::string& cacheBuster);
+
+}  // namespace kovra

@@ -1,0 +1,35 @@
+// Turns one ad request into a creative: fetches the unit's VAST document, follows Wrapper chains
+// (at most MAX_WRAPPERS, a loop is detected), gathers the tracking addresses of every document,
+// picks a creative the format can show and fetches its file. Failures fire the gathered Error
+// addresses with their VAST code and end in a load error. Runs on the network's thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "backends/ads/AdCreative.h"
+#include "backends/ads/AdTransport.h"
+#include "backends/ads/AdWorker.h"
+#include "backends/ads/VastDocument.h"
+#include "platform/ads_sdk.h"
+
+namespace kovra {
+
+class VastResolver {
+public:
+    static constexpr int MAX_WRAPPERS = 5;
+    using Done = std::function<void(std::optional<AdCreative> creative, std::optional<AdError> error)>;
+
+    // Starts the request; `done` runs once, on `worker`. The transport must outlive the request.
+    static void Resolve(AdWorker& worker, std::shared_ptr<AdTransport> transport, AdFormat format,
+                        const std::string& unitId, Done done);
+
+    // The creative the format shows from an inline ad: a progressive MP4 for video (rewarded
+    // needs one; interstitial and app-open take a picture when there is none), the picture
+    // closest to 320x50 for banners. False with the VAST code and the reason when none fits.
+    static bool ChooseCreative(const VastAd& ad, AdFormat format, AdCreative& out, int& vastCode, std::string& why);
+};
+
+}  // namespace kovra

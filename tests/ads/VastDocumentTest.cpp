@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "backends/ads/VastDocument.h"
+#include "backends/ads/VastResolver.h"
+
+namespace kovra {
+namespace {
+
+constexpr const char* INLINE = R"(<?xml version="1.0"?>
+<VAST version="4.1"><Ad id="a1"><InLine>
+  <AdSystem>Test</AdSystem><AdTitle> Spring sale </AdTitle>
+  <Pricing model="CPM" currency="EUR">3.5</Pricing>
+  <Impression><![CDATA[ http://t/imp ]]></Impression>
+  <Error>http://t/err?c=[ERRORCODE]</Error>
+  <Creatives>
+    <Creative><Linear><Duration>00:00:15.500</Duration>
+      <TrackingEvents><Tracking event="start">http://t/start</Tracking><Tracking event="complete">http://t/done</Tracking></TrackingEvents>
+      <VideoClicks><ClickThrough>https://shop/</ClickThrough><ClickTracking>http://t/click</ClickTracking></VideoClicks>
+      <MediaFiles>
+        <MediaFile delivery="streaming" type="application/x-mpegURL" width="1280" height="720">http://m/a.m3u8</MediaFile>
+        <MediaFile delivery="progressive" type="video/webm" width="640" height="360">http://m/a.webm</MediaFile>
+        <MediaFile delivery="progressive" type="video/mp4" width="640" height="360">http://m/a.mp4</MediaFile>
+      </MediaFiles></Linear></Creative>
+    <Creative><NonLinearAds><NonLinear width="728" height="90"><StaticResource creativeType="image/png">http://m/728.png</StaticResource></NonLinear>
+      <NonLinear width="320" height="50"><StaticResource creativeType="image/png">http://m/320.png</StaticResource>
+      <NonLinearClickThrough>https://shop/banner</NonLinearClickThrough></NonLinear></NonLinearAds></Creative>
+  </Creatives></InLine></Ad></VAST>)";
+
+TEST(VastDocument, InlineAdWithItsAddressesAndCreatives) {
+    VastParseResult r = ParseVast(INLINE);
+    ASSERT_EQ(r.kind, VastParseResult::Kind::Ad) << r.error;
+    const VastAd& ad = r.ad;
+    EXPECT_FALSE(ad.isWrapper);
+    EXPECT_EQ(ad.title, "Spring sale");
+    EXPECT_EQ(ad.impressions, (std::vector<std::string>{"http://t/imp"}));
+    EXPECT_EQ(ad.errors, (std::vector<std::string>{"http://t/err?c=[ERRORCODE]"}));
+    ASSERT_EQ(ad.tracking.size(), 2u);
+    EXPECT_EQ(ad.tracking[1], (std::pair<std::string, std::string>{"complete", "http://t/done"}));
+    EXPECT_DOUBLE_EQ(ad.durationSeconds, 15.5);
+    EXPECT_DOUBLE_EQ(ad.priceCpm, 3.5);
+    EXPECT_EQ(ad.mediaFiles.size(), 3u);
+    EXPECT_EQ(ad.images.size(), 2u);
+
+    struct Case {
+        AdFormat format;
+        AdCreative::Kind kind;
+        const char* file;
+        const char* click;
+    };
+    const Case cases[] = {
+        {AdFormat::Rewarded, AdCreative::Kind::Video, "http://m/a.mp4", "https://shop/"},  // only progressive MP4 plays
+        {AdFormat::Interstitial, AdCreative::Kind::Video, "http://m/a.mp4", "https://shop/"},
+        {AdFormat::Banner, AdCreative::Kind::Image, "http://m/320.png", "https://shop/banner"},  // closest to 320x50
+    };
+    for (const Case& c : cases) {
+        AdCreative creative;
+        int code = 0;
+        std::string why;
+        ASSERT_TRUE(VastResolver::ChooseCreative(ad, c.format, creative, code, why)) << why;
+        EXPECT_EQ(creative.kind, c.kind);
+        EXPECT_EQ(creative.file, c.file);
+        EXPECT_EQ(creative.clickThrough, c.click);
+    }
+}
+
+TEST(VastDocument, WrapperEmptyAndBrokenDocuments) {
+    VastParseResult wrapper = ParseVast(R"(<VAST version="4.0"><Ad><Wrapper><VASTAdTagURI><![CDATA[http://next/vast]]></VASTAdTagURI>
+      <Impression>http://w/imp</Impression><Creatives><Creative><Linear><VideoClicks><ClickTracking>http://w/click</ClickTracking></VideoClicks></Linear></Creative></Creatives>
+      </Wrapper></Ad></VAST>)");
+    ASSERT_EQ(wrapper.kind, VastParseResult::Kind::Ad);
+    EXPECT_TRUE(wrapper.ad.isWrapper);
+    EXPECT_EQ(wrapper.ad.adTagUri, "http://next/vast");
+    EXPECT_EQ(wrapper.ad.clickTracking, (std::vector<std::string>{"http://w/click"}));
+
+    EXPECT_EQ(ParseVast(R"(<VAST version="4.1"><Error>http://e/[ERRORCODE]</Error></VAST>)").kind, VastParseResult::Kind::Empty);
+    const char* broken[] = {"<VAST><Ad><InLine>", "not xml at all", "<html></html>", "<VAST><Ad id='x'></Ad></VAST>",
+                            "<VAST><Ad><Wrapper></Wrapper></Ad></VAST>"};
+    for (const char* text : broken) {
+        VastParseResult r = ParseVast(text);
+        EXPECT_EQ(r.kind, VastParseResult::Kind::Malformed) << text;
+        EXPECT_FALSE(r.error.empty()) << text;
+    }
+}
+
+TEST(VastDocument, NoCreativeTheFormatCanShow) {
+    VastParseResult r = ParseVast(R"(<VAST><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:10</Duration><MediaFiles>
+      <MediaFile delivery="streaming" type="video/mp4">http://m/live.mp4</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)");
+    ASSERT_EQ(r.kind, VastParseResult::Kind::Ad);
+    for (AdFormat format : {AdFormat::Rewarded, AdFormat::Interstitial, AdFormat::Banner}) {
+        AdCreative creative;
+        int code = 0;
+        std::string why;
+        EXPECT_FALSE(VastResolver::ChooseCreative(r.ad, format, creative, code, why));
+        EXPECT_EQ(code, VastError::NO_SUPPORTED_MEDIA);
+    }
+}
+
+TEST(VastDocument, DurationsAndMacros) {
+    EXPECT_DOUBLE_EQ(ParseVastDuration("00:01:02"), 62);
+    EXPECT_DOUBLE_EQ(ParseVastDuration("01:00:00.250"), 3600.25);
+    for (const char* bad : {"", "12", "00:61:00", "00:00:60", "aa:bb:cc", "00:00:05x"}) EXPECT_LT(ParseVastDuration(bad), 0) << bad;
+    EXPECT_EQ(ExpandVastMacros("http://e?c=[ERRORCODE]&r=[CACHEBUSTING]&again=[ERRORCODE]", 303, "42"),
+              "http://e?c=303&r=42&again=303");
+}
+
+}  // namespace
+}  // namespace kovra
