@@ -76,11 +76,6 @@ public:
                 break;
             case MyLevelManager::State::POWER:
                 line_ = {};
-                if (Object* o = m->powerSliderController.Get())
-                    if (auto* s = o->GetComponent<SliderController>()) line_.power = s->GetSliderValue();
-                if (const Level* level = m->currentLevelObject.Get()) line_.level = level->levelNo;
-                if (Object* v = m->CurrentTruckAndRagdoll())
-                    if (auto* t = v->GetComponent<TruckAndRagdoll>()) line_.vehicle = t->vehcileNo;
                 m->OnPowerGoButton();
                 goStart_ = now;
                 jumpAt_ = Uniform(0.8, 4.0);
@@ -163,14 +158,17 @@ private:
     }
 
     void Record(MyLevelManager& m, float seconds) {
-        line_.damage = m.DamageCount();
-        line_.coins = m.Coin();
-        line_.seconds = seconds;
+        // The controller's own figures of the run, as its end-of-run log line gives them.
+        RunSummary s = m.Summary();
+        s.seconds = seconds;
+        line_.level = s.level;
+        line_.vehicle = s.vehicle;
+        line_.power = s.power;
+        line_.damage = s.damage;
+        line_.coins = s.coins;
+        line_.seconds = s.seconds;
         lines_.push_back(line_);
-        const RunLine& l = line_;
-        std::printf("run %zu: level %d vehicle %d power %.3f damage %d coins %d game seconds %.2f%s\n", lines_.size(),
-                    l.level, l.vehicle, static_cast<double>(l.power), l.damage, l.coins, static_cast<double>(l.seconds),
-                    l.cut ? " (cut short)" : "");
+        std::printf("run %zu: %s%s\n", lines_.size(), s.Text().c_str(), line_.cut ? " (cut short)" : "");
         std::fflush(stdout);
     }
 

@@ -61,6 +61,9 @@ namespace fs = std::filesystem;
 constexpr float HEADLESS_FRAME_SECONDS = 1.0f / 60.0f;
 // A headless run with nothing to end it stops after this much game time.
 constexpr double DEFAULT_HEADLESS_SECONDS = 30.0;
+// The bot's one run of a plain headless start ends well before this (splash, then about a
+// minute of drive at most); content without a level scene still stops here.
+constexpr double DEFAULT_BOT_SECONDS = 300.0;
 
 bool ReadText(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -323,6 +326,12 @@ int RunGame(const CommandLine& options) {
             bot = CreateAutoplayBot(*options.autoplayRuns, options.playLevel, options.playVehicle);
             if (!bot) Log::Error("--autoplay: this program has no autoplay bot yet; playing without it");
         }
+        // A headless run with nobody to play it shows the game anyway: one bot run to its result.
+        bool defaultBot = headless && !script && !options.autoplayRuns && !replay;
+        if (defaultBot) {
+            bot = CreateAutoplayBot(1);
+            std::printf("kovra: headless without --script or --autoplay: a bot plays one run to its result\n");
+        }
         ConfigureRecording(options.recordFile);
         std::string firstScene = settings.GetString("firstScene", "Splash");
         if (replay) {
@@ -342,7 +351,7 @@ int RunGame(const CommandLine& options) {
             return 1;
         }
 
-        double limit = options.maxSeconds ? *options.maxSeconds : 1e300;
+        double limit = options.maxSeconds ? *options.maxSeconds : defaultBot ? DEFAULT_BOT_SECONDS : 1e300;
         if (headless && !options.maxSeconds && !bot && !replay) {
             limit = std::max(DEFAULT_HEADLESS_SECONDS, lastScriptTime + 1.0);
             std::printf("kovra: headless run of at most %s s of game frames (--max-seconds S to change)\n",

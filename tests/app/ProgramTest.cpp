@@ -130,6 +130,22 @@ TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
     EXPECT_NE(joined.find("OnGo", afterClick), std::string::npos) << "the click reached the button's binding:\n" << joined;
 }
 
+// A plain headless start of the real game: the bot plays one run to its result and prints the
+// same summary the log ends the run with.
+TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
+    ProgramRun run = RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("a bot plays one run"), std::string::npos) << run.out;
+    size_t at = run.out.find("run 1: level ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    std::string figures = run.out.substr(at + 7, run.out.find('\n', at) - at - 7);
+    for (const char* word : {"vehicle ", " power ", " damage ", " coins ", " game seconds ", " truck distance ", " rider height "})
+        EXPECT_NE(figures.find(word), std::string::npos) << word << " in " << figures;
+    EXPECT_NE(run.out.find("scene: MyLevel"), std::string::npos) << run.out;
+    std::string log = Slurp(data / "kovra.log");
+    EXPECT_NE(log.find("Run summary: " + figures + "\n"), std::string::npos) << figures;
+}
+
 TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
     fs::create_directories(data);
     ASSERT_TRUE(PreferenceStorage::Open((data / "settings.db").string()));

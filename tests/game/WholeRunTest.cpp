@@ -69,6 +69,28 @@ TEST_F(Scenario, LevelOneVehicleOneAtPointNineEndsThroughTheDeathWatch) {
     EXPECT_EQ(manager->Coin(), MyLevelManager::getCoinByDamage(manager->DamageCount()));
     EXPECT_EQ(MyShopManager::PlayerCoin(), MyShopManager::DEFAULT_PLAYER_COIN + manager->Coin());
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
+
+    // The run's summary comes last, after the run's own end lines, with the same figures.
+    RunSummary summary = manager->Summary();
+    EXPECT_EQ(summary.level, 1);
+    EXPECT_EQ(summary.vehicle, 1);
+    EXPECT_FLOAT_EQ(summary.power, 0.9f);
+    EXPECT_EQ(summary.damage, manager->DamageCount());
+    EXPECT_EQ(summary.coins, manager->Coin());
+    EXPECT_NEAR(summary.seconds, manager->GetPlayedSec(), 0.05f);
+    EXPECT_GE(summary.truckDistance, farthest);
+    EXPECT_GT(summary.riderHeight, 1.5f) << "above the truck's bed at least";
+    ASSERT_FALSE(logLines.empty());
+    size_t finish = 0, line = 0;
+    for (size_t i = 0; i < logLines.size(); ++i) {
+        if (logLines[i].second.find("LogFinishLevel") != std::string::npos) finish = i;
+        if (logLines[i].second.find("Run summary: ") != std::string::npos) line = i;
+    }
+    ASSERT_GT(line, 0u);
+    EXPECT_GT(line, finish);
+    EXPECT_EQ(logLines[line].second, "Run summary: " + summary.Text());
+    EXPECT_EQ(LogCount("Run summary: "), 1u);
+    EXPECT_NE(summary.Text().find("level 1 vehicle 1 power 0.900 damage "), std::string::npos) << summary.Text();
 }
 
 }  // namespace

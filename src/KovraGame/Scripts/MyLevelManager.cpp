@@ -7,6 +7,7 @@
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/SliderController.h"
+#include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraSDK/AdsManager/AdsManager.h"
 #include "KovraSDK/StatManager/StatManager.h"
 #include "platform/physics.h"
@@ -195,6 +196,31 @@ void MyLevelManager::OnPowerGoButton() {
     startTime = Time::Now();
     currentState = State::GO;
     if (truck) truck->PlayEngineSound();
+    const TruckAndRagdoll* vehicle = currentTruckAndRagdoll ? currentTruckAndRagdoll->GetComponent<TruckAndRagdoll>() : nullptr;
+    const Level* level = currentLevelObject.Get();
+    summary_.Begin(level ? level->levelNo : 1, vehicle ? vehicle->vehcileNo : 1, v, truck ? truck->GetObject().Position() : Vec3{},
+                   RiderHeight());
+}
+
+float MyLevelManager::RiderHeight() const {
+    const MyRagdoll* ragdoll = myRagdoll.Get();
+    const RigidBody* body = ragdoll ? ragdoll->MainBody() : nullptr;
+    return body ? body->GetObject().Position().y : 0.0f;
+}
+
+void MyLevelManager::OnPhysicsStep() {
+    if (currentState != State::GO) return;
+    if (const MyTruck* truck = myTruck.Get()) summary_.Track(truck->GetObject().Position(), RiderHeight());
+}
+
+RunSummary MyLevelManager::Summary() const {
+    RunSummary s = summary_;
+    if (currentState == State::GO) {
+        s.damage = damageCount;
+        s.coins = getCoinByDamage(damageCount);
+        s.seconds = GetPlayedSec();
+    }
+    return s;
 }
 
 void MyLevelManager::OnGameJumpButton() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KovraGame/Scripts/RunSummary.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "platform/engine.h"
 
@@ -156,14 +157,20 @@ public:
     void OnCreated() override;
     void OnFirstFrame() override;
     void OnFrame() override { UpdateGUI(); }
+    void OnPhysicsStep() override;  // follows the drive for the run's summary
+    // The run's figures so far (damage, coins and seconds as of now while driving); final once
+    // the run has ended. Logged as "Run summary: ..." at the end of the run.
+    RunSummary Summary() const;
     void OnDestroyed() override;
 
 private:
     static void SetShown(const ObjectRef& object, bool shown);
+    float RiderHeight() const;
     // Reloads the active scene by name and asks for the "level" interstitial.
     void ReloadWithInterstitial();
     std::string LevelNoText() const;
 
+    RunSummary summary_;
     int coin = 0;
     int damageCount = 0;
     ObjectRef currentTruckAndRagdoll;

@@ -75,6 +75,10 @@ void MyLevelManager::OnGameOver() {
     CheckAndShowTrialPlay();
     StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
     InAppReviewManager::Instance()->RequestReview();
+    summary_.damage = damageCount;
+    summary_.coins = coin;
+    summary_.seconds = GetPlayedSec();
+    Log::Info("Run summary: " + summary_.Text());
 }
 
 void MyLevelManager::OnWinRewardCoins() {
