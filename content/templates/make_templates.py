@@ -97,8 +97,14 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 #            wheel radius, body colour, cabin colour, ragdoll looks)
 VEHICLES = [
     (1, "Pickup", 0, 1200, 14, 14, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85], ["red", "blue"]),
-    (2, "Dump Truck", 1500, 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10], [0.25, 0.28, 0.32], ["blue", "yellow"]),
-    (3, "Monster Truck", 4000, 1800, 18, 17, [2.2, 0.7, 4.4], 0.75, [0.30, 0.70, 0.35], [0.15, 0.15, 0.18], ["yellow", "red", "blue"]),
+    (2, "Dump Truck", 1000, 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10], [0.25, 0.28, 0.32], ["blue", "yellow"]),
+    (3, "Monster Truck", 1600, 1800, 18, 17, [2.2, 0.7, 4.4], 0.75, [0.30, 0.70, 0.35], [0.15, 0.15, 0.18], ["yellow", "red", "blue"]),
+    # Light and twitchy: quick off the line, easy to steer, little mass behind a crash.
+    (4, "Go-Kart", 2200, 350, 16, 20, [1.5, 0.35, 2.6], 0.28, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12], ["red", "yellow"]),
+    # Long, heavy and slow to answer, but nothing stops it: four riders on the roof.
+    (5, "City Bus", 2600, 6000, 12, 9, [2.6, 1.0, 8.0], 0.55, [0.95, 0.80, 0.15], [0.85, 0.90, 0.95], ["blue", "red", "yellow", "blue"]),
+    # A flat sled with a rocket's pace: the fastest launch of all.
+    (6, "Rocket Sled", 3000, 900, 26, 30, [1.8, 0.4, 4.6], 0.30, [0.80, 0.80, 0.85], [0.90, 0.25, 0.15], ["yellow", "blue"]),
 ]
 
 
@@ -322,7 +328,7 @@ def level2():
         stop_barrier([0, 0.8, 96], 24),
     ]
     parts += crate_stack("C", -4, 86, 4, [0.55, 0.40, 0.28])
-    return level_file(2, "Canyon Jump", 2000, [0.80, 0.68, 0.45], parts,
+    return level_file(2, "Canyon Jump", 1200, [0.80, 0.68, 0.45], parts,
                       holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=125)
 
 
@@ -330,8 +336,9 @@ def level3():
     parts = [
         ramp("Ramp1", [-3, 0, 20], 6, 1.5, 8.5, [0.40, 0.40, 0.85]),
         ramp("Ramp2", [6, 0, 36], 8, 2.5, 4.5, [0.40, 0.40, 0.85]),
-        box(None, "Slalom1", [-6, 1, 48], [3, 2, 1], [0.85, 0.85, 0.90]),
-        box(None, "Slalom2", [3, 1, 56], [3, 2, 1], [0.85, 0.85, 0.90]),
+        # Between the launch lines (x -6, 0, 6): a truck that keeps straight passes them.
+        box(None, "Slalom1", [-3, 1, 48], [2, 2, 1], [0.85, 0.85, 0.90]),
+        box(None, "Slalom2", [3, 1, 56], [2, 2, 1], [0.85, 0.85, 0.90]),
         spring("spring3", [0, 0, 64], 420000),
         barrel("barrel3", [0, 0.6, 76]),
         barrel("barrel3b", [-6, 0.6, 78]),
@@ -344,8 +351,128 @@ def level3():
     ]
     parts += crate_stack("D", -6, 90, 3, [0.62, 0.46, 0.30])
     parts += crate_stack("E", 6, 94, 3, [0.62, 0.46, 0.30])
-    return level_file(3, "Night Factory", 5000, [0.35, 0.38, 0.45], parts,
+    return level_file(3, "Night Factory", 2000, [0.35, 0.38, 0.45], parts,
                       holders([([-6, 0.02, 0], 0), ([0, 0.02, 0], 0), ([6, 0.02, 0], 0)]), track_len=135)
+
+
+# ---------------------------------------------------------------------------------------------
+# Props of the street and the later levels
+def parked_truck(name, pos, colour, yaw=0):
+    """A parked vehicle the run's truck can shove aside (NCPTruck marks it as not ours)."""
+    o = box(None, name, [pos[0], 0.9, pos[2]], [2.0, 1.8, 4.4], colour, rotation=(0, yaw, 0), body=900,
+            extra=[dict(type="NCPTruck")])
+    o["components"][0]["drag"] = 0.2
+    return o
+
+
+def lamp_post(pos):
+    return box(None, "LampPost", [pos[0], 2.5, pos[2]], [0.3, 5, 0.3], [0.30, 0.32, 0.35])
+
+
+def goal_gate(z, width):
+    """The finish gate: two posts and a banner; Goal marks it."""
+    return dict(name="GoalGate", position=[0, 0, z], components=[dict(type="Goal")], children=[
+        box(None, "GoalPostLeft", [-width / 2 + 1, 2.5, 0], [0.5, 5, 0.5], [0.95, 0.95, 0.95]),
+        box(None, "GoalPostRight", [width / 2 - 1, 2.5, 0], [0.5, 5, 0.5], [0.95, 0.95, 0.95]),
+        dict(name="GoalBanner", position=[0, 5.2, 0], scale=[width - 2, 0.8, 0.2],
+             components=[dict(type="MeshRenderer", mesh="box", color=[0.95, 0.25, 0.25])])])
+
+
+def pizza_courier(id_, pos, colour):
+    """An onlooker holding a pizza box out: the box hangs on a fixed joint that a hit tears off."""
+    courier = spectator(id_, pos, colour)
+    pizza = dict(id=id_ + "Pizza", name="Pizza", position=[pos[0] - 0.6, 1.3, pos[2]], components=[
+        dict(type="RigidBody", mass=2, isKinematic=True),
+        dict(type="BoxCollider", size=[0.6, 0.1, 0.6]),
+        dict(type="FixedJoint", breakForce=300, breakTorque=300),
+        dict(type="MyPizza", mainRigidBody=id_ + "Pizza", jointToArm=id_ + "Pizza"),
+    ], children=[dict(name="PizzaBox", scale=[0.6, 0.1, 0.6],
+                      components=[dict(type="MeshRenderer", mesh="box", color=[0.85, 0.70, 0.45])])])
+    return [courier, pizza]
+
+
+def plateau(name, z0, z1, height, width, colour):
+    """A raised block of road from z0 to z1, its top at `height`, on the ground layer."""
+    return box(None, name, [0, height / 2, (z0 + z1) / 2], [width, height, z1 - z0], colour, layer=GROUND_LAYER)
+
+
+def high_walls(z0, z1, height, width):
+    """Side walls tall enough to keep a truck on a raised road."""
+    return [box(None, "HighWall" + side, [x, height / 2, (z0 + z1) / 2], [1, height, z1 - z0], [0.50, 0.42, 0.38])
+            for side, x in (("Left", -width / 2 - 0.5), ("Right", width / 2 + 0.5))]
+
+
+def level4():
+    """Grand Stairs: launched from a terrace, the truck bounces down seven steps into a crate yard."""
+    top = 6.0
+    parts = [plateau("Terrace", -20, 20, top, 24, [0.70, 0.66, 0.60])]
+    for k in range(1, 8):
+        h = top - 0.75 * k
+        parts.append(plateau("Step%d" % k, 20 + 4 * (k - 1), 20 + 4 * k, h, 24, [0.75 - 0.03 * k, 0.70, 0.62]))
+    parts += high_walls(-20, 48, top + 2, 24)
+    parts += [
+        barrel("barrel4", [-5, 0.6, 62]),
+        barrel("barrel4b", [5, 0.6, 66]),
+        spring("spring4", [0, 0, 74], 380000),
+        patrol("l4", [[-7, 2.5, 84], [7, 2.5, 84]], 4, 0.3, [0.95, 0.55, 0.85]),
+        spectator("spectator4", [10, 0, 56], [0.35, 0.55, 0.80]),
+        balloon([-9, 3.5, 70], [0.95, 0.85, 0.30]),
+        stop_barrier([0, 0.8, 112], 24),
+    ]
+    parts += crate_stack("F", -5, 92, 3, [0.60, 0.45, 0.30])
+    parts += crate_stack("G", 5, 98, 4, [0.60, 0.45, 0.30])
+    return level_file(4, "Grand Stairs", 2800, [0.55, 0.60, 0.50], parts,
+                      holders([([-5, top + 0.02, -4], 0), ([5, top + 0.02, -4], 0), ([0, top + 0.02, -12], 0)]),
+                      track_len=145)
+
+
+def level5():
+    """Main Street: parked trucks to shove, drones crossing, a pizza courier and a finish gate."""
+    parts = []
+    for side, x in (("L", -10.5), ("R", 10.5)):
+        parts.append(box(None, "Sidewalk" + side, [x, 0.12, 55], [3, 0.25, 150], [0.65, 0.65, 0.68], layer=GROUND_LAYER))
+        for i, z in enumerate(range(20, 120, 25)):
+            parts.append(lamp_post([x * 0.93, 0, z]))
+    colours = [[0.80, 0.20, 0.20], [0.20, 0.40, 0.80], [0.25, 0.65, 0.30], [0.90, 0.90, 0.90], [0.40, 0.40, 0.45]]
+    for i, (x, z) in enumerate([(-7, 30), (7, 42), (-7, 58), (7, 72), (-6.5, 90)]):
+        parts.append(parked_truck("ParkedTruck%d" % (i + 1), [x, 0, z], colours[i]))
+    parts += [
+        patrol("l5a", [[-9, 1.6, 50], [9, 1.6, 50]], 5, 0.0, [0.95, 0.85, 0.25]),
+        patrol("l5b", [[9, 2.2, 80], [-9, 2.2, 80]], 6, 0.5, [0.30, 0.85, 0.95]),
+        barrel("barrel5", [2, 0.6, 100]),
+        barrel("barrel5b", [-3, 0.6, 104]),
+        spring("spring5", [0, 0, 64], 360000),
+        balloon([9, 4, 110], [0.95, 0.30, 0.55]),
+        goal_gate(116, 24),
+        stop_barrier([0, 0.8, 122], 24),
+    ]
+    parts += pizza_courier("courier5", [-10.5, 0.25, 66], [0.85, 0.35, 0.25])
+    parts += crate_stack("H", 4, 110, 2, [0.62, 0.46, 0.30])
+    return level_file(5, "Main Street", 3400, [0.30, 0.31, 0.33], parts,
+                      holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), track_len=160)
+
+
+def level6():
+    """Cliff Drop: a run-up on a clifftop, a kicker at the edge and a barrel yard far below."""
+    top = 8.0
+    parts = [plateau("Clifftop", -20, 26, top, 24, [0.55, 0.50, 0.45])]
+    parts += high_walls(-20, 26, top + 2, 24)
+    parts.append(box(None, "Kicker", [0, top + 0.45, 24], [24, 0.3, 4.2], [0.90, 0.45, 0.25], rotation=(-14, 0, 0),
+                     layer=GROUND_LAYER))
+    for i, (x, z) in enumerate([(-6, 42), (0, 46), (6, 42), (-3, 54), (3, 54), (-8, 60), (8, 60)]):
+        parts.append(barrel("barrel6_%d" % i, [x, 0.6, z]))
+    parts += [
+        spring("spring6", [0, 0, 70], 420000),
+        patrol("l6", [[-8, 3, 66], [8, 3, 66], [0, 5, 74]], 4, 0.2, [0.95, 0.40, 0.30]),
+        spectator("spectator6", [-10, 0, 48], [0.85, 0.65, 0.20]),
+        balloon([10, 5, 50], [0.60, 0.95, 0.40]),
+        stop_barrier([0, 0.8, 100], 24),
+    ]
+    parts += crate_stack("J", -5, 82, 3, [0.55, 0.40, 0.28])
+    parts += crate_stack("K", 5, 86, 3, [0.55, 0.40, 0.28])
+    return level_file(6, "Cliff Drop", 4200, [0.62, 0.55, 0.42], parts,
+                      holders([([-5, top + 0.02, -6], 0), ([5, top + 0.02, -6], 0), ([0, top + 0.02, -14], 0)]),
+                      track_len=130)
 
 
 def effects():
@@ -372,7 +499,7 @@ def main():
     write("ragdoll/ragdoll.json", {"objects": [ragdoll_object("", "red")]})
     for v in VEHICLES:
         write("vehicles/vehicle%d.json" % v[0], vehicle_file(*v))
-    for i, make in enumerate([level1, level2, level3]):
+    for i, make in enumerate([level1, level2, level3, level4, level5, level6]):
         write("levels/level%d.json" % (i + 1), make())
     blood, explosion = effects()
     write("effects/blood.json", blood)
