@@ -42,6 +42,7 @@
 #endif
 #if KOVRA_HAS_ADS
 #include "backends/ads/AdNetworkSetup.h"
+#include "backends/ads/AdScreen.h"
 #include "platform/ads_sdk.h"
 #endif
 #if KOVRA_HAS_GAME
@@ -318,7 +319,17 @@ int RunGame(const CommandLine& options) {
         // Nobody watches full-screen adverts in headless, scripted or bot runs: they follow the
         // configured outcome, so those runs see the same flow of events as a player would.
         AdNetworkSetup adSetup{content, App::DataFolder(), headless, headless || script || options.autoplayRuns};
-        Ads::Install(CreateAdNetwork(settings["adNetwork"], adSetup));
+        std::shared_ptr<AdNetwork> adNetwork = CreateAdNetwork(settings["adNetwork"], adSetup);
+        Ads::Install(adNetwork);
+        if (script) {
+            // The script acts on the advert on screen as a player would.
+            script->adAction = [network = adNetwork.get()](const std::string& action) {
+                AdScreen& screen = network->Screen();
+                if (action == "close") return screen.Close();
+                if (action == "click") return screen.Click();
+                return screen.Complete();
+            };
+        }
 #endif
 
         std::unique_ptr<AutoplayBot> bot;

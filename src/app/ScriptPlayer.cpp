@@ -55,6 +55,10 @@ void ScriptPlayer::BeforeFrame(double elapsedSeconds, EngineCore& core) {
                     Log::Info(where + "no renderer in a headless run; screenshot " + a.name + " not taken");
                 }
                 break;
+            case ScriptAction::Kind::Ad:
+                if (adAction && adAction(a.name)) Log::Info(where + "ad " + a.name);
+                else Log::Error(where + "ad " + a.name + ": no advert on screen");
+                break;
             case ScriptAction::Kind::Quit:
                 Log::Info(where + "quit");
                 core.RequestQuit();

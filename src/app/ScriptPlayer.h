@@ -3,6 +3,8 @@
 // Main thread only; owned by the run loop.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "app/ScriptReader.h"
@@ -20,6 +22,9 @@ public:
     // at the button's centre for one frame and the release on the next.
     void BeforeFrame(double elapsedSeconds, EngineCore& core);
     bool Finished() const { return next_ >= actions_.size() && !releasePending_; }
+    // Acts on the advert on screen ("close", "click", "complete"); false when there is none.
+    // The app sets it when an ad network is installed.
+    std::function<bool(const std::string& action)> adAction;
 
 private:
     std::vector<ScriptAction> actions_;

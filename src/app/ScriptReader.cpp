@@ -59,11 +59,16 @@ ScriptResult ParseScript(std::string_view text) {
             if (args != 2 || !ReadDouble(w[2], x) || !ReadDouble(w[3], y)) return fail(verb + " takes two numbers, X and Y");
             a.kind = verb == "down" ? ScriptAction::Kind::Down : ScriptAction::Kind::Move;
             a.point = {static_cast<float>(x), static_cast<float>(y)};
+        } else if (verb == "ad") {
+            if (args != 1 || (w[2] != "close" && w[2] != "click" && w[2] != "complete"))
+                return fail("ad takes close, click or complete");
+            a.kind = ScriptAction::Kind::Ad;
+            a.name = w[2];
         } else if (verb == "up" || verb == "quit") {
             if (args != 0) return fail(verb + " takes nothing after it");
             a.kind = verb == "up" ? ScriptAction::Kind::Up : ScriptAction::Kind::Quit;
         } else {
-            return fail("unknown action \"" + verb + "\" (click, down, move, up, screenshot, quit)");
+            return fail("unknown action \"" + verb + "\" (click, down, move, up, screenshot, ad, quit)");
         }
         result.actions.push_back(std::move(a));
     }

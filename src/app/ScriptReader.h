@@ -1,6 +1,7 @@
 // Scripted input: the text of a --script file read into timed actions by a pure function.
 // One action a line, seconds since start first: `2.5 click NAME`, `3 down X Y`, `3.1 move X Y`,
-// `3.2 up`, `4 screenshot FILE`, `9 quit`; blank lines and `#` comments are allowed.
+// `3.2 up`, `4 screenshot FILE`, `5 ad close|click|complete`, `9 quit`; blank lines and `#`
+// comments are allowed.
 // Any thread.
 #pragma once
 
@@ -13,10 +14,10 @@
 namespace kovra {
 
 struct ScriptAction {
-    enum class Kind { Click, Down, Move, Up, Screenshot, Quit };
+    enum class Kind { Click, Down, Move, Up, Screenshot, Ad, Quit };
     double time = 0;   // seconds of game frames since start
     Kind kind = Kind::Quit;
-    std::string name;  // Click: button or handler name; Screenshot: file
+    std::string name;  // Click: button or handler name; Screenshot: file; Ad: close, click or complete
     Vec2 point;        // Down, Move: screen pixels, origin bottom-left
     int line = 0;      // where it was written, for error lines while it runs
 };

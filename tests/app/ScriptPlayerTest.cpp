@@ -42,10 +42,11 @@ protected:
         Step();
     }
     // Plays the script until it quits (or 10 s), one record per frame.
-    std::vector<FrameRecord> Play(const std::string& text) {
+    std::vector<FrameRecord> Play(const std::string& text, std::function<bool(const std::string&)> adAction = nullptr) {
         ScriptResult parsed = ParseScript(text);
         EXPECT_EQ(parsed.error, "");
         ScriptPlayer player(parsed.actions);
+        player.adAction = std::move(adAction);
         std::vector<FrameRecord> frames;
         double elapsed = 0;
         while (!engine->QuitRequested() && elapsed < 10) {
@@ -83,6 +84,18 @@ TEST_F(ScriptPlayerTest, DownAndUpAtOneTimeStillGetAFrameEachAndAMissingButtonIs
     EXPECT_EQ(ClickTarget::pokes, 0);
     ASSERT_EQ(ErrorLines().size(), 1u);
     EXPECT_NE(ErrorLines()[0].find("Script line 3: no live button \"Nowhere\""), std::string::npos) << ErrorLines()[0];
+}
+
+TEST_F(ScriptPlayerTest, AdActionsReachTheAdvertOnScreenOrAreReported) {
+    std::vector<std::string> acted;
+    Play("0.1 ad complete\n0.2 ad close\n0.3 quit\n", [&](const std::string& a) {
+        acted.push_back(a);
+        return a == "complete";  // nothing left to close afterwards
+    });
+    EXPECT_EQ(acted, (std::vector<std::string>{"complete", "close"}));
+    EXPECT_TRUE(LogContains("Script line 1: ad complete"));
+    ASSERT_EQ(ErrorLines().size(), 1u);
+    EXPECT_NE(ErrorLines()[0].find("Script line 2: ad close: no advert on screen"), std::string::npos) << ErrorLines()[0];
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ TEST(ScriptReaderTest, ReadsEveryActionInTimeOrder) {
         "3.2 up\n"
         "1 screenshot shots/first.png\n"
         "3.2 quit\n"
-        "0 click OnStartPlayButton");
+        "0 click OnStartPlayButton\n"
+        "4 ad complete\n"
+        "3.5 ad close");
     ASSERT_EQ(r.error, "");
     struct Expected {
         double time;
@@ -35,6 +37,8 @@ TEST(ScriptReaderTest, ReadsEveryActionInTimeOrder) {
         {3.1, Kind::Move, "", {150, -20}, 5},
         {3.2, Kind::Up, "", {}, 6},    // equal times keep the file's order
         {3.2, Kind::Quit, "", {}, 8},
+        {3.5, Kind::Ad, "close", {}, 11},
+        {4, Kind::Ad, "complete", {}, 10},
     };
     ASSERT_EQ(r.actions.size(), std::size(expected));
     for (size_t i = 0; i < r.actions.size(); ++i) {
@@ -70,6 +74,8 @@ TEST(ScriptReaderTest, AnUnreadableLineIsAnErrorNamingItsLineAndNothingIsKept) {
         {"1 quit 0", "line 1: quit takes nothing after it"},
         {"1 up\n2 jump", "line 2: unknown action \"jump\""},
         {"1 CLICK A", "line 1: unknown action \"CLICK\""},
+        {"1 ad", "line 1: ad takes close, click or complete"},
+        {"1 ad skip", "line 1: ad takes close, click or complete"},
     };
     for (const Case& c : cases) {
         ScriptResult r = ParseScript(c.text);
