@@ -216,9 +216,9 @@ void VideoPlayer::Advance(double seconds) {
     if (decoder_->TakeFrame(time_, frame)) {
         Show(frame);
     } else if (decoder_->QueuedFrames() == 0 && !decoder_->Finished()) {
-        // The decoder is behind: the clock waits one frame past the frame on show, so a slow
-        // worker makes the video stall rather than skip.
-        time_ = std::min(time_, std::max(shownTime_, 0.0) + frameDuration_);
+        // The decoder is behind: the clock waits for the next frame (the first one of a pass at
+        // 0), so a slow worker makes the video stall rather than skip.
+        time_ = std::min(time_, shownTime_ < 0 ? 0.0 : shownTime_ + frameDuration_);
     }
     FeedSound();
     if (!decoder_->Finished() || time_ < shownTime_ + frameDuration_) return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include "backends/sdl_gl/SdlMixerAudio.h"
@@ -86,6 +87,23 @@ TEST_F(MixerAudio, AMissingClipLogsOnceAndPlaysNothing) {
     audio->PlayOneShot(missing, 1, 3);
     EXPECT_FALSE(audio->IsGroupPlaying(3));
     EXPECT_EQ(Count("missing.wav"), 1u);
+}
+
+TEST_F(MixerAudio, AStreamIsPlayedOutByTheDeviceAndClosesCleanly) {
+    auto audio = SdlMixerAudio::Create();
+    if (!audio) GTEST_SKIP() << "no audio device, even the dummy driver";
+    const uint32_t stream = audio->OpenStream();
+    ASSERT_NE(stream, 0u);
+    std::vector<int16_t> tone(2 * 4800);  // 0.1 s of stereo at the stream rate
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(6000 * std::sin(static_cast<double>(i / 2) * 0.06));
+    EXPECT_EQ(audio->QueueStream(stream, tone.data(), 4800, 0.5f), 4800u);
+    EXPECT_GT(audio->StreamQueued(stream), 3000u) << "most of it waits for the device";
+    // The device's thread drains it; the bound only stops a broken mixer from hanging the test.
+    for (int i = 0; i < 400 && audio->StreamQueued(stream) > 0; ++i) SDL_Delay(5);
+    EXPECT_EQ(audio->StreamQueued(stream), 0u);
+    audio->CloseStream(stream);
+    EXPECT_EQ(audio->QueueStream(stream, tone.data(), 10, 1), 0u) << "a closed stream takes nothing";
+    EXPECT_EQ(audio->StreamQueued(stream), 0u);
 }
 
 TEST_F(MixerAudio, NoDeviceGivesNoBackendAndOneLine) {

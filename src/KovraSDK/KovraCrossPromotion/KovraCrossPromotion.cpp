@@ -40,10 +40,14 @@ constexpr const char* RCKEY_NS_GAME_CROSS_PROMOTION_JSON_MULTI = "ns_game_cross_
 std::string DefaultList() {
     const std::string path = Content::FullPath("config/remote_defaults.json");
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::Info("KovraCrossPromotion: no " + path + "; no promoted list");
+        return "{}";
+    }
     std::stringstream text;
     text << in.rdbuf();
     JsonResult r = JsonValue::Parse(text.str());
-    if (!in || !r || !r.value->IsObject()) {
+    if (!r || !r.value->IsObject()) {
         Log::Error("KovraCrossPromotion: cannot read " + path + "; no promoted list");
         return "{}";
     }

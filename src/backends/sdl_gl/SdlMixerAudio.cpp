@@ -10,6 +10,12 @@
 
 namespace kovra {
 
+struct SdlMixerAudio::Stream {
+    uint32_t id;
+    SDL_AudioStream* convert;  // stereo 16-bit at STREAM_RATE in, the device's format out
+    float volume;
+};
+
 std::unique_ptr<AudioSystem> CreateSdlMixerAudio() { return SdlMixerAudio::Create(); }
 
 std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Create() {
@@ -24,12 +30,22 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Create() {
     }
     std::unique_ptr<SdlMixerAudio> a(new SdlMixerAudio());
     a->opened_ = true;
+    Mix_QuerySpec(&a->deviceRate_, &a->deviceFormat_, &a->deviceChannels_);
+    // Bounded scratch for the mixer's thread, sized once: the hook never allocates.
+    a->scratch_.resize(64 * 1024);
+    Mix_HookMusic(&SdlMixerAudio::MixStreams, a.get());
     a->channelGroup_.assign(static_cast<size_t>(Mix_AllocateChannels(START_CHANNELS)), 0);
     return a;
 }
 
 SdlMixerAudio::~SdlMixerAudio() {
     if (!opened_) return;
+    Mix_HookMusic(nullptr, nullptr);
+    {
+        std::lock_guard lock(streamLock_);
+        for (auto& st : streams_) SDL_FreeAudioStream(st->convert);
+        streams_.clear();
+    }
     Mix_HaltChannel(-1);
     for (auto& [path, chunk] : clips_)
         if (chunk) Mix_FreeChunk(chunk);
@@ -75,6 +91,64 @@ bool SdlMixerAudio::IsGroupPlaying(uint32_t group) {
     for (size_t c = 0; c < channelGroup_.size(); ++c)
         if (channelGroup_[c] == group && Mix_Playing(static_cast<int>(c))) return true;
     return false;
+}
+
+SdlMixerAudio::Stream* SdlMixerAudio::FindStream(uint32_t id) {
+    for (auto& st : streams_)
+        if (st->id == id) return st.get();
+    return nullptr;
+}
+
+uint32_t SdlMixerAudio::OpenStream() {
+    SDL_AudioStream* convert = SDL_NewAudioStream(AUDIO_S16SYS, 2, STREAM_RATE, deviceFormat_, static_cast<Uint8>(deviceChannels_), deviceRate_);
+    if (!convert) {
+        Log::Error(std::string("Audio: cannot open a sound stream (") + SDL_GetError() + ")");
+        return 0;
+    }
+    std::lock_guard lock(streamLock_);
+    streams_.push_back(std::make_unique<Stream>(Stream{++lastStream_, convert, 1}));
+    return lastStream_;
+}
+
+size_t SdlMixerAudio::QueueStream(uint32_t stream, const int16_t* samples, size_t frames, float volume) {
+    std::lock_guard lock(streamLock_);
+    Stream* st = FindStream(stream);
+    if (!st || SDL_AudioStreamPut(st->convert, samples, static_cast<int>(frames * 4)) != 0) return 0;
+    st->volume = std::clamp(volume, 0.0f, 1.0f);
+    return frames;
+}
+
+size_t SdlMixerAudio::StreamQueued(uint32_t stream) {
+    std::lock_guard lock(streamLock_);
+    Stream* st = FindStream(stream);
+    if (!st) return 0;
+    // Converted bytes waiting, back in input frames.
+    const int outFrameBytes = SDL_AUDIO_BITSIZE(deviceFormat_) / 8 * deviceChannels_;
+    const double outFrames = static_cast<double>(SDL_AudioStreamAvailable(st->convert)) / std::max(1, outFrameBytes);
+    return static_cast<size_t>(outFrames * STREAM_RATE / std::max(1, deviceRate_));
+}
+
+void SdlMixerAudio::CloseStream(uint32_t stream) {
+    std::lock_guard lock(streamLock_);
+    for (auto it = streams_.begin(); it != streams_.end(); ++it)
+        if ((*it)->id == stream) {
+            SDL_FreeAudioStream((*it)->convert);
+            streams_.erase(it);
+            return;
+        }
+}
+
+// The mixer's thread: adds every stream's converted sound to the buffer it is filling.
+void SdlMixerAudio::MixStreams(void* self, uint8_t* out, int bytes) {
+    auto* a = static_cast<SdlMixerAudio*>(self);
+    std::lock_guard lock(a->streamLock_);
+    const int chunk = std::min(bytes, static_cast<int>(a->scratch_.size()));
+    for (auto& st : a->streams_) {
+        const int got = SDL_AudioStreamGet(st->convert, a->scratch_.data(), chunk);
+        if (got > 0)
+            SDL_MixAudioFormat(out, a->scratch_.data(), a->deviceFormat_, static_cast<Uint32>(got),
+                               static_cast<int>(std::lround(st->volume * SDL_MIX_MAXVOLUME)));
+    }
 }
 
 }  // namespace kovra

@@ -1,10 +1,13 @@
 // Sound over SDL2_mixer: WAV one-shots on mixer channels, each tagged with the voice group of
 // the AudioSource that started it, so a group stops at once. Clips are decoded on first play and
-// kept for the life of the backend. Main thread only (the mixer's own thread only mixes).
+// kept for the life of the backend. Streams (a video's sound) are converted to the device's rate
+// and mixed in through the mixer's music hook. Main thread only (the mixer's own thread only
+// mixes, taking the stream lock).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,8 +30,15 @@ public:
     void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) override;
     void StopGroup(uint32_t group) override;
     bool IsGroupPlaying(uint32_t group) override;
+    uint32_t OpenStream() override;
+    size_t QueueStream(uint32_t stream, const int16_t* samples, size_t frames, float volume) override;
+    size_t StreamQueued(uint32_t stream) override;
+    void CloseStream(uint32_t stream) override;
 
 private:
+    struct Stream;
+    static void MixStreams(void* self, uint8_t* out, int bytes);
+    Stream* FindStream(uint32_t id);
     static constexpr int START_CHANNELS = 32;
     static constexpr int MAX_CHANNELS = 128;
     SdlMixerAudio() = default;
@@ -36,6 +46,13 @@ private:
     std::unordered_map<std::string, Mix_Chunk*> clips_;  // nullptr: failed to load, not retried
     std::vector<uint32_t> channelGroup_;                 // group of the last sound on each channel
     bool opened_ = false;
+    int deviceRate_ = 44100;
+    uint16_t deviceFormat_ = 0;
+    int deviceChannels_ = 2;
+    std::mutex streamLock_;  // streams_ and scratch_, shared with the mixer's thread
+    std::vector<std::unique_ptr<Stream>> streams_;
+    std::vector<uint8_t> scratch_;
+    uint32_t lastStream_ = 0;
 };
 
 std::unique_ptr<AudioSystem> CreateSdlMixerAudio();
