@@ -4,8 +4,18 @@ target_compile_options(kovra_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror
 
 set(KOVRA_SANITIZE "" CACHE STRING "Sanitizers: address,undefined or thread")
 if(KOVRA_SANITIZE)
-  add_compile_options(-fsanitize=${KOVRA_SANITIZE} -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=${KOVRA_SANITIZE})
+  # A finding stops the program, so a test with undefined behaviour fails instead of printing.
+  add_compile_options(-fsanitize=${KOVRA_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${KOVRA_SANITIZE} -fno-sanitize-recover=all)
+endif()
+
+# libFuzzer programs for tests/fuzz (clang only); everything is built with the fuzzer's coverage.
+option(KOVRA_FUZZ "Build the libFuzzer programs of tests/fuzz (clang only)" OFF)
+if(KOVRA_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "KOVRA_FUZZ needs clang (the fuzz preset sets it)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Every library of ours: C++20, warnings, and the include view of its folder (KovraLayers.cmake).

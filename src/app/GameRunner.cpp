@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/AppSettings.h"
 #include "app/Autoplay.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
@@ -65,15 +66,6 @@ constexpr double DEFAULT_HEADLESS_SECONDS = 30.0;
 // The bot's one run of a plain headless start ends well before this (splash, then about a
 // minute of drive at most); content without a level scene still stops here.
 constexpr double DEFAULT_BOT_SECONDS = 300.0;
-
-bool ReadText(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return !in.bad();
-}
 
 bool HasDisplay() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -171,32 +163,6 @@ std::string FindContentFolder(const std::string& requested, std::string& error) 
     return {};
 }
 
-bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out, std::string& error) {
-    out = JsonValue::MakeObject();
-    std::string path = (fs::path(contentFolder) / "config" / "app.json").string();
-    std::string text;
-    if (!ReadText(path, text)) {
-        Log::Error("App settings: cannot read " + path + "; using the defaults");
-    } else if (JsonResult r = JsonValue::Parse(text); !r || !r.value->IsObject()) {
-        Log::Error("App settings: " + path + " is not a JSON object (" + (r ? std::string("another value") : r.error) +
-                   "); using the defaults");
-    } else {
-        out = std::move(*r.value);
-    }
-    if (overrideFile.empty()) return true;
-    if (!ReadText(overrideFile, text)) {
-        error = "cannot read the --config file " + overrideFile;
-        return false;
-    }
-    JsonResult r = JsonValue::Parse(text);
-    if (!r || !r.value->IsObject()) {
-        error = "the --config file " + overrideFile + " is not a JSON object" + (r ? "" : " (" + r.error + ")");
-        return false;
-    }
-    for (const auto& [key, value] : r.value->Members()) out.Set(key, value);
-    return true;
-}
-
 int RunPrefs(const CommandLine& options) {
     std::string folder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
     std::string path = (fs::path(folder) / "settings.db").string();
@@ -225,8 +191,9 @@ int RunGame(const CommandLine& options) {
     double lastScriptTime = 0;
     if (!options.scriptFile.empty()) {
         std::string text;
-        if (!ReadText(options.scriptFile, text)) {
-            std::fprintf(stderr, "kovra: cannot read the script %s\n", options.scriptFile.c_str());
+        std::string why;
+        if (!ReadInputFile(options.scriptFile, text, why)) {
+            std::fprintf(stderr, "kovra: the script %s %s\n", options.scriptFile.c_str(), why.c_str());
             return 2;
         }
         ScriptResult parsed = ParseScript(text);

@@ -13,11 +13,6 @@ namespace kovra {
 // folder baked in at build time. Empty (with the reason in `error`) when none exists.
 std::string FindContentFolder(const std::string& requested, std::string& error);
 
-// content/config/app.json with the members of the --config file laid over it. False with `error`
-// when the override file cannot be read or is not a JSON object; a missing or bad app.json only
-// logs an error line (the defaults serve).
-bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out, std::string& error);
-
 // Exit codes: 0 done, 1 failed while running (no first scene, settings not saved), 2 bad input.
 int RunGame(const CommandLine& options);
 int RunPrefs(const CommandLine& options);

@@ -47,6 +47,8 @@ ScriptResult ParseScript(std::string_view text) {
         ScriptAction a;
         a.line = lineNo;
         if (!ReadDouble(w[0], a.time) || a.time < 0) return fail("the time \"" + w[0] + "\" is not a number of seconds from 0");
+        if (a.time > MAX_SCRIPT_SECONDS)
+            return fail("the time \"" + w[0] + "\" is past " + std::to_string(static_cast<int>(MAX_SCRIPT_SECONDS)) + " s (one day)");
         if (w.size() < 2) return fail("an action must follow the time");
         const std::string& verb = w[1];
         size_t args = w.size() - 2;

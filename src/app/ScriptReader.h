@@ -27,6 +27,9 @@ struct ScriptResult {
     std::string error;                  // "line N: ..." for the first line that cannot be read
 };
 
+// Times past one day of game frames are refused: such a script would never end a headless run.
+constexpr double MAX_SCRIPT_SECONDS = 86400;
+
 ScriptResult ParseScript(std::string_view text);
 
 }  // namespace kovra

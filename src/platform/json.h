@@ -14,6 +14,7 @@
 namespace kovra {
 
 struct JsonResult;
+class JsonParser;
 
 class JsonValue {
 public:
@@ -82,6 +83,7 @@ public:
     bool operator==(const JsonValue& other) const;
 
 private:
+    friend class JsonParser;  // fills containers without the search for a repeated key that Set does
     void DumpTo(std::string& out, int indent, int depth) const;
 
     Type type_ = Type::Null;

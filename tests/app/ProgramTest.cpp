@@ -105,6 +105,37 @@ TEST_F(ProgramTest, AnUnreadableScriptLineStopsBeforeAnythingRuns) {
     EXPECT_NE(help.out.find("--script FILE"), std::string::npos);
 }
 
+// Files named on the command line are read only when they are small regular files: a folder, a
+// device that never ends or an oversized file stops the program with exit code 2 before anything
+// runs, and so does a script time past the bound (it would never end a headless run).
+TEST_F(ProgramTest, CommandLineFilesMustBeSmallRegularFilesWithSaneTimes) {
+    fs::create_directories(scratch / "folder");
+    std::ofstream(scratch / "big.txt") << std::string(5u << 20, '#');
+    test::WriteFile(scratch / "forever.txt", "1e300 quit\n");
+    struct Case {
+        const char* option;
+        fs::path file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"--script", scratch / "folder", "is a folder"},
+        {"--config", scratch / "folder", "is a folder"},
+        {"--script", "/dev/zero", "is not a regular file"},
+        {"--config", "/dev/zero", "is not a regular file"},
+        {"--script", scratch / "big.txt", "is larger than"},
+        {"--config", scratch / "big.txt", "is larger than"},
+        {"--script", scratch / "missing.txt", "cannot be read"},
+        {"--script", scratch / "forever.txt", "line 1: the time \"1e300\" is past"},
+    };
+    for (const Case& c : cases) {
+        ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), c.option,
+                                   c.file.string()}, scratch);
+        EXPECT_EQ(run.exitCode, 2) << c.option << " " << c.file;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << c.option << " " << c.file << ": " << run.err;
+        EXPECT_FALSE(fs::exists(data)) << "nothing ran for " << c.option << " " << c.file;
+    }
+}
+
 TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
     test::WriteFile(scratch / "run.txt", "0.25 click OnGo\n0.5 down 5 5\n0.5 move 6 6\n0.6 up\n1 quit\n");
     std::vector<std::string> args{"--data-dir", data.string(), "--content", content.string(), "--seed", "77", "--script",

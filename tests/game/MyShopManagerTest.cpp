@@ -85,7 +85,7 @@ TEST_F(ShopScreen, AFreshProfileShowsTheFirstItemsOwnedAndSelectedAndTheRestLock
         EXPECT_EQ(r.VehcileText->text, t->vechileName);
         EXPECT_EQ(r.CoinText->text, std::to_string(t->coins));
         EXPECT_EQ(r.thumbnail->picture, t->thumbnail);
-        EXPECT_EQ(r.GetObject().LocalScale(), Vec3(1, 1, 1));
+        EXPECT_EQ(r.GetObject().LocalScale(), (Vec3{1, 1, 1}));
         bool first = r.vehcileNo == 1;
         EXPECT_EQ(On(r.BackSelected), first);
         EXPECT_TRUE(first ? LockHidden(r) : LockShown(r));

@@ -1,6 +1,8 @@
 // The JSON tree: reading plain records with defaults, error texts for bad input, writing back.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/json.h"
 
 namespace kovra {
@@ -37,6 +39,13 @@ TEST(JsonValueTest, BadTextGivesAnErrorInsteadOfAValue) {
         EXPECT_FALSE(r) << text;
         EXPECT_FALSE(r.error.empty()) << text;
     }
+    // A NUL byte ends the text for the parser underneath: a cut or zero-filled file must not
+    // read as the valid text before it.
+    for (std::string text : {std::string("[1]\0garbage", 11), std::string("{\"a\":1}\0\0\0\0", 11)}) {
+        JsonResult cut = JsonValue::Parse(text);
+        EXPECT_FALSE(cut) << cut.value->Dump();
+        EXPECT_NE(cut.error.find("NUL byte at offset"), std::string::npos) << cut.error;
+    }
     std::string deep(100000, '[');
     deep += std::string(100000, ']');
     JsonResult r = JsonValue::Parse(deep);
@@ -67,6 +76,37 @@ TEST(JsonValueTest, DumpWritesTextThatReadsBackTheSame) {
     }
     EXPECT_EQ(JsonValue(std::numeric_limits<double>::infinity()).Dump(), "null");
     EXPECT_EQ(JsonValue::Parse("{\"a\":[1,2]}").value->Dump(2), "{\n  \"a\": [\n    1,\n    2\n  ]\n}");
+}
+
+TEST(JsonValueTest, RepeatedKeysKeepTheLastValueAtTheFirstPlace) {
+    JsonResult r = JsonValue::Parse(R"({"a":1,"b":2,"a":{"x":[3]},"c":4})");
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.value->Dump(), R"({"a":{"x":[3]},"b":2,"c":4})");
+
+    // A large object reads whole and in order, repeats folded (its reading time is measured by
+    // bench_json).
+    std::string text = "{";
+    const int members = 100000;
+    for (int i = 0; i < members; ++i) {
+        std::string n = std::to_string(i);
+        text.append("\"k").append(n).append("\":").append(n).append(",");
+    }
+    text += "\"k0\":-1}";
+    JsonResult big = JsonValue::Parse(text);
+    ASSERT_TRUE(big) << big.error;
+    ASSERT_EQ(big.value->Size(), static_cast<size_t>(members));
+    EXPECT_EQ(big.value->Members().front().first, "k0");
+    EXPECT_EQ(big.value->GetInt("k0"), -1);
+    EXPECT_EQ(big.value->Members().back().first, "k99999");
+}
+
+TEST(JsonValueTest, NegativeZeroStaysAFloatThroughText) {
+    JsonValue zero(-0.0);
+    EXPECT_EQ(zero.Dump(), "-0.0");
+    JsonResult back = JsonValue::Parse(zero.Dump());
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(std::signbit(back.value->AsNumber()));
+    EXPECT_EQ(back.value->Dump(), "-0.0");
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ public:
 
 private:
     std::unique_ptr<IAdsManagerImpl> adManagerImpl;
-    int32_t clickCount = 0;
+    [[maybe_unused]] int32_t clickCount = 0;  // counted once the ad network reports clicks
 };
 
 }  // namespace kovra

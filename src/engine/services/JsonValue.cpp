@@ -1,57 +1,26 @@
-// JsonValue: parsing goes through nlohmann::json (kept inside this file) and the result is copied
-// into our own tree; writing is our own, so numbers and escapes come out the same everywhere.
+// JsonValue: parsing goes through nlohmann::json's event parser (kept inside this file), which
+// builds our own tree directly; writing is our own, so numbers and escapes come out the same
+// everywhere.
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/json.h"
 
 namespace kovra {
+
+constexpr int MAX_JSON_DEPTH = 256;
+
 namespace {
 
-constexpr int MAX_DEPTH = 256;
 
 const JsonValue& NullValue() {
     static const JsonValue null;
     return null;
-}
-
-bool Convert(const nlohmann::ordered_json& in, JsonValue& out, int depth, std::string& error) {
-    if (depth > MAX_DEPTH) {
-        error = "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels";
-        return false;
-    }
-    using T = nlohmann::ordered_json::value_t;
-    switch (in.type()) {
-        case T::null: out = JsonValue(); return true;
-        case T::boolean: out = JsonValue(in.get<bool>()); return true;
-        case T::number_integer: out = JsonValue(in.get<int64_t>()); return true;
-        case T::number_unsigned: {
-            uint64_t u = in.get<uint64_t>();
-            out = u <= static_cast<uint64_t>(INT64_MAX) ? JsonValue(static_cast<int64_t>(u)) : JsonValue(static_cast<double>(u));
-            return true;
-        }
-        case T::number_float: out = JsonValue(in.get<double>()); return true;
-        case T::string: out = JsonValue(in.get_ref<const std::string&>()); return true;
-        case T::array:
-            out = JsonValue::MakeArray();
-            for (const auto& item : in) {
-                if (!Convert(item, out.Push(JsonValue()), depth + 1, error)) return false;
-            }
-            return true;
-        case T::object:
-            out = JsonValue::MakeObject();
-            for (const auto& [key, item] : in.items()) {
-                if (!Convert(item, out.Set(key, JsonValue()), depth + 1, error)) return false;
-            }
-            return true;
-        default:
-            error = "unsupported value";
-            return false;
-    }
 }
 
 void AppendEscaped(std::string& out, const std::string& text) {
@@ -86,6 +55,87 @@ void NewLine(std::string& out, int indent, int depth) {
 
 }  // namespace
 
+// Builds our tree straight from the parser's events, in time linear in the text: members are
+// appended, and a repeated key (the last one wins, at the first one's place) is found through a
+// per-object index rather than a scan of the members read so far.
+class JsonParser {
+public:
+    using json = nlohmann::json;
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    JsonValue root;
+    std::string error;
+
+    bool null() { return Add(JsonValue()); }
+    bool boolean(bool v) { return Add(JsonValue(v)); }
+    bool number_integer(number_integer_t v) { return Add(JsonValue(static_cast<int64_t>(v))); }
+    bool number_unsigned(number_unsigned_t v) {
+        return Add(v <= static_cast<uint64_t>(INT64_MAX) ? JsonValue(static_cast<int64_t>(v)) : JsonValue(static_cast<double>(v)));
+    }
+    bool number_float(number_float_t v, const string_t&) { return Add(JsonValue(static_cast<double>(v))); }
+    bool string(string_t& v) { return Add(JsonValue(std::move(v))); }
+    bool binary(binary_t&) {
+        error = "unsupported value";
+        return false;
+    }
+    bool start_object(std::size_t) { return Open(JsonValue::MakeObject()); }
+    bool key(string_t& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(JsonValue::MakeArray()); }
+    bool end_array() { return Close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+
+private:
+    struct Level {
+        JsonValue* value;
+        std::unordered_map<std::string, size_t> index;  // objects: key -> member position
+    };
+
+    // Places a value where the parser is: the root, the next array item or the current member.
+    JsonValue* Place(JsonValue&& v) {
+        if (open_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Level& top = open_.back();
+        if (top.value->IsArray()) return &top.value->items_.emplace_back(std::move(v));
+        auto& members = top.value->members_;
+        auto [it, fresh] = top.index.try_emplace(key_, members.size());
+        if (!fresh) return &(members[it->second].second = std::move(v));
+        return &members.emplace_back(std::move(key_), std::move(v)).second;
+    }
+    bool Add(JsonValue&& v) {
+        Place(std::move(v));
+        return true;
+    }
+    bool Open(JsonValue&& container) {
+        if (open_.size() >= static_cast<size_t>(MAX_JSON_DEPTH)) {
+            error = "nesting deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels";
+            return false;
+        }
+        // The parent does not grow while this container is open, so the pointer stays valid.
+        open_.push_back({Place(std::move(container)), {}});
+        return true;
+    }
+    bool Close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::vector<Level> open_;
+    std::string key_;
+};
+
 JsonValue JsonValue::MakeArray() {
     JsonValue v;
     v.type_ = Type::Array;
@@ -100,16 +150,23 @@ JsonValue JsonValue::MakeObject() {
 
 JsonResult JsonValue::Parse(std::string_view text) {
     JsonResult result;
-    nlohmann::ordered_json parsed;
-    try {
-        parsed = nlohmann::ordered_json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        result.error = e.what();
+    // The parser would stop quietly at a NUL byte and accept a cut or zero-filled file.
+    if (size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        result.error = "a NUL byte at offset " + std::to_string(nul) + " (the text is cut or damaged)";
         return result;
     }
-    JsonValue value;
-    if (!Convert(parsed, value, 0, result.error)) return result;
-    result.value = std::move(value);
+    JsonParser builder;
+    bool ok = false;
+    try {
+        ok = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+    } catch (const nlohmann::json::exception& e) {
+        builder.error = e.what();
+    }
+    if (!ok) {
+        result.error = builder.error.empty() ? "not valid JSON" : builder.error;
+        return result;
+    }
+    result.value = std::move(builder.root);
     return result;
 }
 
@@ -202,6 +259,8 @@ void JsonValue::DumpTo(std::string& out, int indent, int depth) const {
                 out += std::to_string(integer_);
             } else if (!std::isfinite(number_)) {
                 out += "null";
+            } else if (number_ == 0 && std::signbit(number_)) {
+                out += "-0.0";  // "-0" would read back as the integer 0
             } else {
                 char buf[32];
                 auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number_);

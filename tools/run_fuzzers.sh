@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer program of a fuzz build for a bounded time each, starting from the committed
+# seed corpus (copied: what the run discovers is not written back into the tree).
+#   tools/run_fuzzers.sh BUILD_DIR SECONDS_PER_TARGET
+# A crash, a failed check, a time-out or running out of memory fails the run; the input that did
+# it is printed (path and base64): add it to tests/fuzz/corpus/<Name>/ and mend the fault.
+set -euo pipefail
+build="$(cd "${1:?usage: run_fuzzers.sh BUILD_DIR SECONDS}" && pwd)"
+seconds="${2:?usage: run_fuzzers.sh BUILD_DIR SECONDS}"
+here="$(cd "$(dirname "$0")" && pwd)"
+corpora="$here/../tests/fuzz/corpus"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+shopt -s nullglob
+targets=("$build"/tests/fuzz/fuzz_*)
+programs=()
+for t in "${targets[@]}"; do [[ "$(basename "$t")" == fuzz_replay_* ]] || programs+=("$t"); done
+[ ${#programs[@]} -gt 0 ] || { echo "run_fuzzers: no fuzz programs in $build (configure with the fuzz preset)" >&2; exit 1; }
+failed=0
+for program in "${programs[@]}"; do
+  name="$(basename "$program")"; name="${name#fuzz_}"
+  mkdir -p "$work/$name/corpus" "$work/$name/out"
+  cp -r "$corpora/$name/." "$work/$name/corpus/"
+  if (cd "$work/$name/out" && "$program" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$work/$name/out/" "$work/$name/corpus" >"$work/$name/log" 2>&1); then
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name/log" | grep -o '[0-9]*$' || true)"
+    echo "fuzz $name: clean, ${runs:-?} inputs in ${seconds}s"
+  else
+    failed=1
+    echo "fuzz $name: FAILED"
+    grep -E 'ERROR|runtime error|fuzz check failed|SUMMARY' "$work/$name/log" | head -20 || true
+    for a in "$work/$name/out"/*; do echo "input $(basename "$a"): $(base64 -w0 "$a")"; done
+  fi
+done
+exit $failed
