@@ -13,7 +13,13 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 }  // namespace
 
-// The address sanitizer owns operator new itself; the count is taken in ordinary builds only.
+// The address sanitizer owns operator new itself; the count is taken in ordinary builds only
+// (GCC says so with __SANITIZE_ADDRESS__, clang through __has_feature).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
 #ifndef __SANITIZE_ADDRESS__
 #define KOVRA_COUNT_ALLOCATIONS 1
 void* operator new(std::size_t size) {

@@ -12,12 +12,13 @@ template <class T>
 class SingletonAsset {
 public:
     static T* Instance() {
-        if (!_instance && !loaded_.empty()) _instance = loaded_.front();
+        // Cast only here, once the asset is whole: in the base constructor it is not a T yet.
+        if (!_instance && !loaded_.empty()) _instance = static_cast<T*>(loaded_.front());
         return _instance;
     }
 
 protected:
-    SingletonAsset() { loaded_.push_back(static_cast<T*>(this)); }
+    SingletonAsset() { loaded_.push_back(this); }
     SingletonAsset(const SingletonAsset&) : SingletonAsset() {}
     SingletonAsset& operator=(const SingletonAsset&) { return *this; }
     // Pure, so only concrete asset classes exist; an unloaded asset is never returned again.
@@ -25,14 +26,13 @@ protected:
 
 private:
     static inline T* _instance = nullptr;
-    static inline std::vector<T*> loaded_;
+    static inline std::vector<SingletonAsset*> loaded_;
 };
 
 template <class T>
 SingletonAsset<T>::~SingletonAsset() {
-    T* self = static_cast<T*>(this);
-    loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), self), loaded_.end());
-    if (_instance == self) _instance = nullptr;
+    loaded_.erase(std::remove(loaded_.begin(), loaded_.end(), this), loaded_.end());
+    if (_instance && static_cast<SingletonAsset*>(_instance) == this) _instance = nullptr;
 }
 
 }  // namespace kovra
