@@ -3,6 +3,7 @@
 #include "KovraGame/Scripts/AngelSelector.h"
 #include "KovraGame/Scripts/BackKey.h"
 #include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/InputHandler.h"
 #include "KovraGame/Scripts/KovraButtonScale.h"
 #include "KovraGame/Scripts/ReloadConfirm.h"
@@ -61,6 +62,7 @@ void RegisterGameComponents() {
     RegisterComponent<BackKey>("BackKey");
     RegisterComponent<ReloadConfirm>("ReloadConfirm");
     RegisterComponent<ViewButtonLabel>("ViewButtonLabel");
+    RegisterComponent<ImpactFeedback>("ImpactFeedback");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
     RegisterComponent<RandomImage>("RandomImage");

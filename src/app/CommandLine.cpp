@@ -36,6 +36,7 @@ const char* CommandLineHelp() {
            "  --record FILE       write each finished run's recording to FILE (see docs/replay-format.md)\n"
            "  --replay FILE       play a recorded run back (no physics); quits at its end\n"
            "  --export-mp4 OUT    with --replay: render the director's cut offscreen to an MP4 file and quit\n"
+           "  --fixed-step        a window also steps 1/60 s a frame, so a script's screenshots repeat exactly\n"
            "  --help              this text\n";
 }
 
@@ -92,6 +93,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             } else {
                 o.maxSeconds = seconds;
             }
+        } else if (a == "--fixed-step") {
+            o.fixedStep = true;
         } else if (a == "--window") {
             const size_t x = value(a, text) ? text.find('x') : std::string::npos;
             int w = 0, h = 0;

@@ -26,6 +26,7 @@ struct CommandLine {
     std::string recordFile;   // --record: each finished run's recording is written here
     std::string replayFile;   // --replay: plays a recording instead of the game
     std::string exportMp4;    // --export-mp4 (with --replay): the director's cut as an MP4 file
+    bool fixedStep = false;   // --fixed-step: windowed frames of 1/60 s too, for repeatable screenshots
 };
 
 struct CommandLineResult {

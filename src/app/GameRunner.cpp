@@ -346,7 +346,7 @@ int RunGame(const CommandLine& options) {
             }
             if (core.QuitRequested()) break;
             float dt = HEADLESS_FRAME_SECONDS;
-            if (!headless) {
+            if (!headless && !options.fixedStep) {
                 int fps = Time::TargetFrameRate();
                 if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
                 auto now = std::chrono::steady_clock::now();

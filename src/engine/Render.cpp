@@ -1,4 +1,6 @@
 // Authored fields of the render components and the choice of the main camera.
+#include <cmath>
+
 #include "platform/render.h"
 #include "platform/runtime.h"
 
@@ -21,6 +23,26 @@ Camera* Camera::Main() {
     for (Camera* c : cameras)
         if (c->IsLive() && (!best || c->depth > best->depth)) best = c;
     return best;
+}
+
+float Camera::EffectiveFieldOfView(float aspect) const {
+    const float fov = Clamp(fieldOfView, 1, 179);
+    if (!(aspect > 0) || aspect >= 1) return fov;
+    // Half the narrowing made up: an upright 9:16 screen sees about 75 degrees up and down
+    // instead of 60, and half as wide as a landscape one instead of a third.
+    const float t = std::tan(fov * 0.5f * DEG_TO_RAD) / std::sqrt(aspect);
+    return Clamp(2.0f * std::atan(t) / DEG_TO_RAD, 1, 120);
+}
+
+bool Camera::WorldToScreen(Vec3 world, Vec2& screen) const {
+    const Object& o = GetObject();
+    const Vec3 local = o.Rotation().Normalized().Inverse() * (world - (o.Position() + shakeOffset));
+    if (local.z <= 1e-4f) return false;
+    const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    const float t = std::tan(EffectiveFieldOfView(w / h) * 0.5f * DEG_TO_RAD);
+    const float nx = local.x / (local.z * t * (w / h)), ny = local.y / (local.z * t);
+    screen = {(nx + 1) * 0.5f * w, (ny + 1) * 0.5f * h};
+    return true;
 }
 
 void MeshRenderer::VisitFields(FieldVisitor& v) {

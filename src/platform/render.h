@@ -18,8 +18,17 @@ public:
     float farClip = 500;
     Color background{0.55f, 0.75f, 0.95f, 1};
     int depth = 0;  // the live camera with the highest depth is the main one
+    // Added to the camera's position when drawing only (screen shake): not part of its transform,
+    // so nothing that reads the camera's place is moved by it.
+    Vec3 shakeOffset{};
     void VisitFields(FieldVisitor& v) override;
     static Camera* Main();
+    // The vertical field of view drawn on a screen of this aspect (width / height): the authored
+    // one, opened up on screens taller than wide so an upright phone still sees the road's width.
+    float EffectiveFieldOfView(float aspect) const;
+    // Where a world point lands on the screen, in pixels from the bottom-left; false when it is
+    // behind the camera.
+    bool WorldToScreen(Vec3 world, Vec2& screen) const;
 };
 
 // Primitive meshes: "box", "sphere", "capsule", "cylinder", "plane"; or a content path to a mesh

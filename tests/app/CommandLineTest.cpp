@@ -12,7 +12,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     CommandLineResult r = ParseCommandLine({"--headless", "--data-dir", "/d", "--seed", "18446744073709551615", "--config",
                                             "c.json", "--script", "s.txt", "--max-seconds", "2.5", "--screenshot", "p.png",
                                             "--autoplay", "3", "--content", "/c", "--window", "720x1280", "--record", "r.kvr",
-                                            "--play", "2:3"});
+                                            "--play", "2:3", "--fixed-step"});
     ASSERT_EQ(r.error, "");
     const CommandLine& o = r.options;
     EXPECT_EQ(o.command, CommandLine::Command::Run);
@@ -34,6 +34,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(replay.options.exportMp4, "out.mp4");
     EXPECT_EQ(o.playLevel, 2);
     EXPECT_EQ(o.playVehicle, 3);
+    EXPECT_TRUE(o.fixedStep);
 
     CommandLineResult none = ParseCommandLine({});
     EXPECT_EQ(none.error, "");

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/RunRecorder.h"
@@ -28,9 +29,10 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     std::snprintf(magnitude, sizeof magnitude, "%.2f", static_cast<double>(m));
     Log::Info("transform=" + GetObject().Name() + "collision.impulse.magnitude = " + magnitude);
     manager->OnDamage(m);
+    const Vec3 at = collision.contactCount > 0 ? collision.GetContact(0).point : GetObject().Position();
     RunRecorder* recorder = RunRecorder::instance;
-    if (recorder)
-        recorder->OnImpact(GetObject(), m, collision.contactCount > 0 ? collision.GetContact(0).point : GetObject().Position());
+    if (recorder) recorder->OnImpact(GetObject(), m, at);
+    if (ImpactFeedback* feedback = ImpactFeedback::instance) feedback->OnImpact(GetObject(), m, at);
 
     if (bloodEffect.Empty()) return;
     float scale = BloodScale(m);

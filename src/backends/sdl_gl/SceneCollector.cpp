@@ -21,9 +21,9 @@ void SceneCollector::Collect(SceneFrame& frame, MeshLibrary* meshes) {
     // made during this walk instead of a second one.
     if (const Camera* cam = camera_) {
         const Object& o = cam->GetObject();
-        frame.view.position = o.Position();
+        frame.view.position = o.Position() + cam->shakeOffset;
         frame.view.rotation = o.Rotation().Normalized();
-        frame.view.fieldOfView = Clamp(cam->fieldOfView, 1, 179);
+        frame.view.fieldOfView = cam->EffectiveFieldOfView(static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height()));
         frame.view.nearClip = cam->nearClip > 0 ? cam->nearClip : 0.1f;
         frame.view.farClip = cam->farClip > frame.view.nearClip ? cam->farClip : frame.view.nearClip + 500;
         frame.view.background = cam->background;

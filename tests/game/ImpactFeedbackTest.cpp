@@ -1,0 +1,111 @@
+// Hit feedback is presentation only: a whole run gives the same damage with it on or off, and
+// what it shows adds up to that damage.
+#include "KovraGame/Scripts/ImpactFeedback.h"
+#include "KovraGame/Scripts/MyLevelManager.h"
+#include "GameWorld.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
+
+
+namespace kovra::test {
+namespace {
+
+using State = MyLevelManager::State;
+
+class Feedback : public LevelSceneWorld {
+protected:
+    MyLevelManager& M() { return *MyLevelManager::instance; }
+    std::string TextOf(const char* name) {
+        Object* o = FindObject(name);
+        Text* t = o ? o->GetComponent<Text>() : nullptr;
+        return t ? t->text : "<none>";
+    }
+
+    // A first start again: empty settings, the same seed, the level scene loaded.
+    void FreshStart() {
+        engine.reset();
+        std::filesystem::remove_all(dataFolder);
+        std::filesystem::create_directories(dataFolder);
+        Restart();
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+    }
+
+    struct Run {
+        int damage = 0;
+        int parts = 0;
+        bool slowed = false;
+        int frames = 0;
+    };
+    // The same run each time: the same presses at the same frames, then the run plays out.
+    Run PlayOnce(bool feedback) {
+        Run r;
+        ImpactFeedback* fx = ImpactFeedback::instance;
+        EXPECT_NE(fx, nullptr);
+        if (!fx) return r;
+        fx->GetObject().SetActive(feedback);
+        EXPECT_TRUE(Tap("StartButton"));
+        EXPECT_TRUE(Tap("PoseOkButton"));
+        Step(40);
+        EXPECT_TRUE(Tap("PowerGoButton"));
+        Step(45);
+        EXPECT_TRUE(Tap("JumpButton"));
+        for (; r.frames < 60 * 90 && M().currentState != State::FINISH; ++r.frames) {
+            Step();
+            r.slowed = r.slowed || Time::TimeScale() < 1;
+        }
+        EXPECT_EQ(M().currentState, State::FINISH);
+        r.damage = M().DamageCount();
+        for (int p = 0; p < ImpactFeedback::PART_COUNT; ++p) r.parts += fx->PartDamage(static_cast<ImpactFeedback::Part>(p));
+        return r;
+    }
+};
+
+TEST_F(Feedback, ARunDealsTheSameDamageWithFeedbackOnOrOff) {
+    const Run on = PlayOnce(true);
+    FreshStart();
+    const Run off = PlayOnce(false);
+    EXPECT_GT(on.damage, 30);  // a run with real hits, or the comparison shows nothing
+    EXPECT_EQ(on.damage, off.damage);
+    EXPECT_TRUE(on.slowed);    // the feedback did act on the run it is compared in
+    EXPECT_FALSE(off.slowed);
+    EXPECT_EQ(on.parts, on.damage);  // the result's breakdown adds up to the damage
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+TEST_F(Feedback, TheResultShowsThePartsAndANewBestOnlyWhenBeaten) {
+    struct Case {
+        int best, damage;
+        bool newBest;
+        const char* bestText;
+    };
+    for (Case c : {Case{0, 120, true, "BEST 120"}, Case{500, 120, false, "BEST 500"}, Case{120, 120, false, "BEST 120"}}) {
+        PreferenceStore::SetInt("BestDamage", c.best);
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+        Object* head = FindObject("head");
+        ASSERT_NE(head, nullptr);
+        ImpactFeedback::instance->OnImpact(*head, 20, head->Position());
+        M().OnDamage(static_cast<float>(c.damage));  // the rest, as if the torso had taken it
+        M().OnGameOver();
+        Step();
+        EXPECT_EQ(TextOf("WinPartsText"), "HEAD 20    TORSO 0    ARMS 0    LEGS 0") << c.best;
+        EXPECT_EQ(TextOf("WinBestText"), c.bestText) << c.best;
+        EXPECT_EQ(Shown("WinNewBest"), c.newBest) << c.best;
+        EXPECT_EQ(ImpactFeedback::BestDamage(), std::max(c.best, c.damage));
+    }
+}
+
+TEST(ImpactFeedbackRules, BonesGoToTheirBodyPart) {
+    const std::pair<const char*, ImpactFeedback::Part> table[] = {
+        {"head", ImpactFeedback::HEAD},      {"chest", ImpactFeedback::TORSO},   {"pelvis", ImpactFeedback::TORSO},
+        {"upperArmL", ImpactFeedback::ARMS}, {"lowerArmR", ImpactFeedback::ARMS}, {"upperLegL", ImpactFeedback::LEGS},
+        {"lowerLegR", ImpactFeedback::LEGS}, {"", ImpactFeedback::TORSO},
+    };
+    for (auto [bone, part] : table) EXPECT_EQ(ImpactFeedback::PartOfBone(bone), part) << bone;
+    EXPECT_EQ(ImpactFeedback::Strength(5), 0.0f);
+    EXPECT_EQ(ImpactFeedback::Strength(1e6f), 1.0f);
+}
+
+}  // namespace
+}  // namespace kovra::test
