@@ -23,6 +23,7 @@
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
+#include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
@@ -94,6 +95,7 @@ void RegisterGameComponents() {
     RegisterComponent<TutorialTrigger>("TutorialTrigger");
     RegisterComponent<RunRecorder>("RunRecorder");
     RegisterComponent<ReplayPlayer>("ReplayPlayer");
+    RegisterComponent<ClipSaver>("ClipSaver");
     RegisterEffectsComponents();
 }
 

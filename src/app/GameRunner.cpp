@@ -38,6 +38,10 @@
 #include "backends/review/DesktopReview.h"
 #include "engine/SilentAudio.h"
 #include "platform/http.h"
+#if KOVRA_HAS_CLIP
+#include "backends/clip/ProcessClipExporter.h"
+#include "platform/clip.h"
+#endif
 #if KOVRA_HAS_FFMPEG
 #include "backends/ffmpeg/FfmpegVideo.h"
 #endif
@@ -228,6 +232,9 @@ int RunGame(const CommandLine& options) {
     // Headless or windowed.
     bool headless = options.headless;
     bool offscreen = OffscreenDriverRequested();
+    // A clip is rendered offscreen at its own size, with or without a display.
+    const bool exporting = !options.exportMp4.empty();
+    if (exporting) headless = false, offscreen = true;
     if (!headless && !HasDisplay() && !offscreen) {
         if (!options.screenshotFile.empty()) {
             offscreen = true;  // a frame to capture, but nothing to show it on
@@ -242,9 +249,13 @@ int RunGame(const CommandLine& options) {
         WindowOptions window;
         window.offscreen = offscreen;
         window.title = "Kovra";
-        window.width = options.windowWidth;
-        window.height = options.windowHeight;
+        window.width = exporting ? 1280 : options.windowWidth;
+        window.height = exporting ? 720 : options.windowHeight;
         frontend = CreateWindowFrontend(window);
+        if (!frontend && exporting) {
+            std::fprintf(stderr, "kovra: --export-mp4 needs an offscreen renderer, which could not be made\n");
+            return 1;
+        }
         if (!frontend) {
             std::printf("kovra: the window could not be opened: running headless\n");
             headless = true;
@@ -260,7 +271,7 @@ int RunGame(const CommandLine& options) {
 
     uint64_t seed = options.seed ? *options.seed : std::random_device{}();
     RegisterComponents();
-    InstallBackends(headless);
+    InstallBackends(headless || exporting);  // a clip's sound is mixed into the file, not played
     EngineConfig config;
     config.contentRoot = content;
     config.dataFolder = dataFolder;
@@ -311,6 +322,15 @@ int RunGame(const CommandLine& options) {
             std::printf("kovra: headless without --script or --autoplay: a bot plays one run to its result\n");
         }
         ConfigureRecording(options.recordFile);
+#if KOVRA_HAS_CLIP
+        // SAVE CLIP runs this program again to render and encode, so the game never waits for it.
+        if (!replay) {
+            std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+            std::string contentAbs = fs::absolute(content, ec).string();
+            if (!program.empty())
+                Clips::SetExporter(std::make_unique<ProcessClipExporter>(program, std::vector<std::string>{"--content", contentAbs}));
+        }
+#endif
         std::string firstScene = settings.GetString("firstScene", "Splash");
         if (replay) {
             if (!replay->Start(core, error)) {
@@ -346,14 +366,15 @@ int RunGame(const CommandLine& options) {
             }
             if (core.QuitRequested()) break;
             float dt = HEADLESS_FRAME_SECONDS;
-            if (!headless && !options.fixedStep) {
+            if (float fixed = replay ? replay->FixedFrameSeconds() : 0; fixed > 0) {
+                dt = fixed;
+            } else if (!headless && !options.fixedStep) {
                 int fps = Time::TargetFrameRate();
                 if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
                 auto now = std::chrono::steady_clock::now();
                 dt = std::chrono::duration<float>(now - last).count();
                 last = now;
             }
-            if (replay) dt = replay->FrameSeconds(dt);
             core.Frame(dt);
             elapsed += dt;
             ++frames;
@@ -375,6 +396,9 @@ int RunGame(const CommandLine& options) {
             }
         }
         if (bot) bot->PrintSummary();
+#if KOVRA_HAS_CLIP
+        Clips::SetExporter(nullptr);  // a clip still being made is stopped with its child
+#endif
 #if KOVRA_HAS_NET
         Http::Shutdown();  // requests still in flight are dropped before the engine goes
 #endif

@@ -1,6 +1,7 @@
 // The replay session of the program: see ReplaySession.h.
 #include "app/ReplaySession.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "KovraGame/Scripts/Level.h"
@@ -9,6 +10,14 @@
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
+#include "KovraGame/Scripts/SoundManager.h"
+#if KOVRA_HAS_CLIP
+#include "backends/clip/WavFile.h"
+#endif
+#if KOVRA_HAS_WINDOW
+#include "backends/sdl_gl/WindowFrontend.h"
+#endif
+#include "platform/clip.h"
 #include "engine/EngineCore.h"
 #include "platform/engine.h"
 #include "platform/replay.h"
@@ -16,7 +25,7 @@
 namespace kovra {
 namespace {
 
-class Session final : public ReplaySession {
+class Session : public ReplaySession {
 public:
     explicit Session(RunRecording recording) : recording_(std::move(recording)) {}
 
@@ -41,10 +50,10 @@ public:
             return false;
         }
         for (int i = 0; i < setup.holderIndex && i < 64; ++i) m->OnChangeAngleButton();
-        player->quitWhenDone = true;
+        player->quitWhenDone = QuitsAtTheEnd();
         if (!player->Begin(recording_, error)) return false;
         started_ = true;
-        return true;
+        return AfterBegin(*player, error);
     }
 
     void AfterFrame(EngineCore&) override {}
@@ -54,7 +63,7 @@ public:
         return started_ && !(ReplayPlayer::instance && ReplayPlayer::instance->IsPlaying());
     }
 
-    float FrameSeconds(float windowed) const override { return windowed; }
+    float FixedFrameSeconds() const override { return 0; }
 
     void PrintSummary() const override {
         int impacts = 0;
@@ -66,10 +75,124 @@ public:
         std::fflush(stdout);
     }
 
-private:
+protected:
+    virtual bool QuitsAtTheEnd() const { return true; }
+    virtual bool AfterBegin(ReplayPlayer&, std::string&) { return true; }
+
     RunRecording recording_;
     bool started_ = false;
 };
+
+#if KOVRA_HAS_CLIP && KOVRA_HAS_WINDOW
+// The director's cut rendered offscreen frame by frame, with the impact sounds laid under it.
+class ExportSession final : public Session {
+public:
+    static constexpr int FPS = 30;
+    ExportSession(RunRecording recording, std::string out) : Session(std::move(recording)), out_(std::move(out)) {}
+
+    void AfterFrame(EngineCore&) override {
+        ReplayPlayer* player = ReplayPlayer::instance;
+        auto* window = dynamic_cast<WindowFrontend*>(Backends::FrontendOrNull());
+        if (done_ || !player || !player->IsPlaying()) return;
+        int w = 0, h = 0;
+        if (!window || !window->ReadFrame(rgb_, w, h) || w != format_.width || h != format_.height) {
+            Fail("the offscreen frame cannot be read at " + std::to_string(format_.width) + "x" + std::to_string(format_.height));
+            return;
+        }
+        if (!encoder_->AddFrame(rgb_.data())) {
+            std::string error;
+            encoder_->Finish(error);
+            Fail(error);
+            return;
+        }
+        int frames = encoder_->FramesAdded();
+        if (frames % 10 == 0 || player->TimeSeconds() >= player->DurationSeconds()) {
+            std::printf("export: frame %d/%d\n", frames, total_);
+            std::fflush(stdout);
+        }
+        if (player->TimeSeconds() < player->DurationSeconds()) return;
+        std::string error;
+        player->End();
+        done_ = true;
+        if (!encoder_->Finish(error)) {
+            Fail(error);
+            return;
+        }
+        ok_ = true;
+    }
+
+    bool Finished(bool& ok) const override {
+        ok = ok_;
+        return done_;
+    }
+
+    float FixedFrameSeconds() const override { return 1.0f / FPS; }
+
+    void PrintSummary() const override {
+        Session::PrintSummary();
+        if (ok_) std::printf("export: %d frames (%dx%d, %d fps) written to %s\n", encoder_->FramesAdded(), format_.width,
+                             format_.height, FPS, out_.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    bool QuitsAtTheEnd() const override { return false; }
+
+    bool AfterBegin(ReplayPlayer& player, std::string& error) override {
+        player.SetCamera(ReplayPlayer::CameraMode::Director);
+        player.SetControlsShown(false);
+        format_.fps = FPS;
+        std::vector<float> times = player.Cut().FrameTimes(1.0f / FPS);
+        total_ = static_cast<int>(times.size());
+        encoder_ = CreateClipEncoder();
+        if (!encoder_) {
+            error = "this program is built without the clip encoder";
+            return false;
+        }
+        return encoder_->Open(out_, format_, Soundtrack(times), error);
+    }
+
+    // Each impact's crack, at the frame that first shows it, louder for harder hits.
+    std::vector<float> Soundtrack(const std::vector<float>& times) const {
+        std::vector<float> track(static_cast<size_t>(times.size()) * static_cast<size_t>(format_.sampleRate) / FPS, 0.0f);
+        std::vector<std::vector<float>> cracks;
+        if (SoundManager* sm = SoundManager::instance)
+            for (const AudioClipRef& clip : sm->crackSound) {
+                std::vector<float> samples;
+                std::string error;
+                if (ReadWavMono(Content::FullPath(clip.path), format_.sampleRate, samples, error)) cracks.push_back(std::move(samples));
+                else Log::Error("export: " + error);
+            }
+        if (cracks.empty()) return track;
+        uint32_t first = recording_.FirstStep();
+        size_t n = 0;
+        for (const ReplayEvent& e : recording_.Events()) {
+            if (e.kind != ReplayEventKind::Impact) continue;
+            float at = static_cast<float>(e.step - first) * RunRecording::STEP_SECONDS;
+            size_t frame = 0;
+            while (frame < times.size() && times[frame] < at) ++frame;
+            float gain = std::min(1.0f, 0.25f + e.magnitude / 400.0f);
+            MixInto(track, cracks[n++ % cracks.size()], (frame + 1) * static_cast<size_t>(format_.sampleRate) / FPS, gain);
+        }
+        for (float& v : track) v = std::tanh(v);  // several cracks at once stay below clipping
+        return track;
+    }
+
+    void Fail(const std::string& error) {
+        std::fprintf(stderr, "kovra: --export-mp4 %s: %s\n", out_.c_str(), error.c_str());
+        done_ = true;
+        ok_ = false;
+        if (ReplayPlayer* p = ReplayPlayer::instance) p->End();
+    }
+
+    std::string out_;
+    ClipFormat format_;
+    std::unique_ptr<ClipEncoder> encoder_;
+    std::vector<uint8_t> rgb_;
+    int total_ = 0;
+    bool done_ = false, ok_ = false;
+};
+#endif
 
 }  // namespace
 
@@ -78,8 +201,12 @@ std::unique_ptr<ReplaySession> CreateReplaySession(const std::string& recordingF
     RunRecording recording;
     if (!LoadRecording(recordingFile, recording, error)) return nullptr;
     if (!exportMp4.empty()) {
-        error = "--export-mp4 is not built into this program yet";
+#if KOVRA_HAS_CLIP && KOVRA_HAS_WINDOW
+        return std::make_unique<ExportSession>(std::move(recording), exportMp4);
+#else
+        error = "this program is built without the clip encoder or the renderer: --export-mp4 cannot run";
         return nullptr;
+#endif
     }
     return std::make_unique<Session>(std::move(recording));
 }

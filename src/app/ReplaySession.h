@@ -20,8 +20,8 @@ public:
     virtual void AfterFrame(EngineCore& core) = 0;
     // True when the replay (or the export) is over; `ok` false when it failed.
     virtual bool Finished(bool& ok) const = 0;
-    // Frame length the loop should use (the export renders at its own frame rate).
-    virtual float FrameSeconds(float windowed) const = 0;
+    // Frame length the loop must use (the export renders at its own frame rate); 0: the usual.
+    virtual float FixedFrameSeconds() const = 0;
     virtual void PrintSummary() const = 0;
 };
 

@@ -177,6 +177,39 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     EXPECT_NE(log.find("Run summary: " + figures + "\n"), std::string::npos) << figures;
 }
 
+TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
+    const fs::path rec = scratch / "run.kvr";
+    const std::string game = KOVRA_SOURCE_DIR "/content";
+    ProgramRun play = RunKovra({"--headless", "--data-dir", data.string(), "--content", game, "--seed", "3", "--autoplay", "1",
+                                "--record", rec.string()}, scratch);
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    ASSERT_TRUE(fs::exists(rec));
+    ProgramRun replay = RunKovra({"--headless", "--content", game, "--replay", rec.string()}, scratch);
+    EXPECT_EQ(replay.exitCode, 0) << replay.err;
+    EXPECT_NE(replay.out.find("replay: level 1 vehicle 1, "), std::string::npos) << replay.out;
+
+    std::string bytes = Slurp(rec);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* errorPart;
+    };
+    std::string flipped = bytes, version = bytes;
+    flipped[bytes.size() / 2] = static_cast<char>(flipped[bytes.size() / 2] ^ 0x40);
+    version[4] = 7;
+    const Case cases[] = {
+        {"damaged", flipped, "checksum"},
+        {"truncated", bytes.substr(0, bytes.size() / 3), "truncated"},
+        {"other version", version, "version 7 is not supported"},
+    };
+    for (const Case& c : cases) {
+        test::WriteFile(scratch / "bad.kvr", c.bytes);
+        ProgramRun bad = RunKovra({"--headless", "--content", game, "--replay", (scratch / "bad.kvr").string()}, scratch);
+        EXPECT_EQ(bad.exitCode, 2) << c.name;
+        EXPECT_NE(bad.err.find(c.errorPart), std::string::npos) << c.name << ": " << bad.err;
+    }
+}
+
 TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
     fs::create_directories(data);
     ASSERT_TRUE(PreferenceStorage::Open((data / "settings.db").string()));

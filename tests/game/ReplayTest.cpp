@@ -1,17 +1,26 @@
 // The replay of a run in the level scene: the recorder's steps are, bit for bit, the placements
 // the live run had; the player puts them back without stepping physics, and leaving it returns
-// the result screen exactly as it was. The director picks the hardest impacts.
+// the result screen exactly as it was. The director picks the hardest impacts. SAVE CLIP makes an
+// MP4 of the director's cut in a child process while the game goes on.
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
+#include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/ReplayDirector.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "GameWorld.h"
+#include "backends/clip/ProcessClipExporter.h"
+#include "backends/ffmpeg/FfmpegVideo.h"
 #include "platform/camera_rig.h"
+#include "platform/clip.h"
+#include "platform/video.h"
 
 namespace kovra::test {
 namespace {
@@ -44,6 +53,11 @@ protected:
     void BeforeStart() override {
         GameWorld::BeforeStart();
         RegisterComponent<StepProbe>("StepProbe");
+        Backends::SetVideo(CreateFfmpegVideo());
+    }
+    void TearDown() override {
+        Clips::SetExporter(nullptr);
+        GameWorld::TearDown();
     }
     void SetUp() override {
         GameWorld::SetUp();
@@ -201,6 +215,55 @@ TEST_F(ReplayScene, ImpactsShowTheirDamageAndARecordingOfAnotherLevelIsRefused) 
     EXPECT_NE(error.find("does not fit level 2"), std::string::npos) << error;
     EXPECT_FALSE(player->IsPlaying());
     EXPECT_TRUE(FindObject("WinMenu")->ActiveSelf());
+}
+
+TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
+    RunRecorder::instance->capacitySteps = 24;  // the last half second: a short clip
+    PlayWholeRun();
+    Clips::SetExporter(std::make_unique<ProcessClipExporter>(KOVRA_PROGRAM, std::vector<std::string>{"--content", KOVRA_SOURCE_DIR "/content"}));
+    auto* saver = ReplayPlayer::instance->GetComponent<ClipSaver>();
+    ASSERT_NE(saver, nullptr);
+    ASSERT_TRUE(Tap("WinSaveClipButton"));
+    ASSERT_TRUE(saver->Saving());
+    EXPECT_TRUE(Shown("ClipProgress"));
+    auto status = [] { return FindObject("ClipStatusText")->GetComponent<Text>()->text; };
+    saver->OnSaveClipButton();
+    EXPECT_EQ(status(), "A clip is already being made");
+    int frames = 0;
+    for (; frames < 60 * 120 && saver->Saving(); ++frames) {
+        Step();  // the game keeps running its frames meanwhile
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(saver->Saving()) << status();
+    EXPECT_GT(frames, 1);
+    ASSERT_EQ(status(), "Clip saved to " + saver->LastClip());
+    EXPECT_FALSE(Shown("ClipProgress"));
+    EXPECT_EQ(std::filesystem::path(saver->LastClip()).parent_path(), std::filesystem::path(ClipSaver::ClipsFolder()));
+    size_t files = 0;
+    for (auto& entry : std::filesystem::directory_iterator(ClipSaver::ClipsFolder())) {
+        ++files;
+        EXPECT_EQ(entry.path().extension(), ".mp4") << "the recording handed to the child is removed";
+    }
+    EXPECT_EQ(files, 1u);
+
+    // Decoded back: 1280 x 720 and one frame per 1/30 s of the director's cut.
+    const size_t expected = BuildDirectorCut(RunRecorder::instance->Recording()).FrameTimes(1.0f / 30).size();
+    VideoPlayer* vp = CreateObject("Check")->AddComponent<VideoPlayer>();
+    vp->url = saver->LastClip();
+    vp->muted = true;
+    int ends = 0;
+    std::string error;
+    vp->loopPointReached.Add([&](VideoPlayer&) { ++ends; });
+    vp->errorReceived.Add([&](VideoPlayer&, const std::string& e) { error = e; });
+    vp->Play();
+    for (int i = 0; i < 6000 && ends == 0 && error.empty(); ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(vp->Width(), 1280);
+    EXPECT_EQ(vp->Height(), 720);
+    EXPECT_EQ(vp->FramesShown(), static_cast<int64_t>(expected));
 }
 
 TEST(DirectorCutTest, CutsToTheHardestImpactsInTimeOrderWithoutOverlap) {

@@ -16,6 +16,17 @@ float DirectorCut::PlayedSeconds() const {
     return (duration - slowed) + slowed / SLOW_SPEED;
 }
 
+std::vector<float> DirectorCut::FrameTimes(float frameSeconds) const {
+    std::vector<float> times;
+    if (!(frameSeconds > 0)) return times;
+    float t = 0;
+    do {
+        t = std::min(duration, t + frameSeconds * (1.0f * SpeedAt(t)));
+        times.push_back(t);
+    } while (t < duration);
+    return times;
+}
+
 DirectorCut BuildDirectorCut(const RunRecording& recording) {
     DirectorCut cut;
     cut.duration = recording.Seconds();

@@ -29,6 +29,9 @@ struct DirectorCut {
     float SpeedAt(float t) const { return ShotAt(t) ? SLOW_SPEED : 1.0f; }
     // Wall-clock seconds the whole cut lasts when played at SpeedAt.
     float PlayedSeconds() const;
+    // The replay time after each frame of `frameSeconds` when the cut is played from 0 at SpeedAt,
+    // in the same arithmetic as the player's: the last one is the end.
+    std::vector<float> FrameTimes(float frameSeconds) const;
 };
 
 // The hardest impacts (at most MAX_SHOTS, windows that would overlap are merged into the harder
