@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "KovraSDK/StatManager/StatManager.h"
 #include "platform/review.h"
 
 namespace kovra {
@@ -18,8 +19,11 @@ std::function<int()>& ThresholdSourceSlot() {
 void InAppReviewManager::SetThresholdSource(std::function<int()> source) { ThresholdSourceSlot() = std::move(source); }
 
 int InAppReviewManager::Threshold() {
-    const std::function<int()>& source = ThresholdSourceSlot();
-    return source ? source() : DEFAULT_RATE_APP_STARTED_NUMBER;
+    if (const std::function<int()>& source = ThresholdSourceSlot()) return source();
+    // The remote value (a text that is no number reads 0); while the configuration has no value
+    // of this key at all, not even its in-app default, the default here serves.
+    if (StatManager::GetValueStr(RCKEY_NS_RATE_APP_STARTED_NUMBER).empty()) return DEFAULT_RATE_APP_STARTED_NUMBER;
+    return StatManager::GetValueInt(RCKEY_NS_RATE_APP_STARTED_NUMBER);
 }
 
 void InAppReviewManager::RequestReview() {

@@ -19,8 +19,7 @@ public:
     void RequestReview();
     void RequestReviewNow();
 
-    // Where the threshold comes from: the remote value (its in-app default until remote values
-    // are fetched). Replaceable, so a test can set the remote answer.
+    // The threshold: the remote value through StatManager. A test may put its own source in.
     static void SetThresholdSource(std::function<int()> source);
     static int Threshold();
 };
