@@ -108,6 +108,11 @@ VEHICLES = [
 ]
 
 
+def thumbnail(kind, no):
+    """The shop's picture of a template, rendered from it by `kovra --render-thumbnails`."""
+    return "pictures/thumbnails/%s%d.png" % (kind, no)
+
+
 def vehicle_file(no, name, price, mass, max_speed, max_accel, size, wheel_r, body_col, cabin_col, looks):
     w, h, l = size
     chassis_bottom = wheel_r * 0.9
@@ -149,7 +154,7 @@ def vehicle_file(no, name, price, mass, max_speed, max_accel, size, wheel_r, bod
     truck = dict(
         id="truck", name=name.replace(" ", ""), tag="Truck",
         components=[
-            dict(type="TruckAndRagdoll", vehcileNo=no, vechileName=name, coins=price),
+            dict(type="TruckAndRagdoll", vehcileNo=no, vechileName=name, coins=price, thumbnail=thumbnail("vehicle", no)),
             dict(type="RigidBody", mass=mass, isKinematic=True, drag=0.05, angularDrag=0.5),
             dict(type="BoxCollider", center=[0, chassis_centre_y, 0], size=[w, h, l],
                  friction=0.3, bounciness=0.0),
@@ -276,7 +281,7 @@ def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None
             dict(type="BoxCollider", isTrigger=True, size=[width, 4, 2]),
             dict(type="TutorialTrigger", action=1)]))
     root = dict(id="level", name="Level%d" % no, components=[
-        dict(type="Level", levelNo=no, levelName=name, coins=price,
+        dict(type="Level", levelNo=no, levelName=name, coins=price, thumbnail=thumbnail("level", no),
              TruckAndRagdollHolderList=[h["id"] for h in holder_list], AngelSelector="angelSelector")],
         children=[dict(id="angelSelector", name="AngelSelector", position=[0, 0.01, 0])] + objs)
     return {"objects": [root]}

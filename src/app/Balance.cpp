@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "app/BalanceReport.h"
+#include "app/ContentCatalog.h"
 #include "app/GameRunner.h"
-#include "platform/json.h"
 
 extern char** environ;
 
@@ -77,69 +77,6 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
     return "";
 }
 
-bool ReadJson(const fs::path& file, JsonValue& out, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file.string();
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    JsonResult r = JsonValue::Parse(text.str());
-    if (!r) {
-        error = file.string() + ": " + r.error;
-        return false;
-    }
-    out = *r.value;
-    return true;
-}
-
-// The root component of `type` in a template file.
-const JsonValue* RootComponent(const JsonValue& file, const std::string& type) {
-    const JsonValue& objects = file["objects"];
-    if (!objects.IsArray() || objects.Items().empty()) return nullptr;
-    for (const JsonValue& c : objects[0]["components"].Items())
-        if (c.GetString("type") == type) return &c;
-    return nullptr;
-}
-
-// The levels and vehicles the level scene lists, read from content as the game reads it.
-bool ReadCatalog(const fs::path& content, std::vector<BalanceItem>& levels, std::vector<BalanceItem>& vehicles,
-                 std::string& error) {
-    JsonValue scene;
-    if (!ReadJson(content / "scenes" / "MyLevel.json", scene, error)) return false;
-    const JsonValue* manager = nullptr;
-    std::vector<const JsonValue*> walk;
-    for (const JsonValue& o : scene["objects"].Items()) walk.push_back(&o);
-    while (!walk.empty() && !manager) {
-        const JsonValue* o = walk.back();
-        walk.pop_back();
-        for (const JsonValue& c : (*o)["components"].Items())
-            if (c.GetString("type") == "MyLevelManager") manager = &c;
-        for (const JsonValue& child : (*o)["children"].Items()) walk.push_back(&child);
-    }
-    if (!manager) {
-        error = "the level scene has no MyLevelManager";
-        return false;
-    }
-    auto read = [&](const char* list, const char* type, const char* noKey, const char* nameKey,
-                    std::vector<BalanceItem>& out) {
-        for (const JsonValue& path : (*manager)[list].Items()) {
-            JsonValue file;
-            if (!ReadJson(content / path.AsString(), file, error)) return false;
-            const JsonValue* c = RootComponent(file, type);
-            if (!c) {
-                error = path.AsString() + " has no " + type + " at its root";
-                return false;
-            }
-            out.push_back({c->GetInt(noKey, 1), c->GetString(nameKey), c->GetInt("coins")});
-        }
-        return true;
-    };
-    return read("levelPrefabList", "Level", "levelNo", "levelName", levels) &&
-           read("truckAndRagdollPrefabList", "TruckAndRagdoll", "vehcileNo", "vechileName", vehicles);
-}
-
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& outFile) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -182,11 +119,14 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     }
     std::string error;
     std::string content = FindContentFolder(o.content, error);
-    std::vector<BalanceItem> levels, vehicles;
-    if (content.empty() || !ReadCatalog(content, levels, vehicles, error)) {
+    ContentCatalog catalog;
+    if (content.empty() || !ReadContentCatalog(content, catalog, error)) {
         std::fprintf(stderr, "kovra balance: %s\n", error.c_str());
         return 2;
     }
+    std::vector<BalanceItem> levels, vehicles;
+    for (const CatalogItem& i : catalog.levels) levels.push_back({i.no, i.name, i.coins});
+    for (const CatalogItem& i : catalog.vehicles) vehicles.push_back({i.no, i.name, i.coins});
     std::error_code ec;
     fs::path out = o.out, work = out / "work";
     fs::remove_all(work, ec);

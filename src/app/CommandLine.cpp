@@ -31,6 +31,7 @@ const char* CommandLineHelp() {
            "  --screenshot FILE   write the last rendered frame as PNG at the end (offscreen without a display)\n"
            "  --autoplay N        a bot plays N runs, visiting the shop before each\n"
            "  --play L:V          with --autoplay: the bot plays level L with vehicle V every run\n"
+           "  --render-thumbnails render every level and vehicle into content/pictures/thumbnails/ (offscreen)\n"
            "  --content DIR       the content folder (default ./content, else the source tree's)\n"
            "  --window WxH        window size in pixels, also the screen of a headless run (default 1280x720)\n"
            "  --record FILE       write each finished run's recording to FILE (see docs/replay-format.md)\n"
@@ -109,6 +110,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             int runs = 0;
             if (value(a, text) && (!ReadNumber(text, runs) || runs < 1)) r.error = "--autoplay needs a whole number of runs from 1, not " + text;
             else o.autoplayRuns = runs;
+        } else if (a == "--render-thumbnails") {
+            o.renderThumbnails = true;
         } else if (a == "--play") {
             const size_t colon = value(a, text) ? text.find(':') : std::string::npos;
             int level = 0, vehicle = 0;

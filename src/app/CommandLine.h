@@ -20,6 +20,7 @@ struct CommandLine {
     std::optional<double> maxSeconds;
     std::string screenshotFile;
     std::optional<int> autoplayRuns;
+    bool renderThumbnails = false;  // --render-thumbnails: pictures of every level and vehicle
     int playLevel = 0, playVehicle = 0;  // --play L:V: the bot plays this pair only (0: it shops)
     std::string contentDir;   // empty: found next to the program (see ContentFolder)
     int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: 1280 x 720

@@ -19,6 +19,7 @@
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
+#include "app/ThumbnailRenderer.h"
 #include "engine/EngineCore.h"
 #include "engine/Services.h"
 #include "engine/services/PreferenceStorage.h"
@@ -219,7 +220,8 @@ int RunGame(const CommandLine& options) {
     }
     std::string dataFolder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
     std::error_code ec;
-    if (replay) {
+    if (replay || options.renderThumbnails) {
+        // Its own settings folder: neither a replay nor the thumbnails touch the player's.
         replayFolder = (fs::temp_directory_path(ec) / ("kovra-replay-" + std::to_string(std::random_device{}()))).string();
         dataFolder = replayFolder;
     }
@@ -236,7 +238,7 @@ int RunGame(const CommandLine& options) {
     const bool exporting = !options.exportMp4.empty();
     if (exporting) headless = false, offscreen = true;
     if (!headless && !HasDisplay() && !offscreen) {
-        if (!options.screenshotFile.empty()) {
+        if (!options.screenshotFile.empty() || options.renderThumbnails) {
             offscreen = true;  // a frame to capture, but nothing to show it on
         } else {
             std::printf("kovra: no display (DISPLAY and WAYLAND_DISPLAY are unset): running headless\n");
@@ -251,6 +253,10 @@ int RunGame(const CommandLine& options) {
         window.title = "Kovra";
         window.width = exporting ? 1280 : options.windowWidth;
         window.height = exporting ? 720 : options.windowHeight;
+        if (options.renderThumbnails && options.windowWidth == 0) {
+            window.width = THUMBNAIL_WIDTH;
+            window.height = THUMBNAIL_HEIGHT;
+        }
         frontend = CreateWindowFrontend(window);
         if (!frontend && exporting) {
             std::fprintf(stderr, "kovra: --export-mp4 needs an offscreen renderer, which could not be made\n");
@@ -311,12 +317,21 @@ int RunGame(const CommandLine& options) {
 #endif
 
         std::unique_ptr<AutoplayBot> bot;
+        if (options.renderThumbnails) {
+            bot = headless ? nullptr : CreateThumbnailRenderer(content);
+            if (!bot) {
+                std::fprintf(stderr, "kovra: --render-thumbnails needs a window (offscreen will do) and readable content\n");
+                Backends::SetAudio(nullptr);
+                Backends::SetFrontend(nullptr);
+                return 2;
+            }
+        }
         if (options.autoplayRuns) {
             bot = CreateAutoplayBot(*options.autoplayRuns, options.playLevel, options.playVehicle);
             if (!bot) Log::Error("--autoplay: this program has no autoplay bot yet; playing without it");
         }
         // A headless run with nobody to play it shows the game anyway: one bot run to its result.
-        bool defaultBot = headless && !script && !options.autoplayRuns && !replay;
+        bool defaultBot = headless && !script && !options.autoplayRuns && !replay && !options.renderThumbnails;
         if (defaultBot) {
             bot = CreateAutoplayBot(1);
             std::printf("kovra: headless without --script or --autoplay: a bot plays one run to its result\n");
@@ -331,7 +346,7 @@ int RunGame(const CommandLine& options) {
                 Clips::SetExporter(std::make_unique<ProcessClipExporter>(program, std::vector<std::string>{"--content", contentAbs}));
         }
 #endif
-        std::string firstScene = settings.GetString("firstScene", "Splash");
+        std::string firstScene = options.renderThumbnails ? THUMBNAIL_SCENE : settings.GetString("firstScene", "Splash");
         if (replay) {
             if (!replay->Start(core, error)) {
                 std::fprintf(stderr, "kovra: --replay %s: %s\n", options.replayFile.c_str(), error.c_str());

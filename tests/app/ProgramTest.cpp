@@ -277,3 +277,46 @@ TEST_F(CoinLoopProgramTest, BalanceWritesItsFilesAndSummary) {
 
 }  // namespace
 }  // namespace kovra
+
+namespace kovra {
+namespace {
+
+// Width and height from a PNG's header.
+std::pair<int, int> PngSize(const fs::path& file) {
+    std::string bytes = Slurp(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+               (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return {be32(16), be32(20)};
+}
+
+TEST_F(ProgramTest, RenderThumbnailsWritesAPictureOfEveryLevelAndVehicle) {
+    const char* item = R"({"objects":[{"id":"root","name":"Item","components":[%s],
+        "children":[{"name":"Body","scale":[2,1,4],"components":[{"type":"MeshRenderer","mesh":"box"}]}]}]})";
+    auto templ = [&](const std::string& component) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, item, component.c_str());
+        return std::string(buffer);
+    };
+    test::WriteFile(content / "templates/l1.json", templ(R"({"type":"Level","levelNo":1})"));
+    test::WriteFile(content / "templates/l2.json", templ(R"({"type":"Level","levelNo":2})"));
+    test::WriteFile(content / "templates/v1.json", templ(R"({"type":"TruckAndRagdoll","vehcileNo":1})"));
+    test::WriteFile(content / "scenes/MyLevel.json", R"({"objects":[{"id":"m","name":"LevelManager","components":[
+        {"type":"MyLevelManager","levelPrefabList":["templates/l1.json","templates/l2.json"],
+         "truckAndRagdollPrefabList":["templates/v1.json"]}]}]})");
+    test::WriteFile(content / "scenes/Thumbnails.json", R"({"objects":[
+        {"name":"Main Camera","components":[{"type":"Camera"}]},
+        {"name":"Sun","components":[{"type":"DirectionalLight"}]}]})");
+    ProgramRun run = RunKovra({"--render-thumbnails", "--content", content.string()}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("3 of 3 pictures written"), std::string::npos) << run.out;
+    for (const char* name : {"level1.png", "level2.png", "vehicle1.png"}) {
+        EXPECT_EQ(PngSize(content / "pictures/thumbnails" / name), (std::pair<int, int>{320, 200})) << name;
+    }
+    EXPECT_FALSE(fs::exists(scratch / "home" / ".local" / "share" / "kovra" / "settings.db")) << "the player's settings stay untouched";
+}
+
+}  // namespace
+}  // namespace kovra
