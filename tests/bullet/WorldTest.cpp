@@ -253,31 +253,52 @@ std::vector<Object*> BuildBusyScene(PhysicsWorld&, auto box, auto sphere) {
     return objects;
 }
 
-TEST_F(WorldTest, TenSecondsOfTheSameSceneGiveTheSameHashTwice) {
-    uint64_t hashes[2];
-    uint64_t initial = 0;
-    for (uint64_t& hash : hashes) {
+// Crates, a thrown ball and a jointed chain swinging into the stack; returns the moving objects.
+std::vector<Object*> BuildBusyScene(PhysicsWorld& world, auto box, auto sphere, auto capsule) {
+    std::vector<Object*> objects = BuildBusyScene(world, box, sphere);
+    Object* prev = nullptr;
+    for (int i = 0; i < 4; ++i) {
+        Object* link = capsule("link", Vec3{3.0f + 2 * i, 6, 0});
+        link->template GetComponent<CapsuleCollider>()->direction = 0;
+        auto* j = link->template AddComponent<CharacterJoint>();
+        if (prev) j->connectedBody = prev->template GetComponent<RigidBody>();
+        j->anchor = {-1, 0, 0};
+        objects.push_back(link);
+        prev = link;
+    }
+    return objects;
+}
+
+class BusyScene : public PhysicsWorld {
+protected:
+    // Ten seconds of the busy scene from a fresh world: the hash before and after.
+    std::pair<uint64_t, uint64_t> Run() {
         Restart();
         auto box = [this](const char* n, Kind k, Vec3 p, Vec3 s) { return Box(n, k, p, s); };
         auto sphere = [this](const char* n, Kind k, Vec3 p) { return Sphere(n, k, p); };
-        std::vector<Object*> objects = BuildBusyScene(*this, box, sphere);
-        // A jointed chain swinging into the stack.
-        Object* prev = nullptr;
-        for (int i = 0; i < 4; ++i) {
-            Object* link = Make<CapsuleCollider>("link", Kind::Dynamic, {3.0f + 2 * i, 6, 0});
-            link->GetComponent<CapsuleCollider>()->direction = 0;
-            auto* j = link->AddComponent<CharacterJoint>();
-            if (prev) j->connectedBody = prev->GetComponent<RigidBody>();
-            j->anchor = {-1, 0, 0};
-            objects.push_back(link);
-            prev = link;
-        }
-        initial = SceneHash(objects);
+        auto capsule = [this](const char* n, Vec3 p) { return Make<CapsuleCollider>(n, Kind::Dynamic, p); };
+        std::vector<Object*> objects = BuildBusyScene(*this, box, sphere, capsule);
+        uint64_t initial = SceneHash(objects);
         Steps(500);
-        hash = SceneHash(objects);
+        return {initial, SceneHash(objects)};
     }
-    EXPECT_NE(hashes[0], initial) << "the scene moved";
-    EXPECT_EQ(hashes[0], hashes[1]);
+};
+
+TEST_F(BusyScene, TenSecondsOfTheSameSceneGiveTheSameHashTwice) {
+    auto [initial, first] = Run();
+    auto [unused, second] = Run();
+    EXPECT_NE(first, initial) << "the scene moved";
+    EXPECT_EQ(first, second);
+}
+
+// The same scene against a pinned hash, so that a change of physics behaviour between commits
+// shows. A change meant to alter the simulation updates the pin in the same commit.
+constexpr uint64_t PINNED_BUSY_SCENE_HASH = 0x30a1fe80792b1be4ull;
+
+TEST_F(BusyScene, TenSecondsMatchThePinnedHash) {
+    uint64_t hash = Run().second;
+    EXPECT_EQ(hash, PINNED_BUSY_SCENE_HASH) << "the busy scene moved differently. If that is intended, set "
+                                               "PINNED_BUSY_SCENE_HASH in " << __FILE__ << " to 0x" << std::hex << hash;
 }
 
 }  // namespace
