@@ -186,7 +186,7 @@ TEST_P(DeathWatchAtFrameRate, OneCountdownOneDigitAtATimeAndNoneAfterTheResult) 
     EXPECT_FALSE(countDown->isRunning);
 }
 
-INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DeathWatchAtFrameRate, ::testing::Values(20, 24, 30, 45, 50, 60, 75, 120, 144, 240),
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DeathWatchAtFrameRate, ::testing::Values(10, 20, 24, 30, 45, 50, 60, 75, 120, 144, 240),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "fps"; });
 
 TEST_F(RagdollTest, MovingAgainReturnsToAliveAndClearsTheCountdown) {

@@ -196,7 +196,8 @@ void MyLevelManager::OnPowerGoButton() {
     startTime = Time::Now();
     currentState = State::GO;
     if (truck) truck->PlayEngineSound();
-    const TruckAndRagdoll* vehicle = currentTruckAndRagdoll ? currentTruckAndRagdoll->GetComponent<TruckAndRagdoll>() : nullptr;
+    const Object* built = currentTruckAndRagdoll.Get();
+    const TruckAndRagdoll* vehicle = built ? built->GetComponent<TruckAndRagdoll>() : nullptr;
     const Level* level = currentLevelObject.Get();
     summary_.Begin(level ? level->levelNo : 1, vehicle ? vehicle->vehcileNo : 1, v, truck ? truck->GetObject().Position() : Vec3{},
                    RiderHeight());

@@ -25,7 +25,8 @@ void RunSummary::Track(Vec3 truckAt, float riderY) {
 std::string RunSummary::Text() const {
     char line[256];
     std::snprintf(line, sizeof line,
-                  "level %d vehicle %d power %.3f damage %d coins %d game seconds %.2f truck distance %.2f rider height %.2f",
+                  "level %d vehicle %d power %.3f damage %d coins %d game seconds %.2f truck distance %.2f "
+                  "rider height %.2f",
                   level, vehicle, static_cast<double>(power), damage, coins, static_cast<double>(seconds),
                   static_cast<double>(truckDistance), static_cast<double>(riderHeight));
     return line;

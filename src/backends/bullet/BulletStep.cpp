@@ -244,7 +244,8 @@ void BulletPhysics::CollectPairs() {
     size_t prev = 0;
     auto keepRecent = [&](const TouchKey* upTo) {
         for (; prev < previousTouches_.size() && (!upTo || previousTouches_[prev].key < *upTo); ++prev)
-            if (stepCount_ - previousTouches_[prev].step <= CONTACT_GRACE_STEPS) currentTouches_.push_back(previousTouches_[prev]);
+            if (stepCount_ - previousTouches_[prev].step <= CONTACT_GRACE_STEPS)
+                currentTouches_.push_back(previousTouches_[prev]);
     };
     for (size_t i = 0; i < pairs_.size();) {
         size_t end = i + 1;

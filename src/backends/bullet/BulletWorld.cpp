@@ -135,7 +135,8 @@ void BulletPhysics::MakeWorld() {
     pairCache_ = std::make_unique<SortedPairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<CappedSpinWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(), *this);
+    world_ = std::make_unique<CappedSpinWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(),
+                                               *this);
     // Gravity, drag and force requests are applied by PreTick with the game's own rules.
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
