@@ -3,6 +3,7 @@
 // events the network raises on its thread are recorded with the thread they came from.
 #pragma once
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -19,8 +20,10 @@ protected:
     void TearDown() override {
         Ads::Install(nullptr);
         network.reset();
+        BeforeEngineEnds();
         WorldFixture::TearDown();
     }
+    virtual void BeforeEngineEnds() {}
 
     AdNetwork& Start(const std::string& settingsJson = "{}", AdNetwork::TransportFactory transport = nullptr) {
         JsonValue json = *JsonValue::Parse(settingsJson).value;
@@ -65,7 +68,7 @@ protected:
 
     // Loads one advert of a format and waits for it; the error text when it fails.
     template <class Ad, class LoadFn>
-    std::shared_ptr<Ad> LoadAndWait(LoadFn load, std::string* error = nullptr, int maxFrames = 120) {
+    std::shared_ptr<Ad> LoadAndWait(LoadFn load, std::string* error = nullptr, int maxFrames = 2000) {
         struct Result {
             std::mutex mutex;
             bool done = false;
@@ -85,6 +88,7 @@ protected:
                 if (result->done) break;
             }
             Step();
+            if (i > 60) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a real server's answer
         }
         std::lock_guard<std::mutex> lock(result->mutex);
         if (error) *error = result->done ? result->error : "no answer";

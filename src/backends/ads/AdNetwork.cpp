@@ -47,7 +47,7 @@ void AdBanner::LoadAd(const AdRequest&) {
         load = ++loads_;
     }
     std::weak_ptr<AdBanner> weak = shared_from_this();
-    VastResolver::Resolve(*core_->worker, core_->transport, AdFormat::Banner, unitId_,
+    VastResolver::Resolve(core_, AdFormat::Banner, unitId_,
                           [weak, load, core = core_](std::optional<AdCreative> creative, std::optional<AdError> error) {
                               auto self = weak.lock();
                               if (!self) return;
@@ -135,7 +135,7 @@ namespace {
 template <class Net, class Ad>
 void LoadFullScreen(const std::shared_ptr<AdNetworkCore>& core, AdFormat format, const std::string& unitId,
                     AdLoadCallback<Ad> done) {
-    VastResolver::Resolve(*core->worker, core->transport, format, unitId,
+    VastResolver::Resolve(core, format, unitId,
                           [core, format, done = std::move(done)](std::optional<AdCreative> creative, std::optional<AdError> error) {
                               if (error) return done(nullptr, error);
                               done(std::make_shared<Net>(core, format, std::move(*creative)), std::nullopt);

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "backends/ads/SandboxTransport.h"
+#include "backends/ads/VastTransport.h"
+#include "platform/http.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -11,6 +13,15 @@ std::shared_ptr<AdNetwork> CreateAdNetwork(const JsonValue& adNetwork, const AdN
     AdNetworkSettings settings = AdNetworkSettings::Read(adNetwork);
     std::string folder = (std::filesystem::path(setup.contentFolder) / "ads").string();
     AdWorker::ClockKind clock = setup.headless ? AdWorker::ClockKind::Manual : AdWorker::ClockKind::Wall;
+    if (!settings.vastUrl.empty()) {
+        std::string cache = (std::filesystem::path(setup.dataFolder) / "ads-cache").string();
+        Log::Info("AdNetwork: the VAST adapter serves from " + settings.vastUrl + ", creatives cached in " + cache);
+        return std::make_shared<AdNetwork>(settings, clock,
+                                           [settings, cache](AdWorker&) {
+                                               return std::make_shared<VastTransport>(settings, cache, Http::Client());
+                                           },
+                                           setup.autoViewer);
+    }
     Log::Info("AdNetwork: the sandbox serves the test adverts of " + folder);
     return std::make_shared<AdNetwork>(settings, clock,
                                        [folder, settings](AdWorker& worker) {

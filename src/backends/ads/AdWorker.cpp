@@ -19,7 +19,11 @@ void AdWorker::Stop() {
     }
     wake_.notify_all();
     idle_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    // The last holder of the network may let it go inside a task; the thread cannot join itself.
+    if (thread_.joinable()) {
+        if (OnWorkerThread()) thread_.detach();
+        else thread_.join();
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     dropped.swap(tasks_);  // their captures die outside the lock
 }

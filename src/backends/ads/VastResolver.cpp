@@ -42,10 +42,20 @@ bool Picture(const VastImage& image) {
     return type.empty() || type == "image/png" || type == "image/jpeg" || type == "image/jpg";
 }
 
+// A creative or wrapper address relative to the document that named it, as a browser reads it.
+std::string Resolved(const std::string& base, const std::string& ref) {
+    if (ref.find("://") != std::string::npos) return ref;
+    size_t scheme = base.find("://");
+    if (scheme == std::string::npos) return ref;  // sandbox files: already relative to their folder
+    if (!ref.empty() && ref[0] == '/') return base.substr(0, base.find('/', scheme + 3)) + ref;
+    std::string dir = base.substr(0, base.find_first_of("?#"));
+    return dir.substr(0, dir.rfind('/') + 1) + ref;
+}
+
 // One request in flight: the chain so far and what it has gathered.
 struct Request : std::enable_shared_from_this<Request> {
-    AdWorker* worker = nullptr;
-    std::shared_ptr<AdTransport> transport;
+    std::shared_ptr<AdNetworkCore> core;
+    AdTransport* transport = nullptr;  // the core's
     AdFormat format = AdFormat::Banner;
     VastResolver::Done done;
     std::set<std::string> visited;
@@ -55,7 +65,7 @@ struct Request : std::enable_shared_from_this<Request> {
     void Fail(int code, const std::string& message, int vastCode) {
         if (vastCode) {
             for (const std::string& e : gathered.errors)
-                transport->Track(ExpandVastMacros(e, vastCode, std::to_string(static_cast<long long>(worker->Now() * 1000))));
+                transport->Track(ExpandVastMacros(e, vastCode, std::to_string(static_cast<long long>(core->worker->Now() * 1000))));
         }
         AdError error;
         error.code = code;
@@ -71,7 +81,7 @@ struct Request : std::enable_shared_from_this<Request> {
         }
         auto self = shared_from_this();
         transport->FetchDocument(address, [self, address](bool ok, std::string body, std::string error) {
-            self->worker->Post([self, address, ok, body = std::move(body), error = std::move(error)] {
+            self->core->worker->Post([self, address, ok, body = std::move(body), error = std::move(error)] {
                 self->Read(address, ok, body, error);
             });
         });
@@ -99,7 +109,7 @@ struct Request : std::enable_shared_from_this<Request> {
                      VastError::WRAPPER_LIMIT);
                 return;
             }
-            Fetch(parsed.ad.adTagUri);
+            Fetch(Resolved(address, parsed.ad.adTagUri));
             return;
         }
         AdCreative chosen;
@@ -115,9 +125,9 @@ struct Request : std::enable_shared_from_this<Request> {
         chosen.tracking = gathered.tracking;
         chosen.clickTracking.insert(chosen.clickTracking.begin(), gathered.clickTracking.begin(), gathered.clickTracking.end());
         auto self = shared_from_this();
-        std::string media = chosen.file;
+        std::string media = Resolved(address, chosen.file);
         transport->FetchMedia(media, [self, media, chosen](bool ok, std::string path, std::string error) mutable {
-            self->worker->Post([self, media, chosen = std::move(chosen), ok, path = std::move(path), error = std::move(error)]() mutable {
+            self->core->worker->Post([self, media, chosen = std::move(chosen), ok, path = std::move(path), error = std::move(error)]() mutable {
                 if (!ok) {
                     self->Fail(AdError::NETWORK_ERROR, "cannot fetch the creative " + media + ": " + error, VastError::MEDIA_NOT_FOUND);
                     return;
@@ -139,15 +149,14 @@ struct Request : std::enable_shared_from_this<Request> {
 
 }  // namespace
 
-void VastResolver::Resolve(AdWorker& worker, std::shared_ptr<AdTransport> transport, AdFormat format,
-                           const std::string& unitId, Done done) {
+void VastResolver::Resolve(std::shared_ptr<AdNetworkCore> core, AdFormat format, const std::string& unitId, Done done) {
     auto request = std::make_shared<Request>();
-    request->worker = &worker;
-    request->transport = std::move(transport);
+    request->core = std::move(core);
+    request->transport = request->core->transport.get();
     request->format = format;
     request->done = std::move(done);
     std::string address = request->transport->RequestAddress(format, unitId);
-    worker.Post([request, address] { request->Fetch(address); });
+    request->core->worker->Post([request, address] { request->Fetch(address); });
 }
 
 bool VastResolver::ChooseCreative(const VastAd& ad, AdFormat format, AdCreative& out, int& vastCode, std::string& why) {

@@ -10,8 +10,7 @@
 #include <string>
 
 #include "backends/ads/AdCreative.h"
-#include "backends/ads/AdTransport.h"
-#include "backends/ads/AdWorker.h"
+#include "backends/ads/AdNetworkCore.h"
 #include "backends/ads/VastDocument.h"
 #include "platform/ads_sdk.h"
 
@@ -22,9 +21,9 @@ public:
     static constexpr int MAX_WRAPPERS = 5;
     using Done = std::function<void(std::optional<AdCreative> creative, std::optional<AdError> error)>;
 
-    // Starts the request; `done` runs once, on `worker`. The transport must outlive the request.
-    static void Resolve(AdWorker& worker, std::shared_ptr<AdTransport> transport, AdFormat format,
-                        const std::string& unitId, Done done);
+    // Starts the request; `done` runs once, on the network's thread, unless the network stops
+    // first. The request keeps the core alive while an answer is outstanding.
+    static void Resolve(std::shared_ptr<AdNetworkCore> core, AdFormat format, const std::string& unitId, Done done);
 
     // The creative the format shows from an inline ad: a progressive MP4 for video (rewarded
     // needs one; interstitial and app-open take a picture when there is none), the picture

@@ -1,0 +1,220 @@
+// The VAST adapter against a real ad server on loopback (cpp-httplib): inline ads, wrapper
+// chains, their limit and loops, empty and broken documents, a missing media file, the cache of
+// creatives and the order in which tracking requests arrive.
+#include <fstream>
+#include <sstream>
+
+#include "AdNetworkWorld.h"
+#include "backends/ads/VastTransport.h"
+#include "backends/net/CurlHttpClient.h"
+#include "support/LoopbackServer.h"
+
+namespace kovra::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class VastAdapter : public AdNetworkWorld {
+protected:
+    void SetUp() override {
+        AdNetworkWorld::SetUp();
+        video = ReadFile(KOVRA_SOURCE_DIR "/content/ads/test_video.mp4");
+        hits.clear();
+        server = std::make_unique<LoopbackServer>();  // a fresh server for every case of a table
+        auto& s = server->server;
+        s.Get("/vast/inline", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_content(Inline("/media/video.mp4"), "application/xml");
+        });
+        s.Get("/vast/missing-media", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_content(Inline("/media/none.mp4"), "application/xml");
+        });
+        s.Get(R"(/vast/wrap/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            int left = std::stoi(req.matches[1]);
+            if (left == 0) return res.set_content(Inline("/media/video.mp4"), "application/xml");
+            res.set_content(Wrapper("wrap-" + std::to_string(left), "/vast/wrap/" + std::to_string(left - 1)), "application/xml");
+        });
+        s.Get("/vast/loop-a", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_content(Wrapper("loop-a", "/vast/loop-b"), "application/xml");
+        });
+        s.Get("/vast/loop-b", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_content(Wrapper("loop-b", "/vast/loop-a"), "application/xml");
+        });
+        s.Get("/vast/empty", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_content(R"(<VAST version="4.1"/>)", "application/xml");
+        });
+        s.Get("/vast/broken", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_content("<VAST version=\"4.1\"><Ad><InLine><AdTitle>cut", "application/xml");
+        });
+        s.Get("/media/video.mp4", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.set_content(video, "video/mp4");
+        });
+        s.Get("/media/none.mp4", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.status = 404;
+        });
+        s.Get(R"(/t/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            res.status = 204;
+        });
+        server->Start();
+        client = std::make_unique<CurlHttpClient>();
+    }
+    void BeforeEngineEnds() override {
+        client.reset();
+        server.reset();
+    }
+
+    // The network over the VAST adapter, asking `path` of the loopback server for every advert.
+    AdNetwork& StartVast(const std::string& path) {
+        std::string cache = (dataFolder / "ads-cache").string();
+        JsonValue json = JsonValue::MakeObject();
+        json.Set("vastUrl", server->Url(path + "?unit={unit}&format={format}"));
+        json.Set("headlessOutcome", "wait");
+        std::string settings = json.Dump();
+        HttpClient* c = client.get();
+        return Start(settings, [settings, cache, c](AdWorker&) {
+            return std::make_shared<VastTransport>(AdNetworkSettings::Read(*JsonValue::Parse(settings).value), cache, *c);
+        });
+    }
+
+    std::string Inline(const std::string& media) const {
+        std::string t = server->Url("/t/");
+        std::string events;
+        for (const char* e : {"creativeView", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete", "close"})
+            events += std::string("<Tracking event=\"") + e + "\"><![CDATA[" + t + e + "]]></Tracking>";
+        return R"(<VAST version="4.1"><Ad id="in"><InLine><AdSystem>loopback</AdSystem><AdTitle>Loopback ad</AdTitle>)"
+               "<Impression><![CDATA[" + t + "impression]]></Impression>"
+               "<Error><![CDATA[" + t + "error?code=[ERRORCODE]]]></Error>"
+               "<Creatives><Creative><Linear><Duration>00:00:06</Duration><TrackingEvents>" + events + "</TrackingEvents>"
+               "<VideoClicks><ClickThrough>https://example.com/landing</ClickThrough><ClickTracking>" + t + "click</ClickTracking></VideoClicks>"
+               "<MediaFiles><MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"480\" height=\"270\">" + server->Url(media) +
+               "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+    }
+    std::string Wrapper(const std::string& name, const std::string& next) const {
+        std::string t = server->Url("/t/" + name);
+        return "<VAST version=\"4.1\"><Ad><Wrapper><AdSystem>loopback</AdSystem><VASTAdTagURI><![CDATA[" + server->Url(next) +
+               "]]></VASTAdTagURI><Impression>" + t + "-impression</Impression><Error><![CDATA[" + t +
+               "-error?code=[ERRORCODE]]]></Error></Wrapper></Ad></VAST>";
+    }
+
+    void Hit(const httplib::Request& req) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::string line = req.path;
+        if (req.has_param("code")) line += "?code=" + req.get_param_value("code");
+        if (req.has_param("unit")) line += " unit=" + req.get_param_value("unit") + " format=" + req.get_param_value("format");
+        hits.push_back(line);
+    }
+    std::vector<std::string> Hits(const std::string& prefix = "") {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> out;
+        for (const std::string& h : hits)
+            if (h.rfind(prefix, 0) == 0) out.push_back(h);
+        return out;
+    }
+    // Steps frames (and waits for the server) until `count` requests with the prefix have come.
+    std::vector<std::string> WaitForHits(const std::string& prefix, size_t count) {
+        for (int i = 0; i < 2000 && Hits(prefix).size() < count; ++i) {
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return Hits(prefix);
+    }
+
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<CurlHttpClient> client;
+    std::mutex mutex;
+    std::vector<std::string> hits;
+    std::string video;
+};
+
+TEST_F(VastAdapter, InlineAdIsCachedShownAndTrackedInOrder) {
+    StartVast("/vast/inline");
+    std::string error;
+    std::shared_ptr<RewardedAd> ad = LoadRewarded(&error);
+    ASSERT_NE(ad, nullptr) << error;
+    EXPECT_EQ(Hits("/vast"), (std::vector<std::string>{"/vast/inline unit=unit/r format=rewarded"}));
+    EXPECT_EQ(ad->GetResponseInfo()->adapterName, "vast");
+
+    Recorder r;
+    Watch(*ad, r);
+    ad->Show([&r](const Reward&) { r.Add("reward"); });
+    ASSERT_TRUE(network->Screen().ShowingFullScreen());
+    StepSeconds(2);  // past the first quartile
+    network->Screen().Complete();
+    network->Screen().Click();
+    network->Screen().Close();
+    std::vector<std::string> tracking = WaitForHits("/t/", 9);
+    EXPECT_EQ(tracking, (std::vector<std::string>{"/t/impression", "/t/creativeView", "/t/start", "/t/firstQuartile", "/t/midpoint",
+                                                  "/t/thirdQuartile", "/t/complete", "/t/click", "/t/close"}));
+    Step(2);
+    EXPECT_EQ(r.Events(), (std::vector<std::string>{"opened", "impression", "reward", "clicked", "closed"}));
+
+    // The creative is in the cache: a second load fetches the document only.
+    ASSERT_NE(LoadRewarded(&error), nullptr) << error;
+    EXPECT_EQ(Hits("/media").size(), 1u);
+    EXPECT_EQ(Hits("/vast").size(), 2u);
+}
+
+TEST_F(VastAdapter, WrappersEmptyBrokenAndMissingMedia) {
+    struct Case {
+        const char* path;
+        const char* error;  // empty: the load succeeds
+        std::vector<std::string> errorHits;
+    };
+    std::vector<std::string> limitErrors;
+    for (int n = 6; n >= 1; --n) limitErrors.push_back("/t/wrap-" + std::to_string(n) + "-error?code=302");
+    const Case cases[] = {
+        {"/vast/wrap/3", "", {}},
+        {"/vast/wrap/5", "", {}},  // five wrappers is the most that is followed
+        {"/vast/wrap/6", "Code: 0, Message: more than 5 wrappers", limitErrors},
+        {"/vast/loop-a", "Message: wrapper loop: ", {"/t/loop-a-error?code=300", "/t/loop-b-error?code=300"}},
+        {"/vast/empty", "Code: 3, Message: no fill: empty VAST", {}},
+        {"/vast/broken", "Code: 0, Message: malformed VAST from ", {}},
+        {"/vast/missing-media", "Code: 2, Message: cannot fetch the creative", {"/t/error?code=401"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TearDown();
+        SetUp();
+        StartVast(c.path);
+        std::string error;
+        std::shared_ptr<InterstitialAd> ad = LoadInterstitial(&error);
+        if (!*c.error) {
+            ASSERT_NE(ad, nullptr) << error;
+            continue;
+        }
+        EXPECT_EQ(ad, nullptr);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (!c.errorHits.empty()) {
+            EXPECT_EQ(WaitForHits("/t/", c.errorHits.size()), c.errorHits);
+        }
+    }
+}
+
+TEST_F(VastAdapter, WrapperImpressionsAreFiredBeforeTheInlineOnes) {
+    StartVast("/vast/wrap/2");
+    std::string error;
+    std::shared_ptr<InterstitialAd> ad = LoadInterstitial(&error);
+    ASSERT_NE(ad, nullptr) << error;
+    ad->Show();
+    std::vector<std::string> tracking = WaitForHits("/t/", 5);
+    ASSERT_GE(tracking.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(tracking.begin(), tracking.begin() + 4),
+              (std::vector<std::string>{"/t/wrap-2-impression", "/t/wrap-1-impression", "/t/impression", "/t/creativeView"}));
+}
+
+}  // namespace
+}  // namespace kovra::test
