@@ -12,12 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "KovraGame/RegisterGame.h"
+#include "GameBenchWorld.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/SliderController.h"
-#include "backends/bullet/BulletPhysics.h"
-#include "engine/EngineCore.h"
-#include "engine/SilentAudio.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
@@ -27,29 +24,9 @@ namespace {
 
 constexpr float FRAME = 1.0f / 60.0f;
 
-class RunWorld {
+class RunWorld : public GameBenchWorld {
 public:
-    RunWorld() {
-        data_ = std::filesystem::temp_directory_path() / ("kovra-bench-game-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(data_);
-        Log::SetStderrEnabled(false);
-        RegisterEngineComponents();
-        RegisterGameComponents();
-        RegisterPhysicsComponents();
-        Backends::SetAudio(std::make_unique<SilentAudio>());
-        Backends::SetPhysics(std::make_unique<BulletPhysics>());
-        EngineConfig c;
-        c.contentRoot = KOVRA_SOURCE_DIR "/content";
-        c.dataFolder = data_.string();
-        engine_ = std::make_unique<EngineCore>(c);
-    }
-    ~RunWorld() {
-        engine_.reset();
-        Backends::SetPhysics(nullptr);
-        Backends::SetAudio(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(data_, ec);
-    }
+    RunWorld() : GameBenchWorld("game") {}
 
     // Loads the level scene and launches; the run is in GO afterwards.
     void Launch() {
@@ -75,9 +52,6 @@ public:
         if (m && m->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) m->OnGameJumpButton();
     }
 
-private:
-    std::filesystem::path data_;
-    std::unique_ptr<EngineCore> engine_;
 };
 
 void BM_GoFrame(benchmark::State& state) {

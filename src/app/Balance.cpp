@@ -136,10 +136,18 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
         return 2;
     }
 
-    // Units small enough that every job gets several, so the slow pairs do not leave cores idle.
+    // Units of several runs (a process start costs about a run), yet at least two per job, so a
+    // slow pair does not leave cores idle at the end.
     size_t pairs = levels.size() * vehicles.size();
-    int perUnit = static_cast<int>(std::max<size_t>(1, (static_cast<size_t>(o.runs) * pairs) / (4 * static_cast<size_t>(o.jobs))));
+    size_t total = static_cast<size_t>(o.runs) * pairs, twoPerJob = 2 * static_cast<size_t>(o.jobs);
+    int perUnit = static_cast<int>(std::max<size_t>(1, (total + twoPerJob - 1) / twoPerJob));
     perUnit = std::min(perUnit, o.runs);
+    // The children start in the level scene: the splash's service waits are not what is measured.
+    fs::path childConfig = work / "config.json";
+    if (!WriteText(childConfig, "{\"firstScene\": \"MyLevel\"}\n")) {
+        std::fprintf(stderr, "kovra balance: cannot write %s\n", childConfig.string().c_str());
+        return 2;
+    }
     std::vector<Unit> units;
     for (const BalanceItem& l : levels)
         for (const BalanceItem& v : vehicles)
@@ -159,7 +167,7 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     while (next < units.size() || !running.empty()) {
         while (next < units.size() && static_cast<int>(running.size()) < o.jobs) {
             const Unit& u = units[next];
-            std::vector<std::string> a{"--headless", "--content", content, "--data-dir", u.folder,
+            std::vector<std::string> a{"--headless", "--content", content, "--config", childConfig.string(), "--data-dir", u.folder,
                                        "--seed", std::to_string(u.seed), "--play",
                                        std::to_string(u.level) + ":" + std::to_string(u.vehicle), "--autoplay",
                                        std::to_string(u.runs)};
