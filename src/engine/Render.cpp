@@ -49,6 +49,18 @@ void MeshRenderer::VisitFields(FieldVisitor& v) {
     v.Field("mesh", mesh);
     v.Field("color", color);
     v.Field("castShadows", castShadows);
+    v.Field("material", material);
+    kind_ = MaterialOf(material);
+}
+
+Material MeshRenderer::MaterialOf(const std::string& name) {
+    static const std::pair<const char*, Material> names[] = {
+        {"plain", Material::Plain}, {"grass", Material::Grass}, {"road", Material::Road},  {"stripes", Material::Stripes},
+        {"glass", Material::Glass}, {"paint", Material::Paint}, {"metal", Material::Metal},
+    };
+    for (auto& [n, m] : names)
+        if (name == n) return m;
+    return Material::Plain;
 }
 
 void DirectionalLight::VisitFields(FieldVisitor& v) {

@@ -38,12 +38,29 @@ public:
 // "triangles": [i0, i1, i2, ...], "normals": [[x, y, z], ...] (optional, one per vertex)}, each
 // triangle clockwise seen from outside; a file that cannot be read draws as a box. A colour with
 // alpha below 1 is drawn blended, after opaque ones; below 0.5 it casts no shadow.
+//
+// `material` shades the colour: "plain" (default), "grass" (mown stripes and blades, by world
+// position), "road" (asphalt grain with a dashed centre line along Z at x = 0), "stripes" (hazard
+// bands, the colour and a dark band), "glass" (sky reflection toward grazing angles), "paint"
+// (glossy highlight), "metal" (a sharper, brighter highlight). An unknown name shades as plain.
+enum class Material { Plain, Grass, Road, Stripes, Glass, Paint, Metal };
+
 class MeshRenderer : public Component {
 public:
     std::string mesh = "box";
     Color color{0.8f, 0.8f, 0.8f, 1};
     bool castShadows = true;
+    std::string material = "plain";
     void VisitFields(FieldVisitor& v) override;
+    Material Kind() const { return kind_; }  // of `material`, read once when the fields are set
+    void SetMaterial(const std::string& name) {
+        material = name;
+        kind_ = MaterialOf(name);
+    }
+    static Material MaterialOf(const std::string& name);
+
+private:
+    Material kind_ = Material::Plain;
 };
 
 // The light shines along its object's forward (+Z) axis. The first live one lights the scene.

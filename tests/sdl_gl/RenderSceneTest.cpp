@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include <stb/stb_image.h>
 
@@ -37,6 +38,35 @@ protected:
         Object* o = CreateObject("sun");
         o->SetLocalRotation(Quat::Euler(euler));
         o->AddComponent<DirectionalLight>();
+    }
+    // Compares the rendered frame with tests/data/NAME within a small tolerance; with
+    // KOVRA_UPDATE_GOLDEN set, writes the frame there instead.
+    void ExpectGolden(const std::string& name) {
+        const std::filesystem::path golden = std::filesystem::path(KOVRA_SOURCE_DIR) / "tests/data" / name;
+        std::vector<uint8_t> rgb(pixels);
+        if (std::getenv("KOVRA_UPDATE_GOLDEN")) {
+            ASSERT_TRUE(WritePng(golden.string(), rgb.data(), width, height));
+            return;
+        }
+        int gw = 0, gh = 0, comp = 0;
+        unsigned char* ref = stbi_load(golden.string().c_str(), &gw, &gh, &comp, 3);
+        ASSERT_NE(ref, nullptr) << "missing " << golden << " (KOVRA_UPDATE_GOLDEN=1 writes it)";
+        ASSERT_EQ(gw, width);
+        ASSERT_EQ(gh, height);
+        // A small per-channel tolerance absorbs rasteriser rounding; a handful of edge pixels may
+        // differ more. A wrong colour, light, shadow, winding or layout moves far more than that.
+        int off = 0, maxDiff = 0;
+        for (size_t i = 0; i < rgb.size(); i += 3) {
+            int d = 0;
+            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(rgb[i + k]) - int(ref[i + k])));
+            maxDiff = std::max(maxDiff, d);
+            off += d > 8;
+        }
+        stbi_image_free(ref);
+        const std::filesystem::path actual = std::filesystem::temp_directory_path() / ("actual_" + name);
+        if (off > width * height / 200) WritePng(actual.string(), rgb.data(), width, height);
+        EXPECT_LE(off, width * height / 200) << name << ": pixels off by more than 8: " << off << ", worst " << maxDiff
+                                             << "; actual frame in " << actual;
     }
     // Share of the frame's pixels in the left or right half that pass `test`.
     int Count(bool (*test)(Rgb), bool rightHalf) const {
@@ -116,35 +146,37 @@ TEST_F(SceneRender, MatchesTheGoldenImage) {
     BuildGoldenScene();
     Step();
     RenderFrame();
-    const std::filesystem::path golden = std::filesystem::path(KOVRA_SOURCE_DIR) / "tests/data/render_golden_scene.png";
-    std::vector<uint8_t> rgb(pixels);
-    if (std::getenv("KOVRA_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePng(golden.string(), rgb.data(), width, height));
-        GTEST_SKIP() << "golden image written to " << golden;
+    ExpectGolden("render_golden_scene.png");
+}
+
+// One small scene per material: a ground plane, a box and a ball all of it, so a change to how
+// a material shades shows as a changed picture.
+TEST_F(SceneRender, EveryMaterialMatchesItsGoldenImage) {
+    struct Case {
+        const char* material;
+        Color color;
+    };
+    const Case cases[] = {
+        {"grass", {0.35f, 0.62f, 0.3f, 1}},  {"road", {0.3f, 0.3f, 0.32f, 1}},   {"stripes", {0.95f, 0.75f, 0.15f, 1}},
+        {"glass", {0.25f, 0.35f, 0.45f, 1}}, {"paint", {0.85f, 0.2f, 0.15f, 1}}, {"metal", {0.75f, 0.76f, 0.8f, 1}},
+    };
+    MakeCamera({0, 2.4f, -3.2f}, {28, 0, 0});
+    MakeLight({45, -40, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.material);
+        Object* root = CreateObject(c.material);
+        for (auto [mesh, pos, scale] : {std::tuple{"plane", Vec3{0, 0, 2}, Vec3{8, 1, 8}}, std::tuple{"box", Vec3{0.8f, 0.5f, 1.6f}, Vec3{1, 1, 1}},
+                                        std::tuple{"sphere", Vec3{-0.9f, 0.6f, 1.2f}, Vec3{1.2f, 1.2f, 1.2f}}}) {
+            Object* o = Mesh(std::string(c.material) + mesh, mesh, pos, scale, c.color, {0, 25, 0});
+            o->SetParent(root);
+            o->GetComponent<MeshRenderer>()->SetMaterial(c.material);
+        }
+        Step();
+        RenderFrame();
+        ExpectGolden(std::string("material_") + c.material + ".png");
+        Destroy(root);
+        Step();
     }
-    int gw = 0, gh = 0, comp = 0;
-    unsigned char* ref = stbi_load(golden.string().c_str(), &gw, &gh, &comp, 3);
-    ASSERT_NE(ref, nullptr) << "missing " << golden << " (KOVRA_UPDATE_GOLDEN=1 writes it)";
-    ASSERT_EQ(gw, width);
-    ASSERT_EQ(gh, height);
-    // A small per-channel tolerance absorbs rasteriser rounding; a handful of edge pixels may
-    // differ more. A wrong colour, light, shadow, winding or layout moves far more than that.
-    int off = 0, maxDiff = 0;
-    for (size_t i = 0; i < rgb.size(); i += 3) {
-        int d = 0;
-        for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(int(rgb[i + k]) - int(ref[i + k])));
-        maxDiff = std::max(maxDiff, d);
-        off += d > 8;
-    }
-    stbi_image_free(ref);
-    const std::string actual = (dataFolder / "render_golden_actual.png").string();
-    if (off > width * height / 200) {
-        WritePng(actual, rgb.data(), width, height);
-        std::filesystem::copy_file(actual, std::filesystem::temp_directory_path() / "render_golden_actual.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    EXPECT_LE(off, width * height / 200) << "pixels off by more than 8: " << off << ", worst " << maxDiff
-                                         << "; actual frame in " << std::filesystem::temp_directory_path() / "render_golden_actual.png";
 }
 
 // Left-handed frame: a camera looking along +Z shows +X on the right; turned +90 degrees about

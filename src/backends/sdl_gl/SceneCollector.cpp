@@ -43,6 +43,7 @@ void SceneCollector::Visit(Object& object, const Mat4& parentWorld, SceneFrame& 
             item.mesh = meshes->Find(*mr);
             item.model = world;
             item.color = mr->color;
+            item.material = static_cast<int>(mr->Kind());
             // Faint see-through meshes (zones, glass) would cast solid shadows: they cast none.
             item.castShadows = mr->castShadows && mr->color.a >= 0.5f;
             const Vec3 s = object.LocalScale();

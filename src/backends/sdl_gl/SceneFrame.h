@@ -19,6 +19,7 @@ struct DrawItem {
     const GpuMesh* mesh = nullptr;
     Mat4 model;
     Color color;
+    int material = 0;  // Material of the mesh renderer, as the shader numbers it
     bool castShadows = true;
     bool mirrored = false;  // negative scale: the winding flips
     float viewDepth = 0;    // for sorting blended items back to front

@@ -35,6 +35,7 @@ uniform vec2 uFogRange;
 uniform sampler2DShadow uShadowMap;
 uniform int uShadowOn;
 uniform float uShadowTexel;
+uniform int uMaterial;
 out vec4 fragColor;
 float Lit(float ndl) {
     if (uShadowOn == 0 || ndl <= 0.0) return 1.0;
@@ -50,11 +51,38 @@ float Lit(float ndl) {
     s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, z));
     return s * 0.25;
 }
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
 void main() {
     vec3 n = normalize(vNormal);
     float ndl = max(dot(n, -uLightDir), 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    vec3 c = uColor.rgb * (ambient + uLightColor * ndl * Lit(ndl));
+    vec3 base = uColor.rgb;
+    // Materials drawn from the world position: no textures to fetch, cheap on a software rasteriser.
+    if (uMaterial == 1) {
+        float stripe = step(0.5, fract(vWorld.z * 0.125));
+        float blade = Hash(floor(vWorld.xz * 3.0));
+        base *= 0.9 + 0.12 * stripe + 0.12 * (blade - 0.5);
+    } else if (uMaterial == 2) {
+        base *= 0.9 + 0.14 * Hash(floor(vWorld.xz * 5.0));
+        float dash = step(abs(vWorld.x), 0.15) * step(0.55, fract(vWorld.z * 0.2));
+        base = mix(base, vec3(0.95, 0.92, 0.78), dash);
+    } else if (uMaterial == 3) {
+        base = mix(base, vec3(0.1, 0.09, 0.08), step(0.5, fract((vWorld.x + vWorld.y + vWorld.z) * 0.9)));
+    }
+    float lit = Lit(ndl);
+    vec3 c = base * (ambient + uLightColor * ndl * lit);
+    if (uMaterial >= 4) {
+        vec3 v = normalize(uCameraPos - vWorld);
+        vec3 h = normalize(v - uLightDir);
+        float shine = uMaterial == 4 ? 90.0 : (uMaterial == 5 ? 40.0 : 70.0);
+        float strength = uMaterial == 4 ? 0.9 : (uMaterial == 5 ? 0.45 : 0.9);
+        float spec = pow(max(dot(n, h), 0.0), shine) * strength * lit * step(0.0, ndl);
+        if (uMaterial == 4) {
+            float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
+            c = mix(c, uSkyAmbient * 1.6, 0.3 + 0.6 * fresnel);
+        }
+        c += uLightColor * spec;
+    }
     float d = length(vWorld - uCameraPos);
     float f = clamp((d - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
     fragColor = vec4(mix(c, uFogColor, f * f), uColor.a);
@@ -85,11 +113,28 @@ void main() {
 
 const char* SKY_FS = R"(#version 330 core
 in vec3 vRay;
-uniform vec3 uZenith, uHorizon, uGround;
+uniform vec3 uZenith, uHorizon, uGround, uSunDir;
 out vec4 fragColor;
 void main() {
-    float y = normalize(vRay).y;
+    vec3 d = normalize(vRay);
+    float y = d.y;
     vec3 c = y >= 0.0 ? mix(uHorizon, uZenith, pow(y, 0.6)) : mix(uHorizon, uGround, clamp(-y * 4.0, 0.0, 1.0));
+    if (y > 0.0) {
+        // Soft clouds on a plane above: two crossed waves, thinning toward the horizon.
+        vec2 q = d.xz / (y + 0.12) * 1.2;
+        float w = sin(q.x * 1.3 + sin(q.y * 0.7)) * sin(q.y * 1.1 + sin(q.x * 0.9 + 1.7));
+        c = mix(c, vec3(1.0), smoothstep(0.25, 0.85, w) * smoothstep(0.02, 0.3, y) * 0.55);
+    }
+    float sun = max(dot(d, uSunDir), 0.0);
+    c += vec3(1.0, 0.92, 0.75) * (pow(sun, 900.0) * 1.5 + pow(sun, 10.0) * 0.12);
+    // The horizon: two ranges of hills around the whole view, the nearer one greener.
+    float az = atan(d.x, d.z);
+    float far = 0.05 + 0.025 * sin(az * 3.0 + 1.0) + 0.015 * sin(az * 7.0 + 2.0) + 0.006 * sin(az * 19.0);
+    float near = 0.025 + 0.018 * sin(az * 5.0 + 4.0) + 0.01 * sin(az * 11.0 + 0.5);
+    vec3 farHill = mix(uHorizon, vec3(0.45, 0.55, 0.62), 0.55);
+    vec3 nearHill = mix(uHorizon, vec3(0.32, 0.5, 0.3), 0.7);
+    if (y < far && y > -0.05) c = farHill;
+    if (y < near && y > -0.05) c = nearHill;
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -135,10 +180,11 @@ bool SceneRenderer::Init() {
              lit_.Uniform("uLightViewProj"), lit_.Uniform("uColor"),     lit_.Uniform("uLightDir"),
              lit_.Uniform("uLightColor"), lit_.Uniform("uSkyAmbient"),    lit_.Uniform("uGroundAmbient"),
              lit_.Uniform("uShadowMap"),  lit_.Uniform("uShadowOn"),      lit_.Uniform("uShadowTexel"),
-             lit_.Uniform("uCameraPos"),  lit_.Uniform("uFogColor"),      lit_.Uniform("uFogRange")};
+             lit_.Uniform("uCameraPos"),  lit_.Uniform("uFogColor"),      lit_.Uniform("uFogRange"),
+             lit_.Uniform("uMaterial")};
     depthU_ = {depth_.Uniform("uModel"), depth_.Uniform("uLightViewProj")};
     skyU_ = {sky_.Uniform("uRight"),  sky_.Uniform("uUp"),      sky_.Uniform("uForward"), sky_.Uniform("uTanHalf"),
-             sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"), sky_.Uniform("uGround")};
+             sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"), sky_.Uniform("uGround"), sky_.Uniform("uSunDir")};
     particleU_ = {particle_.Uniform("uViewProj"), particle_.Uniform("uRight"), particle_.Uniform("uUp")};
     meshes_.Init();
 
@@ -328,6 +374,7 @@ void SceneRenderer::DrawShadowMap(const SceneFrame& frame, const Mat4& lightView
 void SceneRenderer::DrawMeshes(const std::vector<DrawItem>& items, bool blended) {
     const GpuMesh* bound = nullptr;
     bool mirrored = false;
+    int material = -1;
     float normalMat[9];
     for (const DrawItem& item : items) {
         if (item.mesh != bound) {
@@ -337,6 +384,10 @@ void SceneRenderer::DrawMeshes(const std::vector<DrawItem>& items, bool blended)
         if (item.mirrored != mirrored) {
             gl::FrontFace(item.mirrored ? GL_CCW : GL_CW);
             mirrored = item.mirrored;
+        }
+        if (item.material != material) {
+            material = item.material;
+            gl::Uniform1i(litU_.material, material);
         }
         item.model.NormalMatrix(normalMat);
         gl::UniformMatrix4fv(litU_.model, 1, GL_FALSE, item.model.m);
@@ -360,6 +411,8 @@ void SceneRenderer::DrawSky(const SceneFrame& frame, float aspect) {
     gl::Uniform3f(skyU_.horizon, horizon_.x, horizon_.y, horizon_.z);
     const Vec3 ground = horizon_ * 0.8f;
     gl::Uniform3f(skyU_.ground, ground.x, ground.y, ground.z);
+    const Vec3 sun = frame.light.direction * -1.0f;
+    gl::Uniform3f(skyU_.sunDir, sun.x, sun.y, sun.z);
     // Drawn after the opaque meshes at the far plane, so only uncovered pixels are shaded.
     gl::DepthFunc(GL_LEQUAL);
     gl::DepthMask(GL_FALSE);

@@ -38,13 +38,13 @@ private:
     GlProgram lit_, depth_, sky_, particle_;
     struct {
         int model, normalMat, viewProj, lightViewProj, color, lightDir, lightColor, skyAmbient, groundAmbient,
-            shadowMap, shadowOn, shadowTexel, cameraPos, fogColor, fogRange;
+            shadowMap, shadowOn, shadowTexel, cameraPos, fogColor, fogRange, material;
     } litU_{};
     struct {
         int model, lightViewProj;
     } depthU_{};
     struct {
-        int right, up, forward, tanHalf, zenith, horizon, ground;
+        int right, up, forward, tanHalf, zenith, horizon, ground, sunDir;
     } skyU_{};
     struct {
         int viewProj, right, up;
