@@ -12,47 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "GameBenchWorld.h"
-#include "KovraGame/Scripts/MyLevelManager.h"
-#include "KovraGame/Scripts/SliderController.h"
+#include "RunWorld.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 
 using namespace kovra;
 
 namespace {
-
-constexpr float FRAME = 1.0f / 60.0f;
-
-class RunWorld : public GameBenchWorld {
-public:
-    RunWorld() : GameBenchWorld("game") {}
-
-    // Loads the level scene and launches; the run is in GO afterwards.
-    void Launch() {
-        Time::SetTimeScale(1);
-        engine_->LoadSceneNow("MyLevel");
-        engine_->Frame(FRAME);
-        MyLevelManager* m = MyLevelManager::instance;
-        m->OnStartPlayButton();
-        m->OnPoseOkButton();
-        engine_->Frame(FRAME);
-        auto* slider = m->powerSliderController->GetComponent<SliderController>();
-        slider->StopMove();
-        slider->slider->SetValue(0.9f);
-        m->OnPowerGoButton();
-    }
-
-    bool InGo() const { return MyLevelManager::instance && MyLevelManager::instance->currentState == MyLevelManager::State::GO; }
-
-    // One frame of the run, as a player plays it: the jump follows the tutorial hint.
-    void Frame() {
-        engine_->Frame(FRAME);
-        MyLevelManager* m = MyLevelManager::instance;
-        if (m && m->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) m->OnGameJumpButton();
-    }
-
-};
 
 void BM_GoFrame(benchmark::State& state) {
     RunWorld world;

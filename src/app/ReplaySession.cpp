@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
@@ -155,14 +156,22 @@ private:
     // Each impact's crack, at the frame that first shows it, louder for harder hits.
     std::vector<float> Soundtrack(const std::vector<float>& times) const {
         std::vector<float> track(static_cast<size_t>(times.size()) * static_cast<size_t>(format_.sampleRate) / FPS, 0.0f);
+        // The run's own cracks, lightest to heaviest, chosen by strength as during the run.
+        std::vector<AudioClipRef> clips;
+        bool byStrength = false;
+        if (ImpactFeedback* fb = ImpactFeedback::instance; fb && !fb->crackSounds.empty()) {
+            clips = fb->crackSounds;
+            byStrength = true;
+        } else if (SoundManager* sm = SoundManager::instance) {
+            clips = sm->crackSound;
+        }
         std::vector<std::vector<float>> cracks;
-        if (SoundManager* sm = SoundManager::instance)
-            for (const AudioClipRef& clip : sm->crackSound) {
-                std::vector<float> samples;
-                std::string error;
-                if (ReadWavMono(Content::FullPath(clip.path), format_.sampleRate, samples, error)) cracks.push_back(std::move(samples));
-                else Log::Error("export: " + error);
-            }
+        for (const AudioClipRef& clip : clips) {
+            std::vector<float> samples;
+            std::string error;
+            if (ReadWavMono(Content::FullPath(clip.path), format_.sampleRate, samples, error)) cracks.push_back(std::move(samples));
+            else Log::Error("export: " + error);
+        }
         if (cracks.empty()) return track;
         uint32_t first = recording_.FirstStep();
         size_t n = 0;
@@ -172,7 +181,11 @@ private:
             size_t frame = 0;
             while (frame < times.size() && times[frame] < at) ++frame;
             float gain = std::min(1.0f, 0.25f + e.magnitude / 400.0f);
-            MixInto(track, cracks[n++ % cracks.size()], (frame + 1) * static_cast<size_t>(format_.sampleRate) / FPS, gain);
+            size_t pick = byStrength ? static_cast<size_t>(std::lround(ImpactFeedback::Strength(e.magnitude) *
+                                                                     static_cast<float>(cracks.size() - 1)))
+                                     : n % cracks.size();
+            ++n;
+            MixInto(track, cracks[std::min(pick, cracks.size() - 1)], (frame + 1) * static_cast<size_t>(format_.sampleRate) / FPS, gain);
         }
         for (float& v : track) v = std::tanh(v);  // several cracks at once stay below clipping
         return track;

@@ -324,7 +324,7 @@ void ReplayPlayer::OnLateFrame() {
             // Rises as it fades, as score pop-ups do.
             float rise = (IMPACT_TEXT_SECONDS - t.shownFor) * 60;
             if (auto* rect = o->GetComponent<RectTransform>())
-                rect->anchoredPosition = {(x + 1) * 0.5f * w / scale, (y + 1) * 0.5f * h / scale + rise};
+                rect->anchoredPosition = {(x + 1) * 0.5f * w / scale, (y + 1) * 0.5f * h / scale + rise + t.nudge};
         }
         if (o->ActiveSelf() != visible) o->SetActive(visible);
     }
@@ -365,6 +365,7 @@ void ReplayPlayer::UpdateImpactTexts(float previousTime) {
         nextText_ = (nextText_ + 1) % static_cast<int>(texts_.size());
         t.world = e.position;
         t.shownFor = IMPACT_TEXT_SECONDS;
+        t.nudge = static_cast<float>(nextText_ % 3) * 40;
         // The damage the run counted for it: rounded half to even, as the controller adds it.
         if (Object* o = t.object.Get())
             if (auto* text = o->GetComponent<Text>())

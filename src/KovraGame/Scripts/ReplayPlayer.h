@@ -126,6 +126,7 @@ private:
         ObjectRef object;
         Vec3 world;
         float shownFor = 0;  // wall seconds left
+        float nudge = 0;     // reference units up, so hits at one spot do not cover each other
     };
     std::vector<ImpactText> texts_;
     int nextText_ = 0;
