@@ -9,6 +9,7 @@
 #include "backends/ffmpeg/FfmpegVideo.h"
 #include "platform/engine.h"
 #include "platform/video.h"
+#include "support/AllocationCounter.h"
 #include "support/TestClip.h"
 #include "support/WorldFixture.h"
 
@@ -206,6 +207,29 @@ TEST_F(VideoPlayerTest, APlayerGoingAwayMidPlayStopsItsWorker) {
     other->Prepare();  // the same address again: prepared again, without reopening
     ASSERT_TRUE(StepUntil([&] { return prepared == 3; }));
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(VideoPlayerTest, SteadyPlaybackAllocatesNothingOnTheMainThreadOrTheWorker) {
+    if (!Allocations::Counted()) GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+    VideoPlayer* vp = NewPlayer(Clip({.frames = 8, .sound = true}));
+    vp->isLooping = true;
+    vp->Play();
+    ASSERT_TRUE(StepUntil([&] { return ends >= 1; }));  // warm-up: one pass, its rewind and the sound ring
+    const int64_t shown = vp->FramesShown();
+    const size_t heard = audio->streamedFrames;
+    Allocations::Start();
+    delete new std::string(64, 'x');
+    ASSERT_GE(Allocations::Stop(), 1) << "the counter sees this program's allocations";
+    Allocations::Start();
+    for (int i = 0; i < 90; ++i) {  // more than two passes, so loops and rewinds are inside
+        Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const long allocations = Allocations::Stop();
+    ASSERT_TRUE(errors.empty()) << errors[0];
+    EXPECT_GT(vp->FramesShown(), shown + 16);
+    EXPECT_GT(audio->streamedFrames, heard);
+    EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

@@ -1,38 +1,10 @@
 // Counts C++ heap allocations made while frames of a steady scene are drawn: the renderer's
 // lists keep their capacity, so after the first frames none should be made. (Mesa allocates
 // with malloc, which this does not count; the count is ours and the engine's.)
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "RenderFixture.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The address sanitizer owns operator new itself; the count is taken in ordinary builds only
-// (GCC says so with __SANITIZE_ADDRESS__, clang through __has_feature).
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-#ifndef __SANITIZE_ADDRESS__
-#define KOVRA_COUNT_ALLOCATIONS 1
-void* operator new(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#endif
+#include "support/AllocationCounter.h"
 
 namespace kovra::test {
 namespace {
@@ -40,9 +12,7 @@ namespace {
 using SteadyFrames = RenderFixture;
 
 TEST_F(SteadyFrames, DrawingAnUnchangedSceneAllocatesNothing) {
-#ifndef KOVRA_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "allocations are not counted under the address sanitizer";
-#endif
+    if (!Allocations::Counted()) GTEST_SKIP() << "allocations are not counted under the address sanitizer";
     CreateObject("camera")->AddComponent<Camera>();
     CreateObject("sun")->AddComponent<DirectionalLight>();
     for (int i = 0; i < 20; ++i) {
@@ -74,17 +44,13 @@ TEST_F(SteadyFrames, DrawingAnUnchangedSceneAllocatesNothing) {
     Step();
     for (int i = 0; i < 3; ++i) window->Render();  // warm-up: atlases, buffers, list capacities
     // The counter sees this binary's allocations at all.
-    g_allocations = 0;
-    g_counting = true;
+    Allocations::Start();
     delete new std::string(64, 'x');
-    g_counting = false;
-    ASSERT_GE(g_allocations.load(), 1);
+    ASSERT_GE(Allocations::Stop(), 1);
 
-    g_allocations = 0;
-    g_counting = true;
+    Allocations::Start();
     for (int i = 0; i < 5; ++i) window->Render();
-    g_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_EQ(Allocations::Stop(), 0);
 }
 
 }  // namespace
