@@ -198,9 +198,9 @@ def barrel(id_, pos):
         dict(type="RigidBody", mass=40, isKinematic=True),
         dict(type="CapsuleCollider", radius=0.45, height=1.2, direction=1),
         # Mass-blind (velocity change) on purpose: a mass-aware blast that moves a 1200 kg truck
-        # throws a 70 kg figure at 100 m/s. Low and mostly sideways, so it pushes and tips a truck
-        # 3-6 m without lifting it over the walls, and flings a figure at about 5 m/s.
-        dict(type="ExplosiveBarrel", delay=0.15, radius=7, force=6, upwardsModifier=0.3, forceMode=3,
+        # throws a 70 kg figure at 100 m/s. Low and mostly sideways: it pushes a truck aside and
+        # tips it without turning it over or lifting it over the walls, and flings a figure.
+        dict(type="ExplosiveBarrel", delay=0.15, radius=7, force=5, upwardsModifier=0.2, forceMode=3,
              explosionEffect="templates/effects/explosion.json"),
         dict(type="MyExplosive"),
     ], children=[dict(name="BarrelMesh", scale=[0.9, 1.2, 0.9],

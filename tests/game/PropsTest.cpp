@@ -225,61 +225,65 @@ TEST_F(PropsTest, TutorialZoneFiresOnceForARagdollBone) {
     Time::SetTimeScale(1);
 }
 
-// Level 1's own barrel blowing up half a metre beside each vehicle with its rider aboard: the
-// truck is pushed aside and tipped but stays low (the walls are 3 m high) and on its wheels,
-// and a figure standing on the other side is flung.
+// Level 1's own barrel blowing up half a metre beside or ahead of each vehicle with its rider
+// aboard: the truck is pushed away and tipped but stays low (the walls are 3 m high) and is not
+// turned over, and a figure standing on the other side is flung.
 TEST_F(PropsTest, BarrelBlastPushesAndTipsEveryVehicleWithoutLaunchingIt) {
-    struct Case {
-        const char* vehicle;
-        float halfWidth;
-    } cases[] = {{"templates/vehicles/vehicle1.json", 1.0f},
-                 {"templates/vehicles/vehicle2.json", 1.2f},
-                 {"templates/vehicles/vehicle3.json", 1.1f}};
+    struct Vehicle {
+        const char* path;
+        float halfWidth, halfLength;
+    } vehicles[] = {{"templates/vehicles/vehicle1.json", 1.0f, 2.1f},
+                    {"templates/vehicles/vehicle2.json", 1.2f, 2.7f},
+                    {"templates/vehicles/vehicle3.json", 1.1f, 2.2f}};
     auto tilt = [](const Object* o) {
         return std::acos(std::clamp((o->Rotation() * Vec3::Up()).y, -1.0f, 1.0f)) * 57.29578f;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.vehicle);
-        Object* level = Instantiate(TemplateRef{"templates/levels/level1.json"}, Vec3{}, Quat::Identity());
-        Object* barrelObject = FindObject("ExplosiveBarrel");
-        ASSERT_NE(barrelObject, nullptr);
-        barrelObject->SetName("ThisBarrel");
-        while (Object* other = FindObject("ExplosiveBarrel")) other->SetName("OtherBarrel"), other->SetActive(false);
-        auto* barrel = barrelObject->GetComponent<ExplosiveBarrel>();
-        const Vec3 at = barrelObject->Position();
-        const float barrelRadius = barrelObject->GetComponent<CapsuleCollider>()->radius;
-        Object* vehicle = Instantiate(TemplateRef{c.vehicle}, Vec3{at.x + barrelRadius + 0.5f + c.halfWidth, 0.02f, at.z},
-                                      Quat::Identity());
-        Object* figure = Instantiate(TemplateRef{"templates/ragdoll/ragdoll.json"}, Vec3{at.x - 2, 0.02f, at.z}, Quat::Identity());
-        Step();  // the truck's first frame freezes its rider; free everything as the launch does
-        auto* truck = vehicle->GetComponent<MyTruck>();
-        MyRagdoll* rider = truck->getCurrentRagdoll();
-        rider->SetKinematicRecursive(&rider->GetObject(), false);
-        truck->SetKinematic(false);
-        MyRagdoll* standing = figure->GetComponentInChildren<MyRagdoll>();
-        standing->SetKinematicRecursive(&standing->GetObject(), false);
-        StepSeconds(1);
-        ASSERT_LT(tilt(vehicle), 2.0f) << "settled on its wheels";
-        const Vec3 start = vehicle->Position();
+    for (const Vehicle& c : vehicles) {
+        for (bool ahead : {false, true}) {
+            SCOPED_TRACE(std::string(c.path) + (ahead ? " with the barrel ahead" : " with the barrel beside"));
+            Object* level = Instantiate(TemplateRef{"templates/levels/level1.json"}, Vec3{}, Quat::Identity());
+            Object* barrelObject = FindObject("ExplosiveBarrel");
+            ASSERT_NE(barrelObject, nullptr);
+            barrelObject->SetName("ThisBarrel");
+            while (Object* other = FindObject("ExplosiveBarrel")) other->SetName("OtherBarrel"), other->SetActive(false);
+            auto* barrel = barrelObject->GetComponent<ExplosiveBarrel>();
+            const Vec3 at = barrelObject->Position();
+            const float gap = barrelObject->GetComponent<CapsuleCollider>()->radius + 0.5f;
+            Vec3 place = ahead ? Vec3{at.x, 0.02f, at.z - gap - c.halfLength} : Vec3{at.x + gap + c.halfWidth, 0.02f, at.z};
+            Object* vehicle = Instantiate(TemplateRef{c.path}, place, Quat::Identity());
+            Vec3 away = ahead ? Vec3{0, 0, -1} : Vec3{1, 0, 0};
+            Object* figure = Instantiate(TemplateRef{"templates/ragdoll/ragdoll.json"}, at - away * 2.0f + Vec3{0, 0.02f - at.y, 0},
+                                         Quat::Identity());
+            Step();  // the truck's first frame freezes its rider; free everything as the launch does
+            auto* truck = vehicle->GetComponent<MyTruck>();
+            MyRagdoll* rider = truck->getCurrentRagdoll();
+            rider->SetKinematicRecursive(&rider->GetObject(), false);
+            truck->SetKinematic(false);
+            MyRagdoll* standing = figure->GetComponentInChildren<MyRagdoll>();
+            standing->SetKinematicRecursive(&standing->GetObject(), false);
+            StepSeconds(1);
+            ASSERT_LT(tilt(vehicle), 2.0f) << "settled on its wheels";
+            const Vec3 start = vehicle->Position();
 
-        barrel->explode = true;
-        float rise = 0, mostTilt = 0, fling = 0;
-        for (int i = 0; i < 60 * 4; ++i) {
+            barrel->explode = true;
+            float rise = 0, mostTilt = 0, fling = 0;
+            for (int i = 0; i < 60 * 4; ++i) {
+                Step();
+                rise = std::max(rise, vehicle->Position().y - start.y);
+                mostTilt = std::max(mostTilt, tilt(vehicle));
+                fling = std::max(fling, standing->MainBody()->Velocity().Magnitude());
+            }
+            ASSERT_TRUE(barrel->HasExploded());
+            EXPECT_GT(Vec3::Dot(vehicle->Position() - start, away), 1.0f) << "pushed away";
+            EXPECT_GT(mostTilt, 3.0f) << "tipped";
+            EXPECT_LT(mostTilt, 60.0f) << "not turned over";
+            EXPECT_LT(rise, 1.5f) << "not launched";
+            EXPECT_GT(fling, 3.0f) << "the figure is flung";
+            Destroy(level);
+            Destroy(vehicle);
+            Destroy(figure);
             Step();
-            rise = std::max(rise, vehicle->Position().y - start.y);
-            mostTilt = std::max(mostTilt, tilt(vehicle));
-            fling = std::max(fling, standing->MainBody()->Velocity().Magnitude());
         }
-        ASSERT_TRUE(barrel->HasExploded());
-        EXPECT_GT(vehicle->Position().x - start.x, 1.5f) << "pushed aside";
-        EXPECT_GT(mostTilt, 5.0f) << "tipped";
-        EXPECT_LT(mostTilt, 60.0f) << "not thrown over";
-        EXPECT_LT(rise, 1.5f) << "not launched";
-        EXPECT_GT(fling, 3.0f) << "the figure is flung";
-        Destroy(level);
-        Destroy(vehicle);
-        Destroy(figure);
-        Step();
     }
 }
 
