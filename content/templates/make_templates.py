@@ -9,6 +9,8 @@ local id, which only works inside one file. Edit the tables here and run
 import json
 import os
 
+import make_art  # the look: shaped meshes, faces, materials and scenery (render objects only)
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 GROUND_LAYER = 8
 
@@ -85,6 +87,7 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
             visual["scale"] = [radius * 2, height, radius * 2]
         bones.append(dict(id=prefix + bone_id, name=bone_id, tag="Player", position=pos,
                           components=components, children=[visual]))
+        make_art.dress_bone(bone_id, bones[-1], look, colours["skin"])
     root = dict(id=prefix + "root", name=name, tag="Player", position=list(position),
                 components=[dict(type="MyRagdoll", mainRigidBody=prefix + "pelvis", deadVelocity=0.5,
                                  drag=0.05, angularDrag=0.05)],
@@ -164,6 +167,7 @@ def vehicle_file(no, name, price, mass, max_speed, max_accel, size, wheel_r, bod
                  engineLoopSound="sounds/engine_loop.wav", availableRagdolls=slots),
         ],
         children=children)
+    make_art.dress_vehicle(truck, size, wheel_r, body_col, cabin_col)
     return {"objects": [truck]}
 
 
@@ -276,6 +280,7 @@ def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None
     objs.append(box(None, "WallBack", [0, 1, -20.5], [width + 2, 3, 1], [0.55, 0.45, 0.40]))
     objs.extend(holder_list)
     objs.extend(parts)
+    make_art.dress_level(objs, track_len, width, centre_z, ground_colour)
     if tutorial:
         objs.append(dict(name="TutorialZoneJump", position=list(tutorial), components=[
             dict(type="BoxCollider", isTrigger=True, size=[width, 4, 2]),

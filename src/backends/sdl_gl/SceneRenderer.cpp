@@ -63,7 +63,7 @@ void main() {
         float blade = Hash(floor(vWorld.xz * 3.0));
         base *= 0.9 + 0.12 * stripe + 0.12 * (blade - 0.5);
     } else if (uMaterial == 2) {
-        base *= 0.9 + 0.14 * Hash(floor(vWorld.xz * 5.0));
+        base *= 0.95 + 0.07 * Hash(floor(vWorld.xz * 8.0));
         float dash = step(abs(vWorld.x), 0.15) * step(0.55, fract(vWorld.z * 0.2));
         base = mix(base, vec3(0.95, 0.92, 0.78), dash);
     } else if (uMaterial == 3) {

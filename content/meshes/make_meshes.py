@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""Writes the game's shaped meshes (vehicle bodies, cabs, tyres, rims, shoes, trees) as mesh files.
+
+Every mesh is made here from a formula, unit sized and centred like the primitives, so a
+template scales it to its part. Normals are left to the loader (smooth), except where a shape
+wants a crease. Run `python3 content/meshes/make_meshes.py`; the JSON files are committed output.
+"""
+import json
+import math
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def sgnpow(v, e):
+    return math.copysign(abs(v) ** e, v)
+
+
+def grid_mesh(point, nu, nv, close_u=True):
+    """A (u, v) grid of points, u around, v from one pole to the other, wound outward."""
+    verts, tris = [], []
+    cols = nu if close_u else nu + 1
+    for j in range(nv + 1):
+        for i in range(cols):
+            verts.append(point(i / nu, j / nv))
+    for j in range(nv):
+        for i in range(nu):
+            a = j * cols + i
+            b = j * cols + (i + 1) % cols if close_u else j * cols + i + 1
+            c = (j + 1) * cols + i
+            d = (j + 1) * cols + (i + 1) % cols if close_u else (j + 1) * cols + i + 1
+            tris += [(a, b, c), (b, d, c)]
+    return verts, tris
+
+
+def orient(verts, tris, centre=(0, 0, 0)):
+    """Winds each triangle so that cross(b - a, c - a) points away from the centre."""
+    out = []
+    for a, b, c in tris:
+        pa, pb, pc = verts[a], verts[b], verts[c]
+        u = [pb[k] - pa[k] for k in range(3)]
+        w = [pc[k] - pa[k] for k in range(3)]
+        n = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]]
+        if sum(n[k] * n[k] for k in range(3)) < 1e-14:
+            continue  # a pole's sliver
+        m = [(pa[k] + pb[k] + pc[k]) / 3 - centre[k] for k in range(3)]
+        out.append((a, b, c) if sum(n[k] * m[k] for k in range(3)) >= 0 else (a, c, b))
+    return out
+
+
+def superellipsoid(p, size=(1, 1, 1), nu=28, nv=14, warp=None):
+    """|x|^p + |y|^p + |z|^p = 1 scaled to `size`: p 2 is a ball, a large p a box with round edges."""
+    e = 2.0 / p
+
+    def point(u, v):
+        th = u * 2 * math.pi
+        ph = (v - 0.5) * math.pi
+        x = sgnpow(math.cos(ph), e) * sgnpow(math.cos(th), e) * 0.5 * size[0]
+        y = sgnpow(math.sin(ph), e) * 0.5 * size[1]
+        z = sgnpow(math.cos(ph), e) * sgnpow(math.sin(th), e) * 0.5 * size[2]
+        return warp(x, y, z) if warp else (x, y, z)
+    return grid_mesh(point, nu, nv)
+
+
+def revolve(profile, nu=28):
+    """A solid of revolution about Y from a profile of (radius, y) points, bottom to top."""
+    nv = len(profile) - 1
+
+    def point(u, v):
+        r, y = profile[round(v * nv)]
+        th = u * 2 * math.pi
+        return (r * math.cos(th), y, r * math.sin(th))
+    return grid_mesh(point, nu, nv)
+
+
+def rounded_disc(p, nprof=10, scallop=0, lobes=5):
+    """A disc of diameter 1 and height 1 along Y whose rim is a superellipse of exponent p."""
+    prof = []
+    for k in range(nprof + 1):
+        ph = (k / nprof - 0.5) * math.pi
+        prof.append((0.5 * sgnpow(math.cos(ph), 2 / p), 0.5 * sgnpow(math.sin(ph), 2 / p)))
+    if not scallop:
+        return revolve(prof)
+
+    def point(u, v):
+        r, y = prof[round(v * nprof)]
+        th = u * 2 * math.pi
+        r *= 1 - scallop * (0.5 - 0.5 * math.cos(lobes * th))
+        return (r * math.cos(th), y, r * math.sin(th))
+    return grid_mesh(point, 40, nprof)
+
+
+def cone(n=12):
+    verts = [(0, 0.5, 0), (0, -0.5, 0)] + [(0.5 * math.cos(2 * math.pi * i / n), -0.5, 0.5 * math.sin(2 * math.pi * i / n)) for i in range(n)]
+    tris = []
+    for i in range(n):
+        a, b = 2 + i, 2 + (i + 1) % n
+        tris += [(0, a, b), (1, b, a)]
+    return verts, tris
+
+
+def cab_warp(x, y, z):
+    # The windscreen leans back: the top of the front face moves toward the rear.
+    t = y + 0.5  # 0 at the bottom, 1 at the top
+    if z > 0:
+        z = z - 0.28 * t * t * (z / 0.5)
+    return (x * (1 - 0.08 * t), y, z)
+
+
+def write(name, mesh):
+    verts, tris = mesh
+    tris = orient(verts, tris)
+    data = {"vertices": [[round(c, 4) for c in v] for v in verts], "triangles": [i for t in tris for i in t]}
+    with open(os.path.join(HERE, name + ".json"), "w") as f:
+        json.dump(data, f, separators=(",", ":"))
+        f.write("\n")
+
+
+def main():
+    write("body", superellipsoid(10, nu=32, nv=12))
+    write("cab", superellipsoid(8, nu=32, nv=12, warp=cab_warp))
+    write("tyre", rounded_disc(3.2))
+    write("rim", rounded_disc(6, scallop=0.28, lobes=5))
+    write("shoe", superellipsoid(3.5, nu=16, nv=8))
+    write("cone", cone())
+    write("blob", superellipsoid(2.4, nu=16, nv=10))
+
+
+if __name__ == "__main__":
+    main()
