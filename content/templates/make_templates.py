@@ -103,11 +103,11 @@ VEHICLES = [
     (2, "Dump Truck", 1000, 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10], [0.25, 0.28, 0.32], ["blue", "yellow"]),
     (3, "Monster Truck", 1600, 1800, 18, 17, [2.2, 0.7, 4.4], 0.75, [0.30, 0.70, 0.35], [0.15, 0.15, 0.18], ["yellow", "red", "blue"]),
     # Light and twitchy: quick off the line, easy to steer, little mass behind a crash.
-    (4, "Go-Kart", 2200, 350, 16, 20, [1.5, 0.35, 2.6], 0.28, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12], ["red", "yellow"]),
+    (4, "Go-Kart", 2200, 350, 21, 24, [1.5, 0.35, 2.6], 0.28, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12], ["red", "yellow"]),
     # Long, heavy and slow to answer, but nothing stops it: four riders on the roof.
     (5, "City Bus", 2600, 6000, 12, 9, [2.6, 1.0, 8.0], 0.55, [0.95, 0.80, 0.15], [0.85, 0.90, 0.95], ["blue", "red", "yellow", "blue"]),
     # A flat sled with a rocket's pace: the fastest launch of all.
-    (6, "Rocket Sled", 3000, 900, 26, 30, [1.8, 0.4, 4.6], 0.30, [0.80, 0.80, 0.85], [0.90, 0.25, 0.15], ["yellow", "blue"]),
+    (6, "Rocket Sled", 3000, 900, 23, 26, [1.8, 0.4, 4.6], 0.30, [0.80, 0.80, 0.85], [0.90, 0.25, 0.15], ["yellow", "blue"]),
 ]
 
 
