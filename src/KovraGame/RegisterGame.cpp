@@ -39,6 +39,7 @@
 #include "KovraSDK/SettingButton/SettingButton.h"
 #include "KovraSDK/Utils/VersionText.h"
 #include "KovraSDK/StatManager/StatManager.h"
+#include "KovraSDK/StatManager/StatManagerConstants.h"
 
 namespace kovra {
 
@@ -47,6 +48,7 @@ void RegisterGameComponents() {
     RegisterComponent<KovraSDK>("KovraSDK");
     RegisterComponent<KovraSDKSplashScene>("KovraSDKSplashScene");
     RegisterComponent<StatManager>("StatManager");
+    RegisterComponent<StatManagerConstants>("StatManagerConstants");
     RegisterComponent<KovraCrossPromotion>("KovraCrossPromotion");
     RegisterComponent<KovraVideoPlayer>("KovraVideoPlayer");
     RegisterComponent<AdsManager>("AdsManager");

@@ -20,6 +20,7 @@ bool ReadNumber(const std::string& text, T& out) {
 const char* CommandLineHelp() {
     return "Usage: kovra [options]\n"
            "       kovra prefs [--data-dir DIR]   print every stored setting as key=value, sorted\n"
+           "       kovra events [--data-dir DIR] [--json]   print the kept analytics events, newest last\n"
            "\n"
            "Options:\n"
            "  --headless          run without a window (also when there is no display)\n"
@@ -48,6 +49,9 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "prefs") {
         o.command = CommandLine::Command::Prefs;
         i = 1;
+    } else if (!args.empty() && args[0] == "events") {
+        o.command = CommandLine::Command::Events;
+        i = 1;
     }
     auto value = [&](const std::string& option, std::string& out) {
         if (i + 1 >= args.size() || args[i + 1].empty()) {
@@ -67,6 +71,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             value(a, o.dataDir);
         } else if (o.command == CommandLine::Command::Prefs) {
             r.error = "kovra prefs takes only --data-dir, not " + a;
+        } else if (o.command == CommandLine::Command::Events && a == "--json") {
+            o.json = true;
+        } else if (o.command == CommandLine::Command::Events) {
+            r.error = "kovra events takes only --data-dir and --json, not " + a;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--config") {

@@ -1,5 +1,5 @@
-// The `kovra` command line: options of a game run and the `prefs` subcommand, read into plain
-// values by a pure function so that every rule can be checked in a table. Any thread.
+// The `kovra` command line: options of a game run and the `prefs` and `events` subcommands, read
+// into plain values by a pure function so that every rule can be checked in a table. Any thread.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 namespace kovra {
 
 struct CommandLine {
-    enum class Command { Run, Prefs, Help };
+    enum class Command { Run, Prefs, Events, Help };
     Command command = Command::Run;
     bool headless = false;
     std::string dataDir;      // empty: the XDG default
@@ -26,6 +26,7 @@ struct CommandLine {
     int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: 1280 x 720
     std::string recordFile;   // --record: each finished run's recording is written here
     std::string replayFile;   // --replay: plays a recording instead of the game
+    bool json = false;        // events: one JSON array instead of lines
     std::string exportMp4;    // --export-mp4 (with --replay): the director's cut as an MP4 file
     bool fixedStep = false;   // --fixed-step: windowed frames of 1/60 s too, for repeatable screenshots
 };

@@ -38,10 +38,14 @@
 #endif
 #include "backends/review/DesktopReview.h"
 #include "engine/SilentAudio.h"
+#include "platform/cloud.h"
 #include "platform/http.h"
 #if KOVRA_HAS_CLIP
 #include "backends/clip/ProcessClipExporter.h"
 #include "platform/clip.h"
+#endif
+#if KOVRA_HAS_CLOUD
+#include "backends/cloud/CloudSettings.h"
 #endif
 #if KOVRA_HAS_FFMPEG
 #include "backends/ffmpeg/FfmpegVideo.h"
@@ -299,6 +303,9 @@ int RunGame(const CommandLine& options) {
         Log::Info("kovra " + App::Version() + " seed " + std::to_string(seed) + (headless ? " headless" : " windowed") +
                   ", content " + content + ", data " + App::DataFolder());
         ConfigureAppInfo(settings);
+#if KOVRA_HAS_CLOUD
+        Cloud::Install(CreateCloudServices(CloudSettings::Read(settings["cloud"], content, App::DataFolder(), App::Version())));
+#endif
 #if KOVRA_HAS_ADS
         // Nobody watches full-screen adverts in headless, scripted or bot runs: they follow the
         // configured outcome, so those runs see the same flow of events as a player would.
@@ -350,12 +357,14 @@ int RunGame(const CommandLine& options) {
         if (replay) {
             if (!replay->Start(core, error)) {
                 std::fprintf(stderr, "kovra: --replay %s: %s\n", options.replayFile.c_str(), error.c_str());
+                Cloud::Install(nullptr);
                 Backends::SetAudio(nullptr);
                 Backends::SetFrontend(nullptr);
                 return 2;
             }
         } else if (!core.LoadSceneNow(firstScene)) {
             Log::Error("kovra: cannot load the first scene \"" + firstScene + "\"");
+            Cloud::Install(nullptr);
 #if KOVRA_HAS_ADS
             Ads::Install(nullptr);
 #endif
@@ -414,6 +423,8 @@ int RunGame(const CommandLine& options) {
 #if KOVRA_HAS_CLIP
         Clips::SetExporter(nullptr);  // a clip still being made is stopped with its child
 #endif
+        // The cloud services first: their flush of analytics (at most 1 s) may still use HTTP.
+        Cloud::Install(nullptr);
 #if KOVRA_HAS_NET
         Http::Shutdown();  // requests still in flight are dropped before the engine goes
 #endif

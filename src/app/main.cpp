@@ -5,6 +5,7 @@
 
 #include "app/Balance.h"
 #include "app/CommandLine.h"
+#include "app/EventsCommand.h"
 #include "app/GameRunner.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     switch (r.options.command) {
         case kovra::CommandLine::Command::Help: std::fputs(kovra::CommandLineHelp(), stdout); return 0;
         case kovra::CommandLine::Command::Prefs: return kovra::RunPrefs(r.options);
+        case kovra::CommandLine::Command::Events: return kovra::RunEvents(r.options);
         case kovra::CommandLine::Command::Run: break;
     }
     return kovra::RunGame(r.options);

@@ -132,6 +132,10 @@ inline HttpRequestHandle Get(std::string url, HttpDone done) {
 // Cancels every request of the process's client and stops its worker (clean exit). Later sends
 // start it again.
 void Shutdown();
+// A client of its own for a thread other than the main one: its outcomes and progress reach the
+// caller through `post`, and Send and its handles belong to the thread that runs what is posted
+// (a backend's worker). Destroying it cancels what is in flight without calling back.
+std::unique_ptr<HttpClient> MakeClient(std::function<void(std::function<void()>)> post);
 }  // namespace Http
 
 }  // namespace kovra

@@ -40,6 +40,8 @@ public:
     // Compact text when indent < 0, else pretty-printed with `indent` spaces. Numbers that hold
     // an integer print without a fraction; NaN and infinities print as null.
     std::string Dump(int indent = -1) const;
+    // Appends `text` as a JSON string literal (quotes included), escaped as Dump escapes it.
+    static void AppendQuoted(std::string& out, std::string_view text);
 
     Type GetType() const { return type_; }
     bool IsNull() const { return type_ == Type::Null; }

@@ -14,6 +14,7 @@
 #include "KovraGame/Scripts/MyTruck.h"
 #include "backends/bullet/BulletPhysics.h"
 #include "platform/physics.h"
+#include "support/RecordingCloud.h"
 #include "support/WorldFixture.h"
 
 namespace kovra::test {
@@ -26,7 +27,12 @@ protected:
         RegisterGameComponents();
         RegisterPhysicsComponents();
         Backends::SetPhysics(std::make_unique<BulletPhysics>());
+        auto recorder = std::make_unique<RecordingCloud>();
+        cloud = recorder.get();
+        Cloud::Install(std::move(recorder));
     }
+
+    RecordingCloud* cloud = nullptr;  // the installed cloud services, recording the analytics events
 
     // Presses and releases the pointer over the centre of the named widget, as a player does;
     // the click fires on the release frame. False when the widget is missing or hidden.

@@ -65,7 +65,7 @@ TEST_F(RunScene, GameOverPaysBeforeAnyVideoAndTheRewardPaysTwiceMore) {
     EXPECT_EQ(TextOf("PlayerCoinText"), "1000");  // counters start from their old values
     EXPECT_EQ(TextOf("WinCoinText"), "0");
     EXPECT_EQ(PreferenceStore::GetInt(InAppReviewManager::REVIEW_COUNTER_KEY, 0), 1);
-    EXPECT_TRUE(LogContains("LogFinishLevel"));
+    EXPECT_EQ(cloud->Count("ns_game_end_level level=1000"), 1u);
     StepSeconds(2.2f);
     EXPECT_EQ(TextOf("PlayerCoinText"), "1500");
     EXPECT_EQ(TextOf("WinCoinText"), "500");
@@ -92,7 +92,7 @@ TEST_F(RunScene, ZeroDamageRunEndsAndClearsTheTrialFlag) {
     EXPECT_EQ(MyShopManager::PlayerCoin(), 1000);
     EXPECT_TRUE(Shown("WinMenu"));
     EXPECT_FALSE(Shown("ResetButton"));
-    EXPECT_EQ(LogCount("LogFinishLevel ns_game_end_level level=1000"), 1u);
+    EXPECT_EQ(cloud->Count("ns_game_end_level level=1000"), 1u);
     StepSeconds(2.2f);
     EXPECT_EQ(TextOf("WinCoinText"), "0");
     EXPECT_EQ(TextOf("WinDamageText"), "0");

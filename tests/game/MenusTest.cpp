@@ -63,7 +63,7 @@ TEST_F(Menus, ReloadDuringADriveAsksFirstAndHoldsTheClock) {
     ASSERT_TRUE(Tap("ReloadConfirmCancelButton"));
     EXPECT_FALSE(Shown("popupReloadConfirm"));
     EXPECT_EQ(Time::TimeScale(), 1.0f);
-    EXPECT_EQ(LogCount("LogFinishLevel"), 0u);  // the run was not left
+    EXPECT_EQ(cloud->CountNamed("ns_game_end_level"), 0u);  // the run was not left
     EXPECT_EQ(M().currentState, State::GO);
 
     ASSERT_TRUE(Tap("ResetButton"));
@@ -71,13 +71,13 @@ TEST_F(Menus, ReloadDuringADriveAsksFirstAndHoldsTheClock) {
     Step();
     EXPECT_EQ(M().currentState, State::START);
     EXPECT_EQ(Time::TimeScale(), 1.0f);
-    EXPECT_EQ(LogCount("LogFinishLevel"), 1u);
+    EXPECT_EQ(cloud->CountNamed("ns_game_end_level"), 1u);
 }
 
 TEST_F(Menus, ReloadOutsideADriveGoesAtOnce) {
     ASSERT_TRUE(Tap("ResetButton"));
     EXPECT_FALSE(Shown("popupReloadConfirm"));
-    EXPECT_EQ(LogCount("LogFinishLevel"), 1u);
+    EXPECT_EQ(cloud->CountNamed("ns_game_end_level"), 1u);
 }
 
 TEST_F(Menus, TheVideoIsOfferedOnlyWhenTheRunPaid) {

@@ -97,15 +97,15 @@ TEST_F(LevelRun, PlayCountIsStoredBeforeTheLevelStartIsLogged) {
         ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
         Step();
         int storedWhenLogged = -1;
-        int sink = Log::AddSink([&](LogLevel, std::string_view line) {
-            if (line.find("LogSelectLevel") != std::string_view::npos) storedWhenLogged = MyShopManager::PlayCount();
-        });
+        cloud->onEvent = [&](const std::string& line) {
+            if (line.rfind("ns_game_start_level", 0) == 0) storedWhenLogged = MyShopManager::PlayCount();
+        };
         bool tapped = Tap("StartButton");
-        Log::RemoveSink(sink);
+        cloud->onEvent = nullptr;
         ASSERT_TRUE(tapped);
 
         EXPECT_EQ(storedWhenLogged, c.logged);
-        EXPECT_EQ(LogCount(std::string("LogSelectLevel ns_game_start_level ") + c.level), 1u);
+        EXPECT_EQ(cloud->Count(std::string("ns_game_start_level ") + c.level), 1u);
         EXPECT_EQ(MyShopManager::PlayCount(), c.logged);  // at the limit it stays, never wraps
     }
 }
@@ -116,7 +116,7 @@ TEST_F(LevelRun, ReloadDuringGoLogsTheEndAsksForTheInterstitialAndRestarts) {
 
     ASSERT_TRUE(Tap("ResetButton"));
     ASSERT_TRUE(Tap("ReloadConfirmOkButton"));  // during a drive the player confirms first
-    EXPECT_EQ(LogCount("LogFinishLevel ns_game_end_level level=1001"), 1u);
+    EXPECT_EQ(cloud->Count("ns_game_end_level level=1001"), 1u);
     EXPECT_EQ(LogCount("AdsManager: ShowInterstitial ad_unit_name=level location="), 1u);
     Step();
     EXPECT_EQ(Manager().currentState, State::START);
@@ -124,7 +124,7 @@ TEST_F(LevelRun, ReloadDuringGoLogsTheEndAsksForTheInterstitialAndRestarts) {
     EXPECT_EQ(MyShopManager::PlayCount(), 1);  // the reload keeps the run's count
 
     ASSERT_TRUE(Tap("StartButton"));
-    EXPECT_EQ(LogCount("LogSelectLevel ns_game_start_level level=1002"), 1u);
+    EXPECT_EQ(cloud->Count("ns_game_start_level level=1002"), 1u);
 }
 
 TEST_F(LevelRun, PowerSliderSweepsFromPoseOkAndStandsStillAfterGo) {
@@ -192,7 +192,7 @@ TEST_F(LevelRun, TutorialHintStopsTimeOnceAndTheJumpButtonStillReachesIt) {
     std::string view = MyLevelManager::SelectedCam();
     ASSERT_TRUE(Tap("ResetButton"));
     ASSERT_TRUE(Tap("CamButton"));
-    EXPECT_EQ(LogCount("LogFinishLevel"), 0u);
+    EXPECT_EQ(cloud->CountNamed("ns_game_end_level"), 0u);
     EXPECT_EQ(MyLevelManager::SelectedCam(), view);
 
     ASSERT_TRUE(Tap("JumpButton"));  // the overlay lies below the jump button

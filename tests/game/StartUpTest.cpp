@@ -16,13 +16,15 @@ TEST_F(StartUp, SplashReachesTheLevelWithTheServicesRootAlive) {
     ASSERT_EQ(&stats->GetObject(), &root->GetObject());  // authored on the root, not created bare
     ASSERT_EQ(&ads->GetObject(), &root->GetObject());
 
-    StepSeconds(33);  // no service answers here: every step runs to its limit
+    StepSeconds(33);  // the remote configuration answers at once; the splash reaches the level in any case
     ASSERT_EQ(Scenes::ActiveName(), "MyLevel");
     EXPECT_EQ(FindObject("SplashController"), nullptr);
     EXPECT_EQ(KovraSDK::Instance(), root);
     EXPECT_EQ(StatManager::Instance(), stats);
     EXPECT_EQ(AdsManager::Instance(), ads);
-    EXPECT_FALSE(stats->remoteFetched);
+    EXPECT_TRUE(stats->remoteFetched);
+    EXPECT_EQ(LogCount("SplashScene: Firebase Remote Config Success"), 1u);
+    EXPECT_EQ(cloud->Count("ns_config_success"), 1u);
     ASSERT_NE(MyLevelManager::instance, nullptr);
     EXPECT_EQ(MyLevelManager::instance->currentState, MyLevelManager::State::START);
     EXPECT_TRUE(FindObject("StartMenu")->ActiveInHierarchy());

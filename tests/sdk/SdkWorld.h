@@ -7,6 +7,8 @@
 #include "KovraSDK/KovraSDK.h"
 #include "KovraSDK/KovraSDKSplashScene.h"
 #include "KovraSDK/StatManager/StatManager.h"
+#include "KovraSDK/StatManager/StatManagerConstants.h"
+#include "support/RecordingCloud.h"
 #include "support/WorldFixture.h"
 
 namespace kovra::test {
@@ -34,7 +36,18 @@ protected:
         RegisterComponent<KovraSDKSplashScene>("KovraSDKSplashScene");
         RegisterComponent<StatManager>("StatManager");
         RegisterComponent<AdsManager>("AdsManager");
+        // Cloud services that never come up, holding the in-app defaults: the splash waits out
+        // its limit and the ads read their defaults, unless a test says otherwise.
+        auto recorder = std::make_unique<RecordingCloud>();
+        recorder->answers = false;
+        std::vector<std::pair<std::string, std::string>> defaults;
+        StatManagerConstants::AddDefaults(defaults);
+        recorder->SetDefaults(std::move(defaults));
+        cloud = recorder.get();
+        Cloud::Install(std::move(recorder));
     }
+
+    RecordingCloud* cloud = nullptr;
     void Scene(const std::string& name, const std::string& json) { WriteFile(root / "scenes" / (name + ".json"), json); }
 
     // The services root as the splash authors it: the facade and the ads manager on its object.

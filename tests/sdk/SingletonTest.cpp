@@ -84,7 +84,7 @@ TEST_F(Singletons, FirstServicesRootStaysAndTheSecondRemovesItsObject) {
     EXPECT_EQ(KovraSDK::Instance(), first->GetComponent<KovraSDK>());
     EXPECT_TRUE(first->IsPersistent());
     // Only the root in charge started its facade.
-    EXPECT_EQ(LogCount("StatManager.MyStart"), 1u);
+    EXPECT_EQ(cloud->dependencyChecks, 1);
 }
 
 TEST_F(Singletons, ServicesRootSurvivesSceneLoadsAndALaterSplashLoad) {

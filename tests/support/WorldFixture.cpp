@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/cloud.h"
+
 namespace kovra::test {
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
@@ -18,7 +20,10 @@ void WorldFixture::SetUp() {
                  ("kovra-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dataFolder);
     Log::SetStderrEnabled(false);
-    sink_ = Log::AddSink([this](LogLevel level, std::string_view line) { logLines.emplace_back(level, std::string(line)); });
+    sink_ = Log::AddSink([this](LogLevel level, std::string_view line) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        logLines.emplace_back(level, std::string(line));
+    });
     RegisterEngineComponents();
     config.contentRoot = ContentRoot();
     config.dataFolder = dataFolder.string();
@@ -35,6 +40,7 @@ void WorldFixture::Start() {
 }
 
 void WorldFixture::TearDown() {
+    Cloud::Install(nullptr);
     engine.reset();
     Backends::SetPhysics(nullptr);
     Backends::SetAudio(nullptr);
@@ -46,6 +52,7 @@ void WorldFixture::TearDown() {
 }
 
 void WorldFixture::Restart() {
+    Cloud::Install(nullptr);  // a new process makes its cloud services anew (BeforeStart)
     engine.reset();
     Backends::SetPhysics(nullptr);
     Start();
@@ -58,12 +65,14 @@ void WorldFixture::Step(int frames, float frameSeconds) {
 bool WorldFixture::LogContains(const std::string& fragment) const { return LogCount(fragment) > 0; }
 
 size_t WorldFixture::LogCount(const std::string& fragment) const {
+    std::lock_guard<std::mutex> lock(logMutex);
     size_t n = 0;
     for (auto& [level, line] : logLines) n += line.find(fragment) != std::string::npos;
     return n;
 }
 
 std::vector<std::string> WorldFixture::ErrorLines() const {
+    std::lock_guard<std::mutex> lock(logMutex);
     std::vector<std::string> out;
     for (auto& [level, line] : logLines)
         if (level == LogLevel::Error) out.push_back(line);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,10 @@ protected:
 
     std::filesystem::path dataFolder;
     std::unique_ptr<EngineCore> engine;
+    // Lines logged by other threads (cloud, HTTP workers) arrive under logMutex; LogCount and
+    // ErrorLines take it, and so must a test that reads logLines while such threads run.
     std::vector<std::pair<LogLevel, std::string>> logLines;
+    mutable std::mutex logMutex;
     SilentAudio* audio = nullptr;  // owned by the backends
     EngineConfig config;
 

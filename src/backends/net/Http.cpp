@@ -20,4 +20,8 @@ HttpClient& Client() {
 
 void Shutdown() { ProcessClient().reset(); }
 
+std::unique_ptr<HttpClient> MakeClient(std::function<void(std::function<void()>)> post) {
+    return std::make_unique<CurlHttpClient>(std::move(post));
+}
+
 }  // namespace kovra::Http

@@ -23,7 +23,7 @@ const JsonValue& NullValue() {
     return null;
 }
 
-void AppendEscaped(std::string& out, const std::string& text) {
+void AppendEscaped(std::string& out, std::string_view text) {
     out += '"';
     for (char c : text) {
         switch (c) {
@@ -243,6 +243,8 @@ bool JsonValue::operator==(const JsonValue& o) const {
     }
     return false;
 }
+
+void JsonValue::AppendQuoted(std::string& out, std::string_view text) { AppendEscaped(out, text); }
 
 std::string JsonValue::Dump(int indent) const {
     std::string out;

@@ -1,0 +1,31 @@
+#include "app/EventsCommand.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "backends/cloud/AnalyticsListing.h"
+#include "backends/cloud/AnalyticsStore.h"
+#include "engine/Services.h"
+#include "platform/log.h"
+
+namespace kovra {
+
+int RunEvents(const CommandLine& options) {
+    namespace fs = std::filesystem;
+    std::string folder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
+    std::string path = (fs::path(folder) / "analytics.db").string();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {  // nothing logged yet
+        if (options.json) std::fputs("[]\n", stdout);
+        return 0;
+    }
+    Log::SetStderrEnabled(true);
+    AnalyticsStore store;
+    if (!store.Open(path, true)) return 1;
+    std::vector<StoredEvent> events = store.All();
+    std::string text = options.json ? AnalyticsEventJson(events) : AnalyticsEventLines(events);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return 0;
+}
+
+}  // namespace kovra

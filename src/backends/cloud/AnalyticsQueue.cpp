@@ -1,0 +1,99 @@
+#include "backends/cloud/AnalyticsQueue.h"
+
+#include <chrono>
+#include <random>
+
+#include "backends/cloud/OtlpLogs.h"
+#include "platform/log.h"
+
+namespace kovra {
+
+std::string RandomHex(int bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::random_device rd;
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        unsigned v = rd() & 0xff;
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    }
+    return out;
+}
+
+AnalyticsQueue::AnalyticsQueue(std::string path, std::string appVersion, int64_t cap)
+    : path_(std::move(path)), appVersion_(std::move(appVersion)), cap_(cap), sessionId_(RandomHex(8)) {
+    pending_.reserve(256);
+}
+
+void AnalyticsQueue::Append(std::string_view name, std::vector<CloudParameter> parameters) {
+    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    Gathered event{std::string(name), std::move(parameters), now};
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(event));
+}
+
+bool AnalyticsQueue::Open() {
+    if (store_.IsOpen()) return true;
+    if (!store_.Open(path_)) return false;
+    installId_ = store_.Meta("install_id");
+    if (installId_.empty()) {
+        installId_ = RandomHex(16);
+        store_.SetMeta("install_id", installId_);
+    }
+    std::string dropped = store_.Meta("dropped_total");
+    droppedTotal_ = dropped.empty() ? 0 : std::stoll(dropped);
+    return true;
+}
+
+size_t AnalyticsQueue::PendingCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pending_.size() + retry_.size();
+}
+
+void AnalyticsQueue::Commit() {
+    std::vector<Gathered> batch;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_.empty() && retry_.empty()) return;
+        batch.swap(pending_);
+        pending_.reserve(batch.capacity());
+    }
+    if (!retry_.empty()) {
+        retry_.insert(retry_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        batch.swap(retry_);
+        retry_.clear();
+    }
+    if (!Open()) {
+        retry_ = std::move(batch);
+        if (static_cast<int64_t>(retry_.size()) > cap_) retry_.erase(retry_.begin(), retry_.end() - cap_);
+        return;
+    }
+    std::vector<StoredEvent> rows;
+    rows.reserve(batch.size());
+    uint64_t counter = counter_;
+    for (const auto& e : batch) {
+        StoredEvent row;
+        row.eventId = sessionId_ + "-" + std::to_string(++counter);
+        row.name = e.name;
+        row.parametersJson = ParametersJson(e.parameters);
+        row.timeUnixNs = e.timeUnixNs;
+        row.sessionId = sessionId_;
+        row.appVersion = appVersion_;
+        rows.push_back(std::move(row));
+    }
+    int64_t dropped = store_.Append(rows, cap_);
+    if (dropped < 0) {
+        retry_ = std::move(batch);  // the disk refused: tried again at the next commit
+        if (static_cast<int64_t>(retry_.size()) > cap_) retry_.erase(retry_.begin(), retry_.end() - cap_);
+        return;
+    }
+    counter_ = counter;
+    if (dropped > 0) {
+        droppedTotal_ += dropped;
+        store_.SetMeta("dropped_total", std::to_string(droppedTotal_));
+        Log::Error("Analytics: the queue holds at most " + std::to_string(cap_) + " events; dropped the " +
+                   std::to_string(dropped) + " oldest (" + std::to_string(droppedTotal_) + " in all)");
+    }
+}
+
+}  // namespace kovra
