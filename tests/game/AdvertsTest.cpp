@@ -53,6 +53,8 @@ TEST_F(Adverts, FromTheSplashThroughAPaidVideoToARetry) {
     EXPECT_TRUE(network->Screen().Banners()[0].drawn);  // asked for by the level screen
 
     // A run worth 200 coins, then the x3 video: twice the coins again once it has played out.
+    // The first run: no trial-play offer over the result, whatever the random draws before.
+    MyShopManager::SetPlayCount(1);
     Manager().OnDamage(50);
     Manager().OnGameOver();
     Step();

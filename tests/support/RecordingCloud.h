@@ -63,6 +63,11 @@ public:
         CloudTaskStatus outcome = fetchOutcome;
         MainThread::Post([done = std::move(done), outcome] { done(outcome); });
     }
+    // A remote value, active at once (as if fetched and activated earlier).
+    void SetRemote(std::string key, std::string value) {
+        remote.insert_or_assign(std::move(key), std::move(value));
+        activated_ = remote;
+    }
     void Activate() override {
         ++activations;
         activated_ = remote;

@@ -1,5 +1,6 @@
 #include "support/WorldFixture.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 
@@ -19,7 +20,7 @@ void WorldFixture::SetUp() {
     dataFolder = std::filesystem::temp_directory_path() /
                  ("kovra-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
     std::filesystem::create_directories(dataFolder);
-    Log::SetStderrEnabled(false);
+    Log::SetStderrEnabled(std::getenv("KOVRA_TEST_LOG") != nullptr);
     sink_ = Log::AddSink([this](LogLevel level, std::string_view line) {
         std::lock_guard<std::mutex> lock(logMutex);
         logLines.emplace_back(level, std::string(line));
