@@ -42,17 +42,15 @@ CloudDependencyStatus LocalCloudServices::CheckOnWorker() {
 void LocalCloudServices::Fetch(double, std::function<void(CloudTaskStatus)> done) {
     info_.lastFetchStatus = CloudLastFetchStatus::Pending;
     // The embedded source has no cache of its own: every fetch reads the file afresh.
-    worker_->Post([this, done = std::move(done)]() mutable {
-        FileRead read = ReadValuesFile(settings_.valuesFile);
-        OnMainThread([this, done = std::move(done), read = std::move(read)]() mutable {
-            if (read.ok) {
-                FetchSucceeded({std::move(read.values), 0, {}});
-            } else {
-                FetchFailed(read.error);
-            }
-            if (done) done(read.ok ? CloudTaskStatus::Completed : CloudTaskStatus::Faulted);
-        });
-    });
+    OnWorkerThenMain<FileRead>([path = settings_.valuesFile] { return ReadValuesFile(path); },
+                               [this, done = std::move(done)](FileRead read) {
+                                   if (read.ok) {
+                                       FetchSucceeded({std::move(read.values), 0, {}});
+                                   } else {
+                                       FetchFailed(read.error);
+                                   }
+                                   if (done) done(read.ok ? CloudTaskStatus::Completed : CloudTaskStatus::Faulted);
+                               });
 }
 
 }  // namespace kovra

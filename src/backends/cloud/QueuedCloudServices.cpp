@@ -69,14 +69,17 @@ void QueuedCloudServices::OnMainThread(std::function<void()> work) {
 }
 
 void QueuedCloudServices::CheckDependencies(std::function<void(CloudDependencyStatus)> done) {
-    worker_->Post([this, done = std::move(done)]() mutable {
-        CloudDependencyStatus status = CheckOnWorker();
-        if (status != CloudDependencyStatus::Available && !settings_.problemText.empty())
-            Log::Info("Cloud services: " + settings_.problemText);
-        OnMainThread([done = std::move(done), status] {
+    OnWorkerThenMain<CloudDependencyStatus>(
+        [this] {
+            CloudDependencyStatus status = CheckOnWorker();
+            // Details only: the caller writes the one error line of a failed check.
+            if (status != CloudDependencyStatus::Available && !settings_.problemText.empty())
+                Log::Info("Cloud services: " + settings_.problemText);
+            return status;
+        },
+        [done = std::move(done)](CloudDependencyStatus status) {
             if (done) done(status);
         });
-    });
 }
 
 void QueuedCloudServices::SetAnalyticsCollectionEnabled(bool enabled) {

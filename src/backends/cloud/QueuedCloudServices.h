@@ -4,6 +4,7 @@
 // a job says it runs on the worker.
 #pragma once
 
+#include <future>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,16 @@ protected:
                      CloudTime throttledEnd = {});
     // Posts `work` to the main thread; it does not run once these services are gone.
     void OnMainThread(std::function<void()> work);
+    // Runs `work` on the worker and hands its result to `then` on the main thread at the start of
+    // the next frame, which waits for the worker if it has not finished yet. So a completion
+    // always comes one frame after its request, and a headless run stays reproducible.
+    template <class T>
+    void OnWorkerThenMain(std::function<T()> work, std::function<void(T)> then) {
+        auto result = std::make_shared<std::promise<T>>();
+        auto future = std::make_shared<std::future<T>>(result->get_future());
+        worker_->Post([result, work = std::move(work)] { result->set_value(work()); });
+        OnMainThread([future, then = std::move(then)] { then(future->get()); });
+    }
 
     CloudSettings settings_;
     RemoteValues values_;
