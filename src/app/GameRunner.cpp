@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/AppSettings.h"
+#include "app/DataFolderLock.h"
 #include "app/Autoplay.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
@@ -178,7 +179,8 @@ int RunPrefs(const CommandLine& options) {
     std::error_code ec;
     if (!fs::exists(path, ec)) return 0;  // nothing stored yet
     Log::SetStderrEnabled(true);
-    if (!PreferenceStorage::Open(path)) return 1;
+    // Listing changes nothing: no journal switch, no damaged file set aside, works read-only.
+    if (!PreferenceStorage::OpenForListing(path)) return 1;
     for (const auto& [key, value] : PreferenceStore::Dump()) std::printf("%s=%s\n", key.c_str(), value.c_str());
     PreferenceStorage::Close();
     return 0;
@@ -233,6 +235,19 @@ int RunGame(const CommandLine& options) {
     if (!fs::is_directory(dataFolder, ec)) {
         std::fprintf(stderr, "kovra: cannot create the data folder %s\n", dataFolder.c_str());
         return 2;
+    }
+    DataFolderLock folderLock;
+    std::string lockDetail;
+    switch (folderLock.Acquire(dataFolder, lockDetail)) {
+        case DataFolderLock::Result::Locked: break;
+        case DataFolderLock::Result::HeldByAnother:
+            std::fprintf(stderr, "kovra: the data folder %s is in use by another kovra (%s); quit it first or use --data-dir\n",
+                         dataFolder.c_str(), lockDetail.c_str());
+            return 1;
+        case DataFolderLock::Result::Unavailable:
+            // A read-only folder: the settings open read-only and say so; nothing can be lost.
+            std::fprintf(stderr, "kovra: cannot lock the data folder %s (%s)\n", dataFolder.c_str(), lockDetail.c_str());
+            break;
     }
 
     // Headless or windowed.

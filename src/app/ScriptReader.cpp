@@ -7,6 +7,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/log.h"
+
 namespace kovra {
 namespace {
 
@@ -46,9 +48,9 @@ ScriptResult ParseScript(std::string_view text) {
         };
         ScriptAction a;
         a.line = lineNo;
-        if (!ReadDouble(w[0], a.time) || a.time < 0) return fail("the time \"" + w[0] + "\" is not a number of seconds from 0");
+        if (!ReadDouble(w[0], a.time) || a.time < 0) return fail("the time " + Log::Quote(w[0], 40) + " is not a number of seconds from 0");
         if (a.time > MAX_SCRIPT_SECONDS)
-            return fail("the time \"" + w[0] + "\" is past " + std::to_string(static_cast<int>(MAX_SCRIPT_SECONDS)) + " s (one day)");
+            return fail("the time " + Log::Quote(w[0], 40) + " is past " + std::to_string(static_cast<int>(MAX_SCRIPT_SECONDS)) + " s (one day)");
         if (w.size() < 2) return fail("an action must follow the time");
         const std::string& verb = w[1];
         size_t args = w.size() - 2;
@@ -70,7 +72,7 @@ ScriptResult ParseScript(std::string_view text) {
             if (args != 0) return fail(verb + " takes nothing after it");
             a.kind = verb == "up" ? ScriptAction::Kind::Up : ScriptAction::Kind::Quit;
         } else {
-            return fail("unknown action \"" + verb + "\" (click, down, move, up, screenshot, ad, quit)");
+            return fail("unknown action " + Log::Quote(verb, 40) + " (click, down, move, up, screenshot, ad, quit)");
         }
         result.actions.push_back(std::move(a));
     }

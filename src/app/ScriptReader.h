@@ -1,7 +1,8 @@
 // Scripted input: the text of a --script file read into timed actions by a pure function.
 // One action a line, seconds since start first: `2.5 click NAME`, `3 down X Y`, `3.1 move X Y`,
 // `3.2 up`, `4 screenshot FILE`, `5 ad close|click|complete`, `9 quit`; blank lines and `#`
-// comments are allowed.
+// comments are allowed. Error texts quote the words they name (escaped and cut: they come
+// from a file).
 // Any thread.
 #pragma once
 

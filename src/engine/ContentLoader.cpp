@@ -34,7 +34,7 @@ struct FileContext {
 
 void ContentError(const FileContext& ctx, const Object* object, const std::string& what) {
     std::string where = ctx.file;
-    if (object) where += ": object \"" + object->Name() + "\"";
+    if (object) where += ": object " + Log::Quote(object->Name());
     Log::Error("content error: " + where + ": " + what);
 }
 
@@ -102,15 +102,18 @@ public:
         const json* j = Lookup(name);
         if (!j) return;
         if (j->is_number_unsigned() || j->is_number_integer()) {
-            v.bits = static_cast<uint32_t>(j->get<int64_t>());
+            // Range-checked before narrowing: 4294967296 is no mask, not the empty one.
+            if (j->is_number_unsigned() ? j->get<uint64_t>() > UINT32_MAX : j->get<int64_t>() < 0)
+                return Wrong(name, "a layer mask from 0 to 4294967295");
+            v.bits = static_cast<uint32_t>(j->get<uint64_t>());
             return;
         }
         if (!j->is_array()) return Wrong(name, "a list of layer numbers");
         LayerMask m;
         for (const json& e : *j) {
-            if (!e.is_number_integer() || e.get<int>() < 0 || e.get<int>() > 31)
+            if (!e.is_number_integer() || e.get<int64_t>() < 0 || e.get<int64_t>() > 31)
                 return Wrong(name, "a list of layer numbers from 0 to 31");
-            m.bits |= 1u << e.get<int>();
+            m.bits |= 1u << e.get<int64_t>();
         }
         v = m;
     }
@@ -295,8 +298,11 @@ void ReadTransform(FileContext& ctx, Object* o, const json& j) {
         else ContentError(ctx, o, "tag: expected a text");
     }
     if (j.contains("layer")) {
-        if (j["layer"].is_number_integer() && j["layer"].get<int>() >= 0 && j["layer"].get<int>() <= 31)
-            o->SetLayer(j["layer"].get<int>());
+        // Read at full width before the range check: 4294967296 must not narrow to layer 0.
+        const json& layer = j["layer"];
+        if (layer.is_number_integer() && !(layer.is_number_unsigned() && layer.get<uint64_t>() > 31) &&
+            layer.get<int64_t>() >= 0 && layer.get<int64_t>() <= 31)
+            o->SetLayer(static_cast<int>(layer.get<int64_t>()));
         else ContentError(ctx, o, "layer: expected an integer from 0 to 31");
     }
     if (j.contains("active")) {

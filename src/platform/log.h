@@ -2,6 +2,7 @@
 // folder, and capturable in tests. Callable from any thread; lines are written whole.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,11 +21,19 @@ using Sink = std::function<void(LogLevel, std::string_view)>;
 int AddSink(Sink sink);
 void RemoveSink(int id);
 
-// Opens (appending) the log file; until then lines go to stderr and the sinks only.
-void OpenFile(const std::string& path);
+// Opens (appending) the log file; until then lines go to stderr and the sinks only. Past
+// `maxBytes` the file is rotated (kovra.log.1 .. .3 kept, the oldest dropped), at open and while
+// writing. A file that cannot be written is reported once on stderr; its lines then go to stderr.
+constexpr size_t LOG_FILE_MAX_BYTES = 4u << 20;
+void OpenFile(const std::string& path, size_t maxBytes = LOG_FILE_MAX_BYTES);
 void CloseFile();
 // Quiet mode keeps stderr clean (tests and benchmarks); the file and sinks still get every line.
 void SetStderrEnabled(bool enabled);
+
+// Outside text for a log line or an error message: in double quotes, control bytes and quotes
+// escaped (\n, \", \x1b), cut after `maxBytes` with the full length noted, so that a terminal
+// escape, a NUL or a 64 MiB name from a file never reaches the log as it is.
+std::string Quote(std::string_view text, size_t maxBytes = 120);
 }  // namespace Log
 
 // Formats a float the way the game's log lines and texts show numbers: shortest form that

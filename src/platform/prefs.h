@@ -14,6 +14,11 @@ public:
     static void SetInt(const std::string& key, int value);
     static std::string GetString(const std::string& key, const std::string& defaultValue = "");
     static void SetString(const std::string& key, const std::string& value);
+    // Adds to a counter (saturating at the int range). The stored value is read and added to
+    // inside the next save's transaction, so that a value another writer saved meanwhile is added
+    // to rather than overwritten; `valueIfMissing` counts when nothing is stored. GetInt shows
+    // the sum at once.
+    static void AddInt(const std::string& key, int delta, int valueIfMissing = 0);
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     // Writes every pending change in one transaction. False (with an error line) when the disk

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,25 @@ TEST_F(ProgramTest, CommandLineFilesMustBeSmallRegularFilesWithSaneTimes) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.option << " " << c.file << ": " << run.err;
         EXPECT_FALSE(fs::exists(data)) << "nothing ran for " << c.option << " " << c.file;
     }
+}
+
+// A second copy on the same data folder would add to its own stale copy of the settings and write
+// it back: it says who holds the folder and exits 1, and the folder is free again once the holder
+// is gone.
+TEST_F(ProgramTest, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
+    fs::create_directories(data);
+    int holder = open((data / "kovra.lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(pwrite(holder, "4242\n", 5, 0), 5);
+    std::vector<std::string> args{"--headless", "--data-dir", data.string(), "--content", content.string(), "--max-seconds", "0.1"};
+    ProgramRun second = RunKovra(args, scratch);
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("in use by another kovra (process 4242)"), std::string::npos) << second.err;
+    EXPECT_FALSE(fs::exists(data / "settings.db")) << "the second copy opened nothing";
+    close(holder);
+    ProgramRun alone = RunKovra(args, scratch);
+    EXPECT_EQ(alone.exitCode, 0) << alone.err;
 }
 
 TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {

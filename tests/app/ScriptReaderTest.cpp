@@ -76,6 +76,8 @@ TEST(ScriptReaderTest, AnUnreadableLineIsAnErrorNamingItsLineAndNothingIsKept) {
         {"1 CLICK A", "line 1: unknown action \"CLICK\""},
         {"1 ad", "line 1: ad takes close, click or complete"},
         {"1 ad skip", "line 1: ad takes close, click or complete"},
+        {"1 \x1b[2Jwipe", "line 1: unknown action \"\\x1b[2Jwipe\""},  // escaped, not sent to the terminal
+        {"1e400 up", "line 1: the time \"1e400\""},
     };
     for (const Case& c : cases) {
         ScriptResult r = ParseScript(c.text);

@@ -54,7 +54,9 @@ protected:
             {"type": "NoSuchType"},
             {"type": "Sample", "count": "many", "bogus": 1, "other": "nobody", "spawn": "templates/missing.json",
              "action": {"target": "a", "handler": "NoHandler"}}]},
-          {"name": "B", "layer": 40, "components": [{"type": "Sample", "speed": 4}]}
+          {"name": "B", "layer": 40, "components": [{"type": "Sample", "speed": 4}]},
+          {"name": "C", "layer": 4294967296},
+          {"name": "D\u001b[2J", "layer": 3, "tag": 7}
         ]})");
         WriteFile(root / "scenes/Other.json", R"({"objects": [{"name": "Fresh"}]})");
         WriteFile(root / "scenes/NotJson.json", "{ this is not json");
@@ -125,6 +127,10 @@ TEST_F(Content, ErrorsNameFileObjectAndFieldAndLoadingGoesOn) {
         "scenes/Broken.json: object \"A\": field spawn: missing asset \"templates/missing.json\"",
         "scenes/Broken.json: object \"A\": field action: object \"A\" offers no handler \"NoHandler\"",
         "scenes/Broken.json: object \"B\": layer: expected an integer from 0 to 31",
+        // Read at full width: 2^32 is refused, not narrowed to layer 0.
+        "scenes/Broken.json: object \"C\": layer: expected an integer from 0 to 31",
+        // Names from the file reach the log quoted, a terminal escape as text.
+        "scenes/Broken.json: object \"D\\x1b[2J\": tag: expected a text",
     };
     for (const std::string& e : expected) EXPECT_TRUE(LogContains(e)) << "missing: " << e;
     Object* a = FindObject("A");

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <optional>
 
@@ -136,6 +137,15 @@ void WriteForeignTable(const std::string& path) {
     sqlite3_close(db);
 }
 
+// Another program's database (rollback journal, no prefs table): not ours to add a table to or to
+// switch to WAL.
+void WriteOtherProgramsDatabase(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE contacts(name, phone); INSERT INTO contacts VALUES('a', '1');", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
 void WriteTruncatedDatabase(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
@@ -155,6 +165,7 @@ TEST_F(PreferenceStoreTest, ADamagedFileIsSetAsideUntouchedAndTheStoreStartsEmpt
     const DamageCase cases[] = {
         {"garbage bytes", WriteGarbage, true},
         {"a database of another shape", WriteForeignTable, true},
+        {"another program's database", WriteOtherProgramsDatabase, true},
         {"a database cut in half", WriteTruncatedDatabase, true},
         {"an empty file (a new database)", WriteEmptyFile, false},
     };
@@ -219,6 +230,97 @@ TEST_F(PreferenceStoreTest, ARefusedSaveKeepsThePendingChangesForTheNextSave) {
     ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
     EXPECT_EQ(PreferenceStore::GetInt("first"), 1);
     EXPECT_EQ(PreferenceStore::GetInt("second"), 2);
+}
+
+// Runs `check` as a user that cannot write `folder` (root writes anywhere: the check then runs in a
+// child that gave up root), and returns whether it passed.
+bool AsUserWhoCannotWrite(const std::string& folder, bool (*check)(const std::string&)) {
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                                       std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        _exit(check(folder) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PreferenceStoreTest, AReadOnlyFolderKeepsTheStoredValuesAndSavesFailAloud) {
+    const std::string path = DbPath();
+    ASSERT_TRUE(PreferenceStorage::Open(path));
+    PreferenceStore::SetInt("PlayerCoin", 700);
+    ASSERT_TRUE(PreferenceStore::Save());
+    PreferenceStorage::Close();
+    const std::string before = test::ReadFile(path);
+
+    EXPECT_TRUE(AsUserWhoCannotWrite(folder.Path(), [](const std::string& dir) {
+        LogCapture capture;
+        bool ok = PreferenceStorage::Open(dir + "/settings.db") && PreferenceStorage::IsReadOnly() &&
+                  PreferenceStore::GetInt("PlayerCoin") == 700;
+        ok = ok && capture.Errors().size() == 1 && capture.Errors()[0].find("saves will fail") != std::string::npos;
+        PreferenceStore::SetInt("PlayerCoin", 800);
+        ok = ok && !PreferenceStore::Save() && PreferenceStore::GetInt("PlayerCoin") == 800;
+        // Listing reads the same values and writes nothing either.
+        PreferenceStorage::Close();
+        ok = ok && PreferenceStorage::OpenForListing(dir + "/settings.db") && PreferenceStore::GetInt("PlayerCoin") == 700;
+        PreferenceStorage::Close();
+        return ok;
+    }));
+    EXPECT_TRUE(test::ReadFile(path) == before);
+}
+
+// Listing opens read-only: a damaged file stays where it is, byte for byte, and another program's
+// database keeps its journal mode (byte 18 of the header: 1 rollback, 2 WAL) and has no new table.
+TEST_F(PreferenceStoreTest, ListingChangesNothingItOpens) {
+    const std::string damaged = folder.File("damaged.db"), other = folder.File("other.db");
+    WriteTruncatedDatabase(damaged);
+    WriteOtherProgramsDatabase(other);
+    const std::string damagedBytes = test::ReadFile(damaged), otherBytes = test::ReadFile(other);
+    EXPECT_FALSE(PreferenceStorage::OpenForListing(damaged));
+    EXPECT_FALSE(PreferenceStorage::OpenForListing(other));
+    EXPECT_TRUE(test::ReadFile(damaged) == damagedBytes);
+    EXPECT_TRUE(test::ReadFile(other) == otherBytes);
+    EXPECT_EQ(otherBytes[18], 1);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.Path())) ++files;
+    EXPECT_EQ(files, 2u) << "nothing was set aside or created";
+    EXPECT_EQ(log.Errors().size(), 2u);
+}
+
+// Two writers on one file (another copy of the game): a counter is added to what is stored at the
+// save, not written back from the copy this store loaded at open.
+TEST_F(PreferenceStoreTest, CountersAddToTheStoredValueInsideTheSave) {
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    PreferenceStore::SetInt("PlayCount", 3);
+    PreferenceStore::SetInt("Full", INT_MAX - 1);
+    ASSERT_TRUE(PreferenceStore::Save());
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(DbPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE prefs SET value = 10 WHERE key = 'PlayCount'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    PreferenceStore::AddInt("PlayCount", 1);
+    EXPECT_EQ(PreferenceStore::GetInt("PlayCount"), 4) << "seen at once, from what this store knows";
+    PreferenceStore::AddInt("PlayerCoin", -200, 1000);  // nothing stored: counts from 1000
+    PreferenceStore::AddInt("Full", 5);
+    EXPECT_EQ(PreferenceStore::GetInt("PlayerCoin"), 800);
+    ASSERT_TRUE(PreferenceStore::Save());
+    EXPECT_EQ(PreferenceStore::GetInt("PlayCount"), 11);
+    EXPECT_EQ(ValueOnDisk(DbPath(), "PlayCount"), "11");
+    EXPECT_EQ(ValueOnDisk(DbPath(), "PlayerCoin"), "800");
+    EXPECT_EQ(ValueOnDisk(DbPath(), "Full"), std::to_string(INT_MAX));
+
+    PreferenceStore::SetInt("PlayCount", 1);
+    PreferenceStore::AddInt("PlayCount", 2);  // after a set in the same session: adds to the set value
+    ASSERT_TRUE(PreferenceStore::Save());
+    EXPECT_EQ(ValueOnDisk(DbPath(), "PlayCount"), "3");
 }
 
 TEST_F(PreferenceStoreTest, WithoutAnOpenFileSaveFailsAndKeepsTheValuesInMemory) {

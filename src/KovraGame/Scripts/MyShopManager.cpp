@@ -67,16 +67,18 @@ int MyShopManager::SaturatingAdd(int a, int b) {
     return static_cast<int>(sum);
 }
 
+// Counters are added to inside the save's transaction (PreferenceStore::AddInt), never written
+// back from a copy read earlier.
 int MyShopManager::AddPlayerCoin(int delta) {
-    int value = SaturatingAdd(PlayerCoin(), delta);
-    SetPlayerCoin(value);
-    return value;
+    PreferenceStore::AddInt("PlayerCoin", delta, DEFAULT_PLAYER_COIN);
+    PreferenceStore::Save();
+    return PlayerCoin();
 }
 
 int MyShopManager::IncreasePlayCount() {
-    int value = SaturatingAdd(PlayCount(), 1);
-    SetPlayCount(value);
-    return value;
+    PreferenceStore::AddInt("PlayCount", 1, 0);
+    PreferenceStore::Save();
+    return PlayCount();
 }
 
 std::string MyShopManager::GetStringFromInts(const std::vector<int>& values) {

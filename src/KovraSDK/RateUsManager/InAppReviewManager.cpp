@@ -27,11 +27,11 @@ int InAppReviewManager::Threshold() {
 }
 
 void InAppReviewManager::RequestReview() {
-    int stored = PreferenceStore::GetInt(REVIEW_COUNTER_KEY, 0);
-    int count = stored == INT_MAX ? INT_MAX : stored + 1;  // stops at the limit instead of wrapping
-    // Saved before the threshold test: a run that ends while the service is away still counts.
-    PreferenceStore::SetInt(REVIEW_COUNTER_KEY, count);
+    // Added inside the save (stops at the limit instead of wrapping), and saved before the
+    // threshold test: a run that ends while the service is away still counts.
+    PreferenceStore::AddInt(REVIEW_COUNTER_KEY, 1, 0);
     PreferenceStore::Save();
+    int count = PreferenceStore::GetInt(REVIEW_COUNTER_KEY, 0);
     if (count > Threshold()) RequestReviewNow();
 }
 

@@ -5,12 +5,16 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include "engine/services/PreferenceStorage.h"
 #include "platform/log.h"
@@ -24,10 +28,21 @@ struct Store {
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
+    sqlite3_stmt* read = nullptr;  // one stored value, for counters added to inside a save
     std::string path;
+    bool readOnly = false;
     std::map<std::string, Value, std::less<>> saved;
     std::map<std::string, std::optional<Value>, std::less<>> pending;  // nullopt: delete
+    // Counters: added to the stored value inside the save's transaction, so that what another
+    // writer saved meanwhile is added to, not overwritten by a stale copy.
+    struct Add {
+        long long delta = 0;
+        int valueIfMissing = 0;
+    };
+    std::map<std::string, Add, std::less<>> adds;
 };
+
+int Saturate(long long v) { return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v)); }
 
 Store& S() {
     static Store store;
@@ -47,7 +62,8 @@ bool IsDamage(int code) {
 void CloseConnection(Store& s) {
     sqlite3_finalize(s.upsert);
     sqlite3_finalize(s.erase);
-    s.upsert = s.erase = nullptr;
+    sqlite3_finalize(s.read);
+    s.upsert = s.erase = s.read = nullptr;
     if (s.db) sqlite3_close_v2(s.db);
     s.db = nullptr;
 }
@@ -57,77 +73,129 @@ struct OpenResult {
     std::string error;
 };
 
-// Opens the connection, checks it, prepares the statements and loads every row into `saved`.
-OpenResult OpenConnection(Store& s, const std::string& path) {
-    auto fail = [&](int code) {
-        OpenResult r{code, ErrorText(s.db)};
+enum class Access { ReadWrite, ReadOnly };
+
+// Runs `sql`, calling `row` for each result row. SQLITE_DONE, or the failing code.
+template <class Row>
+int Query(sqlite3* db, const char* sql, Row row) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) row(st);
+    sqlite3_finalize(st);
+    return rc;
+}
+
+std::string Column(sqlite3_stmt* st, int i) {
+    const unsigned char* text = sqlite3_column_text(st, i);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, i))) : "";
+}
+
+// file:PATH?immutable=1 with the characters a URI path may not hold escaped.
+std::string ImmutableUri(const std::string& path) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// Opens the connection and checks, reads and loads the whole file before anything is written to
+// it, so that a file found damaged, or a database that is not ours, is set aside exactly as found
+// (the journal mode and our table come only after). ReadOnly never writes at all.
+OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
+    auto fail = [&](int code, std::string why = {}) {
+        OpenResult r{code, why.empty() ? ErrorText(s.db) : why};
         CloseConnection(s);
         s.saved.clear();
         return r;
     };
-    int rc = sqlite3_open_v2(path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int rc = sqlite3_open_v2(path.c_str(), &s.db, flags, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(s.db, 1);
     sqlite3_busy_timeout(s.db, 2000);
-    // Checked before anything is written, so that a damaged file is set aside exactly as found.
-    sqlite3_stmt* check = nullptr;
-    if ((rc = sqlite3_prepare_v2(s.db, "PRAGMA quick_check", -1, &check, nullptr)) != SQLITE_OK) return fail(rc);
-    rc = sqlite3_step(check);
-    bool healthy = rc == SQLITE_ROW &&
-                   std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
-    sqlite3_finalize(check);
-    if (!healthy) {
-        OpenResult r{SQLITE_CORRUPT, "integrity check failed"};
+
+    std::string check;
+    rc = Query(s.db, "PRAGMA quick_check", [&](sqlite3_stmt* st) { check += Column(st, 0); });
+    int primary = rc & 0xff;
+    if (access == Access::ReadOnly && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN)) {
+        // A WAL file in a folder we may not write: SQLite cannot make the shared-memory file it
+        // reads through. Read the file as it is, as an immutable one.
         CloseConnection(s);
-        return r;
+        rc = sqlite3_open_v2(ImmutableUri(path).c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc != SQLITE_OK) return fail(rc);
+        sqlite3_extended_result_codes(s.db, 1);
+        check.clear();
+        rc = Query(s.db, "PRAGMA quick_check", [&](sqlite3_stmt* st) { check += Column(st, 0); });
     }
+    if (rc != SQLITE_DONE) return fail(rc);
+    if (check != "ok") return fail(SQLITE_CORRUPT, "integrity check failed");
+
+    // Ours: no tables yet, or a prefs table of (key, value). Another program's database is not
+    // ours to add a table to.
+    bool hasPrefs = false;
+    int otherTables = 0;
+    rc = Query(s.db, "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'",
+               [&](sqlite3_stmt* st) { Column(st, 0) == "prefs" ? hasPrefs = true : ++otherTables; });
+    if (rc != SQLITE_DONE) return fail(rc);
+    if (!hasPrefs && otherTables > 0) return fail(SQLITE_FORMAT, "a database of another program: no prefs table");
+    if (hasPrefs) {
+        std::vector<std::string> columns;
+        rc = Query(s.db, "PRAGMA table_info(prefs)", [&](sqlite3_stmt* st) { columns.push_back(Column(st, 1)); });
+        if (rc != SQLITE_DONE) return fail(rc);
+        if (columns != std::vector<std::string>{"key", "value"})
+            return fail(SQLITE_FORMAT, "the prefs table is not of (key, value)");
+    }
+
+    s.saved.clear();
+    if (hasPrefs) {
+        rc = Query(s.db, "SELECT key, value FROM prefs", [&](sqlite3_stmt* st) {
+            std::string key = Column(st, 0);
+            switch (sqlite3_column_type(st, 1)) {
+                case SQLITE_INTEGER: {
+                    sqlite3_int64 v = sqlite3_column_int64(st, 1);
+                    s.saved[key] = static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
+                    break;
+                }
+                case SQLITE_TEXT: s.saved[key] = Column(st, 1); break;
+                default:
+                    Log::Error("PreferenceStore: ignoring stored key " + Log::Quote(key) +
+                               ": its value is neither an integer nor a text");
+            }
+        });
+        if (rc != SQLITE_DONE) return fail(rc);
+    }
+    if (access == Access::ReadOnly) return {};
 
     const char* setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
-    sqlite3_stmt* select = nullptr;
-    if ((rc = sqlite3_prepare_v2(s.db, "SELECT 1 FROM sqlite_schema WHERE name = 'prefs'", -1, &select, nullptr)) != SQLITE_OK) {
-        return fail(rc);
-    }
-    bool hasTable = sqlite3_step(select) == SQLITE_ROW;
-    sqlite3_finalize(select);
-    select = nullptr;
-    if (hasTable && (rc = sqlite3_prepare_v2(s.db, "SELECT key, value FROM prefs", -1, &select, nullptr)) != SQLITE_OK) {
-        return fail(rc);
-    }
-    sqlite3_finalize(select);
     if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-    if ((rc = sqlite3_prepare_v2(s.db, "SELECT key, value FROM prefs", -1, &select, nullptr)) != SQLITE_OK) {
-        return fail(rc);
-    }
-    s.saved.clear();
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)),
-                        static_cast<size_t>(sqlite3_column_bytes(select, 0)));
-        switch (sqlite3_column_type(select, 1)) {
-            case SQLITE_INTEGER: {
-                sqlite3_int64 v = sqlite3_column_int64(select, 1);
-                s.saved[key] = static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v));
-                break;
-            }
-            case SQLITE_TEXT:
-                s.saved[key] = std::string(reinterpret_cast<const char*>(sqlite3_column_text(select, 1)),
-                                           static_cast<size_t>(sqlite3_column_bytes(select, 1)));
-                break;
-            default:
-                Log::Error("PreferenceStore: ignoring stored key \"" + key + "\": its value is neither an integer nor a text");
-        }
-    }
-    sqlite3_finalize(select);
-    if (rc != SQLITE_DONE) return fail(rc);
-
     const char* upsert = "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
     if ((rc = sqlite3_prepare_v3(s.db, upsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK) return fail(rc);
     if ((rc = sqlite3_prepare_v3(s.db, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &s.erase, nullptr)) != SQLITE_OK) {
         return fail(rc);
     }
+    if ((rc = sqlite3_prepare_v3(s.db, "SELECT value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &s.read, nullptr)) != SQLITE_OK) {
+        return fail(rc);
+    }
     return {};
+}
+
+// A folder or file the process may not write: the settings are read and used, and saves fail.
+bool Writable(const std::string& path) {
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (folder.empty()) folder = std::filesystem::current_path();
+    if (::access(folder.c_str(), W_OK) != 0) return false;
+    return ::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0;
 }
 
 // settings.db -> settings.db.damaged-20250131-140509 (with -2, -3 ... if taken). The journal files
@@ -173,21 +241,48 @@ bool Open(const std::string& path) {
     Store& s = S();
     Close();
     s.path = path;
-    OpenResult r = OpenConnection(s, path);
+    if (!Writable(path)) {
+        s.readOnly = true;
+        OpenResult r{};
+        if (std::filesystem::exists(path)) r = OpenConnection(s, path, Access::ReadOnly);
+        if (r.code != SQLITE_OK) {
+            Log::Error("PreferenceStore: the settings file " + Log::Quote(path) + " cannot be read (" + r.error +
+                       ") and its folder is read-only; settings are kept in memory only");
+            return false;
+        }
+        Log::Error("PreferenceStore: the settings file " + Log::Quote(path) +
+                   " is read-only (its folder or the file cannot be written); the stored values are used, saves will fail");
+        return true;
+    }
+    OpenResult r = OpenConnection(s, path, Access::ReadWrite);
     if (r.code != SQLITE_OK && IsDamage(r.code)) {
         std::string aside = SetAside(path);
         if (aside.empty()) {
-            Log::Error("PreferenceStore: the settings file " + path + " is damaged (" + r.error +
+            Log::Error("PreferenceStore: the settings file " + Log::Quote(path) + " is damaged (" + r.error +
                        ") and could not be moved aside; settings are kept in memory only");
             return false;
         }
-        Log::Error("PreferenceStore: the settings file " + path + " is damaged (" + r.error + "); moved it to " +
-                   aside + " and started with empty settings");
-        r = OpenConnection(s, path);
+        Log::Error("PreferenceStore: the settings file " + Log::Quote(path) + " is damaged (" + r.error + "); moved it to " +
+                   Log::Quote(aside) + " and started with empty settings");
+        r = OpenConnection(s, path, Access::ReadWrite);
     }
     if (r.code != SQLITE_OK) {
-        Log::Error("PreferenceStore: cannot open the settings file " + path + " (" + r.error +
+        Log::Error("PreferenceStore: cannot open the settings file " + Log::Quote(path) + " (" + r.error +
                    "); settings are kept in memory only");
+        return false;
+    }
+    return true;
+}
+
+bool OpenForListing(const std::string& path) {
+    Store& s = S();
+    Close();
+    s.path = path;
+    s.readOnly = true;
+    OpenResult r = OpenConnection(s, path, Access::ReadOnly);
+    if (r.code != SQLITE_OK) {
+        Log::Error("PreferenceStore: cannot read the settings file " + Log::Quote(path) + " (" + r.error +
+                   "); it is left as it is");
         return false;
     }
     return true;
@@ -198,39 +293,63 @@ void Close() {
     CloseConnection(s);
     s.saved.clear();
     s.pending.clear();
+    s.adds.clear();
+    s.readOnly = false;
 }
 
 bool IsOpen() { return S().db != nullptr; }
+bool IsReadOnly() { return S().readOnly; }
 
 }  // namespace PreferenceStorage
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
     const Value* v = Find(key);
-    return v && std::holds_alternative<int>(*v) ? std::get<int>(*v) : defaultValue;
+    bool isInt = v && std::holds_alternative<int>(*v);
+    if (auto a = S().adds.find(key); a != S().adds.end())
+        return Saturate((isInt ? std::get<int>(*v) : a->second.valueIfMissing) + a->second.delta);
+    return isInt ? std::get<int>(*v) : defaultValue;
 }
 
-void PreferenceStore::SetInt(const std::string& key, int value) { S().pending[key] = Value(value); }
+void PreferenceStore::SetInt(const std::string& key, int value) {
+    S().adds.erase(key);
+    S().pending[key] = Value(value);
+}
+
+void PreferenceStore::AddInt(const std::string& key, int delta, int valueIfMissing) {
+    Store& s = S();
+    if (auto p = s.pending.find(key); p != s.pending.end()) {  // a value set in this session: add to it
+        p->second = Value(Saturate(static_cast<long long>(GetInt(key, valueIfMissing)) + delta));
+        return;
+    }
+    Store::Add& a = s.adds[key];
+    a.delta += delta;
+    a.valueIfMissing = valueIfMissing;
+}
 
 std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) {
     const Value* v = Find(key);
     return v && std::holds_alternative<std::string>(*v) ? std::get<std::string>(*v) : defaultValue;
 }
 
-void PreferenceStore::SetString(const std::string& key, const std::string& value) { S().pending[key] = Value(value); }
+void PreferenceStore::SetString(const std::string& key, const std::string& value) {
+    S().adds.erase(key);
+    S().pending[key] = Value(value);
+}
 
-bool PreferenceStore::HasKey(const std::string& key) { return Find(key) != nullptr; }
+bool PreferenceStore::HasKey(const std::string& key) { return Find(key) != nullptr || S().adds.count(key); }
 
 void PreferenceStore::DeleteKey(const std::string& key) {
     Store& s = S();
+    s.adds.erase(key);
     if (s.saved.count(key) || s.pending.count(key)) s.pending[key] = std::nullopt;
 }
 
 bool PreferenceStore::Save() {
     Store& s = S();
-    if (s.pending.empty()) return true;
-    if (!s.db) {
-        Log::Error("PreferenceStore: no settings file is open; " + std::to_string(s.pending.size()) +
-                   " changed settings are kept in memory only");
+    if (s.pending.empty() && s.adds.empty()) return true;
+    if (!s.db || s.readOnly) {
+        Log::Error(std::string("PreferenceStore: ") + (s.readOnly ? "the settings file is read-only" : "no settings file is open") +
+                   "; " + std::to_string(s.pending.size() + s.adds.size()) + " changed settings are kept in memory only");
         return false;
     }
     auto fail = [&](const char* what) {
@@ -256,12 +375,31 @@ bool PreferenceStore::Save() {
         }
         if (!Step(s.upsert)) return fail("write");
     }
+    // Counters: read the stored value inside this transaction (the write lock is held since
+    // BEGIN IMMEDIATE), add, write.
+    std::map<std::string, int, std::less<>> added;
+    for (const auto& [key, add] : s.adds) {
+        sqlite3_bind_text(s.read, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        int rc = sqlite3_step(s.read);
+        long long current = add.valueIfMissing;
+        if (rc == SQLITE_ROW && sqlite3_column_type(s.read, 0) == SQLITE_INTEGER) current = sqlite3_column_int64(s.read, 0);
+        sqlite3_reset(s.read);
+        sqlite3_clear_bindings(s.read);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail("read");
+        int value = Saturate(current + add.delta);
+        added[key] = value;
+        sqlite3_bind_text(s.upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(s.upsert, 2, value);
+        if (!Step(s.upsert)) return fail("write");
+    }
     if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
     for (auto& [key, value] : s.pending) {
         if (value) s.saved[key] = std::move(*value);
         else s.saved.erase(key);
     }
+    for (auto& [key, value] : added) s.saved[key] = value;
     s.pending.clear();
+    s.adds.clear();
     return true;
 }
 
@@ -273,6 +411,9 @@ std::vector<std::pair<std::string, std::string>> PreferenceStore::Dump() {
         if (value) view[key] = &*value;
         else view.erase(key);
     }
+    std::vector<Value> counters;  // the added values, kept alive for the view
+    counters.reserve(s.adds.size());
+    for (const auto& [key, add] : s.adds) view[key] = &counters.emplace_back(GetInt(key));
     std::vector<std::pair<std::string, std::string>> out;
     out.reserve(view.size());
     for (const auto& [key, value] : view) {
