@@ -51,9 +51,9 @@ public:
             if (!shop) {
                 phase_ = Phase::Start;
             } else if (playLevel_ > 0 && playVehicle_ > 0) {
-                AutoplayShopper::PlayPair(*shop, playLevel_, playVehicle_);
+                AutoplayShopper::PlayPair(*shop, *m, playLevel_, playVehicle_);
                 phase_ = Phase::Start;
-            } else if (AutoplayShopper::Shop(*shop, random_)) {
+            } else if (AutoplayShopper::Shop(*shop, *m, random_)) {
                 phase_ = Phase::Start;
             }
             return;

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
+#include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/VehcileItem.h"
 
 namespace kovra {
@@ -50,9 +53,22 @@ void ChooseOwned(MyShopManager& shop, const std::vector<Row*>& rows, std::mt1993
     Tap(shop, *owned[std::uniform_int_distribution<size_t>(0, owned.size() - 1)(random)]);
 }
 
+// True when the scene already holds this level and vehicle.
+bool Built(const MyLevelManager& m, int levelNo, int vehicleNo) {
+    const Level* level = m.currentLevelObject.Get();
+    const Object* vehicle = m.CurrentTruckAndRagdoll();
+    const TruckAndRagdoll* t = vehicle ? vehicle->GetComponent<TruckAndRagdoll>() : nullptr;
+    return level && t && level->levelNo == levelNo && t->vehcileNo == vehicleNo;
+}
+
+void Close(MyShopManager& shop, const MyLevelManager& m) {
+    if (Built(m, MyShopManager::SelectedLevel(), MyShopManager::SelectedVehcile())) shop.GetObject().SetActive(false);
+    else shop.OnCloseShop();
+}
+
 }  // namespace
 
-bool AutoplayShopper::Shop(MyShopManager& shop, std::mt19937_64& random) {
+bool AutoplayShopper::Shop(MyShopManager& shop, const MyLevelManager& m, std::mt19937_64& random) {
     if (!shop.RowsBuilt()) {
         shop.OnOpenShop();
         return false;
@@ -80,18 +96,19 @@ bool AutoplayShopper::Shop(MyShopManager& shop, std::mt19937_64& random) {
     }
     ChooseOwned(shop, levels, random);
     ChooseOwned(shop, vehicles, random);
-    shop.OnCloseShop();
+    Close(shop, m);
     return true;
 }
 
-void AutoplayShopper::PlayPair(MyShopManager& shop, int level, int vehicle) {
+void AutoplayShopper::PlayPair(MyShopManager& shop, const MyLevelManager& m, int level, int vehicle) {
+    if (Built(m, level, vehicle)) return;
     if (!MyShopManager::Contains(MyShopManager::UnlockedLevels(), level))
         MyShopManager::SetUnlockedLevels({1, level});
     if (!MyShopManager::Contains(MyShopManager::UnlockedVehciles(), vehicle))
         MyShopManager::SetUnlockedVehciles({1, vehicle});
     MyShopManager::SetSelectedLevel(level);
     MyShopManager::SetSelectedVehcile(vehicle);
-    shop.OnCloseShop();
+    Close(shop, m);
 }
 
 }  // namespace kovra
