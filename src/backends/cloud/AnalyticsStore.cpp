@@ -170,6 +170,13 @@ std::vector<StoredEvent> AnalyticsStore::Unsent(int limit) {
 
 bool AnalyticsStore::MarkSent(int64_t firstSeq, int64_t lastSeq) {
     if (!db_) return false;
+    // A delivery mark need not wait for the disk: a killed process keeps it all the same (WAL),
+    // and one lost to a power cut only sends those events again, under the same event ids.
+    Exec("PRAGMA synchronous=NORMAL");
+    struct FullAgain {
+        AnalyticsStore* store;
+        ~FullAgain() { store->Exec("PRAGMA synchronous=FULL"); }
+    } fullAgain{this};
     if (!Exec("BEGIN IMMEDIATE")) return false;
     Statement mark(db_, "UPDATE events SET sent = 1 WHERE sent = 0 AND seq BETWEEN ? AND ?");
     mark.Bind(1, firstSeq);
