@@ -270,8 +270,8 @@ int RunGame(const CommandLine& options) {
         WindowOptions window;
         window.offscreen = offscreen;
         window.title = "Kovra";
-        window.width = exporting ? 1280 : options.windowWidth;
-        window.height = exporting ? 720 : options.windowHeight;
+        window.width = options.windowWidth;  // a clip is 1280 x 720 unless --window says otherwise
+        window.height = options.windowHeight;
         if (options.renderThumbnails && options.windowWidth == 0) {
             window.width = THUMBNAIL_WIDTH;
             window.height = THUMBNAIL_HEIGHT;
@@ -362,10 +362,9 @@ int RunGame(const CommandLine& options) {
 #if KOVRA_HAS_CLIP
         // SAVE CLIP runs this program again to render and encode, so the game never waits for it.
         if (!replay) {
-            std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+            // This very program, even when its file was replaced (an update) while it runs.
             std::string contentAbs = fs::absolute(content, ec).string();
-            if (!program.empty())
-                Clips::SetExporter(std::make_unique<ProcessClipExporter>(program, std::vector<std::string>{"--content", contentAbs}));
+            Clips::SetExporter(std::make_unique<ProcessClipExporter>("/proc/self/exe", std::vector<std::string>{"--content", contentAbs}));
         }
 #endif
         std::string firstScene = options.renderThumbnails ? THUMBNAIL_SCENE : settings.GetString("firstScene", "Splash");

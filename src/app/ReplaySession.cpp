@@ -143,6 +143,8 @@ private:
         player.SetCamera(ReplayPlayer::CameraMode::Director);
         player.SetControlsShown(false);
         format_.fps = FPS;
+        format_.width = Screen::Width();  // the offscreen window: 1280 x 720 unless --window
+        format_.height = Screen::Height();
         std::vector<float> times = player.Cut().FrameTimes(1.0f / FPS);
         total_ = static_cast<int>(times.size());
         encoder_ = CreateClipEncoder();

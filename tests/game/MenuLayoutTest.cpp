@@ -15,7 +15,7 @@ const char* const TOGGLED[] = {"StartMenu",          "SettingGroup",   "PoseMenu
                                "TutorialHandHolder", "WinMenu",        "popupTrialPlay",    "popupVideoNotReady",
                                "popupReloadConfirm", "ShopPanel",      "CamButton",         "ResetButton",
                                "WinRewardCoinButton", "WinSkipButton", "WinContinueButton", "JumpButton",
-                               "popupConfirmBuy",    "popupNotEnoughCoin", "popupNotEnoughCoinVideoAds"};
+                               "popupConfirmBuy",    "popupNotEnoughCoin", "popupNotEnoughCoinVideoAds", "ReplayMenu"};
 
 struct MenuScreen {
     const char* name;
@@ -42,6 +42,7 @@ const std::vector<MenuScreen>& Screens() {
         {"result rewarded", {"WinMenu", "WinContinueButton"}, nullptr},
         {"trial offer", {"WinMenu", "WinRewardCoinButton", "WinSkipButton", "popupTrialPlay"}, "popupTrialPlay"},
         {"no video", {"WinMenu", "WinRewardCoinButton", "WinSkipButton", "popupVideoNotReady"}, "popupVideoNotReady"},
+        {"replay", {"ReplayMenu"}, nullptr},
     };
     return screens;
 }

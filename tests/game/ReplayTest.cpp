@@ -217,6 +217,52 @@ TEST_F(ReplayScene, ImpactsShowTheirDamageAndARecordingOfAnotherLevelIsRefused) 
     EXPECT_TRUE(FindObject("WinMenu")->ActiveSelf());
 }
 
+TEST_F(ReplayScene, ADragTurnsTheFreeCameraTheWheelZoomsAndTheBarScrubs) {
+    PlayWholeRun();
+    ReplayPlayer* player = ReplayPlayer::instance;
+    std::string error;
+    ASSERT_TRUE(player->Begin(RunRecorder::instance->Recording(), error)) << error;
+    player->SetPaused(true);
+    Step();
+    auto distance = [&] {
+        Vec3 at;
+        Quat facing;
+        player->CameraPose(at, facing);
+        return Vec3::Distance(at, M().myRagdoll->mainRigidBody->GetObject().Position());  // the orbit's centre
+    };
+    Vec3 before, after;
+    Quat facing;
+    player->CameraPose(before, facing);
+    // A drag over the picture (no widget there) turns the view around the rider.
+    Vec2 from{Screen::Width() * 0.5f, Screen::Height() * 0.7f};
+    engine->SetPointer({from, true});
+    Step();
+    engine->SetPointer({from + Vec2{200, 0}, true});
+    Step();
+    engine->SetPointer({from + Vec2{200, 0}, false});
+    Step();
+    EXPECT_EQ(player->Camera(), ReplayPlayer::CameraMode::Orbit);
+    player->CameraPose(after, facing);
+    EXPECT_GT(Vec3::Distance(before, after), 1.0f);
+    // Two notches of the wheel bring it closer; pressing on the bar seeks.
+    float far = distance();
+    PointerState wheel{from, false};
+    wheel.wheel = 2;
+    engine->SetPointer(wheel);
+    Step();
+    engine->SetPointer({from, false});
+    Step();
+    EXPECT_LT(distance(), far);
+    Rect bar = FindObject("ReplaySlider")->GetComponent<RectTransform>()->ScreenRect();
+    engine->SetPointer({{bar.x + bar.width * 0.75f, bar.y + bar.height * 0.5f}, true});
+    Step();
+    engine->SetPointer({{bar.x + bar.width * 0.75f, bar.y + bar.height * 0.5f}, false});
+    Step();
+    EXPECT_NEAR(player->TimeSeconds(), player->DurationSeconds() * 0.75f, 0.05f);
+    EXPECT_EQ(player->Camera(), ReplayPlayer::CameraMode::Orbit) << "the scrub is no camera drag";
+    player->End();
+}
+
 TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     RunRecorder::instance->capacitySteps = 24;  // the last half second: a short clip
     PlayWholeRun();
