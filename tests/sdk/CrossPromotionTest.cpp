@@ -154,17 +154,15 @@ protected:
         server.Start();
     }
     void TearDown() override {
-        server.Stop();   // its handlers read `clip`
-        engine.reset();  // the panel's requests go before the client
-        Http::Shutdown();
+        engine.reset();    // the panel's requests go before the client,
+        Http::Shutdown();  // whose idle connections would hold the server's stop for a second
+        server.Stop();     // before `clip`, which its handlers read
         SdkWorld::TearDown();
     }
 
     // The panel as the start menu authors it, reading `list` as its promoted list.
     void StartPanel(const std::string& list) {
-        JsonValue defaults = JsonValue::MakeObject();
-        defaults.Set("ns_game_cross_promotion_json_multi", list);
-        WriteFile(root / "config" / "remote_defaults.json", defaults.Dump());
+        cloud->SetRemote("ns_game_cross_promotion_json_multi", list);
         Scene("Promo", R"({"objects": [
           {"id": "canvas", "name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}], "children": [
             {"id": "promo", "name": "CrossPromotion", "components": [{"type": "RectTransform"},

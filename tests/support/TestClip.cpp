@@ -61,7 +61,12 @@ bool Fail(std::string* error, const std::string& what, int code) {
 }  // namespace
 
 bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error) {
-    av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics would bury the test output
+    // The encoders' statistics would bury the test output; the caller's level comes back after.
+    struct QuietLog {
+        int before = av_log_get_level();
+        QuietLog() { av_log_set_level(AV_LOG_ERROR); }
+        ~QuietLog() { av_log_set_level(before); }
+    } quiet;
     Encoder e;
     int r = avformat_alloc_output_context2(&e.out, nullptr, "mp4", path.c_str());
     if (r < 0) return Fail(error, "output", r);

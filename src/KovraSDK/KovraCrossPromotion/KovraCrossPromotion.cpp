@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <fstream>
-#include <sstream>
-
 #include "KovraSDK/StatManager/JsonHelper.h"
+#include "KovraSDK/StatManager/StatManager.h"
+#include "KovraSDK/StatManager/StatManagerConstants.h"
 
 namespace kovra {
 
@@ -31,27 +30,6 @@ std::optional<int> ParseWeight(const std::optional<std::string>& text) {
     const long long value = std::strtoll(s.c_str() + begin, nullptr, 10);
     if (errno == ERANGE || value < INT_MIN || value > INT_MAX) return std::nullopt;
     return static_cast<int>(value);
-}
-
-constexpr const char* RCKEY_NS_GAME_CROSS_PROMOTION_JSON_MULTI = "ns_game_cross_promotion_json_multi";
-
-// The in-app default of the list, a setting in content/config/remote_defaults.json. Until the
-// remote configuration serves the key, this is the list the panel gets; "{}" when unreadable.
-std::string DefaultList() {
-    const std::string path = Content::FullPath("config/remote_defaults.json");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::Info("KovraCrossPromotion: no " + path + "; no promoted list");
-        return "{}";
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    JsonResult r = JsonValue::Parse(text.str());
-    if (!r || !r.value->IsObject()) {
-        Log::Error("KovraCrossPromotion: cannot read " + path + "; no promoted list");
-        return "{}";
-    }
-    return r.value->GetString(RCKEY_NS_GAME_CROSS_PROMOTION_JSON_MULTI, "{}");
 }
 
 bool Eligible(const Item& item, const std::string& ownIdentifier, int& weight) {
@@ -102,7 +80,7 @@ void KovraCrossPromotion::DeclareHandlers(HandlerList<KovraCrossPromotion>& h) {
 
 void KovraCrossPromotion::OnFirstFrame() {
     if (Object* panel = ui.Get()) panel->SetActive(false);
-    const std::string text = DefaultList();
+    const std::string text = StatManager::GetValueStr(StatManagerConstants::RCKEY_NS_GAME_CROSS_PROMOTION_JSON_MULTI);
     kovraCrossPromotion = KovraCrossPromotionItem::CreateFromJSON(text);
     if (text != "{}" && kovraCrossPromotion && kovraCrossPromotion->videoUrl) FetchVideoFile(*kovraCrossPromotion->videoUrl);
     else DisableCrossPromotion();
