@@ -49,7 +49,10 @@ std::optional<Item> Item::CreateFromJSON(const std::string& jsonArrayString, con
                                         const std::function<int(int)>& draw) {
     std::string error;
     const std::vector<Item> items = JsonHelper::FromJson<Item>(jsonArrayString, &error);
-    if (!error.empty() && jsonArrayString != "{}") Log::Error("KovraCrossPromotion: the promoted list cannot be read: " + error);
+    // No value at all, or "{}", is a list that was not given; only a list that was given and cannot
+    // be read is worth an error line.
+    if (!error.empty() && !jsonArrayString.empty() && jsonArrayString != "{}")
+        Log::Error("KovraCrossPromotion: the promoted list cannot be read: " + error);
     int64_t total = 0;
     for (const Item& item : items) {
         int weight;
