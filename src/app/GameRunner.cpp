@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/AppSettings.h"
+#include "engine/services/AppSettings.h"
 #include "app/DataFolderLock.h"
 #include "app/Autoplay.h"
 #include "app/ReplaySession.h"
@@ -198,6 +198,7 @@ int RunGame(const CommandLine& options) {
         std::fprintf(stderr, "kovra: %s\n", error.c_str());
         return 2;
     }
+    InstallAppSettings(settings);  // the one settings object: App::Version() and the rest read it
     std::optional<ScriptPlayer> script;
     double lastScriptTime = 0;
     if (!options.scriptFile.empty()) {

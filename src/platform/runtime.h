@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/json.h"
 #include "platform/object.h"
 
 namespace kovra {
@@ -62,6 +63,9 @@ float Value();  // [0, 1]
 }  // namespace Random
 
 namespace App {
+// The application settings: content/config/app.json with the --config file's members over it,
+// read once at start-up. Version() and Identifier() come from it.
+const JsonValue& Settings();
 const std::string& Version();     // "1.0.0"
 const std::string& Identifier();  // reverse-domain application id
 const std::string& DataFolder();  // exists after start-up; settings, log, caches, analytics

@@ -156,6 +156,18 @@ TEST_F(ProgramTest, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
     EXPECT_EQ(alone.exitCode, 0) << alone.err;
 }
 
+// app.json and --config are read once into one settings object: the version the log prints is
+// the one --config gives.
+TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
+    test::WriteFile(scratch / "override.json", R"({"version":"5.6.7"})");
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--config",
+                               (scratch / "override.json").string(), "--max-seconds", "0.1", "--seed", "3"}, scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string log = Slurp(data / "kovra.log");
+    EXPECT_NE(log.find("kovra 5.6.7 seed 3"), std::string::npos) << log;
+    EXPECT_EQ(log.find("9.8.7"), std::string::npos) << "app.json's version is overridden everywhere";
+}
+
 TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
     test::WriteFile(scratch / "run.txt", "0.25 click OnGo\n0.5 down 5 5\n0.5 move 6 6\n0.6 up\n1 quit\n");
     std::vector<std::string> args{"--data-dir", data.string(), "--content", content.string(), "--seed", "77", "--script",

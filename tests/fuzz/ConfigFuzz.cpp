@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "app/AppSettings.h"
+#include "engine/services/AppSettings.h"
 #include "platform/log.h"
 
 namespace {

@@ -73,13 +73,8 @@ private:
 }  // namespace
 
 std::string ReadStoreUrl() {
-    std::string path = Content::FullPath("config/app.json");
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    JsonResult parsed = JsonValue::Parse(text.str());
-    std::string url = parsed ? parsed.value->GetString("storeUrl") : "";
-    if (url.empty()) Log::Error("Review: " + path + " has no \"storeUrl\" text; a high rating opens nothing");
+    std::string url = App::Settings().GetString("storeUrl");
+    if (url.empty()) Log::Error("Review: the app settings have no \"storeUrl\" text; a high rating opens nothing");
     return url;
 }
 

@@ -20,7 +20,7 @@ struct DesktopReviewSettings {
     std::function<int64_t()> now;  // seconds since the epoch; the system clock when empty
 };
 
-// Reads "storeUrl" from content/config/app.json (an error line and an empty address when absent).
+// Reads "storeUrl" from the app settings (App::Settings; an error line and an empty address when absent).
 std::string ReadStoreUrl();
 
 std::unique_ptr<ReviewService> CreateDesktopReviewService(DesktopReviewSettings settings);

@@ -1,5 +1,5 @@
-// The application's version and identifier, read from content/config/app.json (settings, not
-// code), and opening web and store addresses with the desktop's opener. Main thread only.
+// The application settings object and the facts read from it (version and identifier: settings,
+// not code), and opening web and store addresses with the desktop's opener. Main thread only.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,10 +7,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "engine/services/AppSettings.h"
 #include "engine/services/UrlPolicy.h"
 #include "platform/assets.h"
 #include "platform/json.h"
@@ -27,40 +26,49 @@ constexpr const char* DEFAULT_VERSION = "1.0.0";
 constexpr const char* DEFAULT_IDENTIFIER = "unconfigured.kovra";
 constexpr size_t MAX_URL_LENGTH = 2048;
 
-struct AppConfig {
-    std::string loadedFrom;  // the file the values came from; re-read when the content root moves
+struct AppFacts {
+    bool installed = false;
+    std::string loadedFrom;  // without an install: the app.json read; re-read when the content root moves
+    JsonValue settings = JsonValue::MakeObject();
     std::string version = DEFAULT_VERSION;
     std::string identifier = DEFAULT_IDENTIFIER;
 };
 
-const AppConfig& Config() {
-    static AppConfig config;
-    static bool loaded = false;
-    std::string path = Content::FullPath("config/app.json");
-    if (loaded && config.loadedFrom == path) return config;
-    loaded = true;
-    config = AppConfig{path};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log::Error("App: cannot read " + path + "; using version " + DEFAULT_VERSION + " and identifier " +
-                   DEFAULT_IDENTIFIER);
-        return config;
+AppFacts& Facts() {
+    static AppFacts facts;
+    return facts;
+}
+
+void ReadFacts(AppFacts& f, JsonValue settings) {
+    f.settings = std::move(settings);
+    f.version = f.settings.GetString("version");
+    f.identifier = f.settings.GetString("identifier");
+    // No settings at all: reading app.json failed and said so already, one line is enough.
+    bool quiet = f.settings.Size() == 0;
+    if (f.version.empty() && quiet) f.version = DEFAULT_VERSION;
+    if (f.identifier.empty() && quiet) f.identifier = DEFAULT_IDENTIFIER;
+    if (f.version.empty()) {
+        Log::Error(std::string("App: the settings have no \"version\" text; using ") + DEFAULT_VERSION);
+        f.version = DEFAULT_VERSION;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    JsonResult parsed = JsonValue::Parse(text.str());
-    if (!parsed) {
-        Log::Error("App: " + path + " is not valid JSON (" + parsed.error + "); using the default version and identifier");
-        return config;
+    if (f.identifier.empty()) {
+        Log::Error(std::string("App: the settings have no \"identifier\" text; using ") + DEFAULT_IDENTIFIER);
+        f.identifier = DEFAULT_IDENTIFIER;
     }
-    const JsonValue& root = *parsed.value;
-    std::string version = root.GetString("version");
-    std::string identifier = root.GetString("identifier");
-    if (version.empty()) Log::Error("App: " + path + " has no \"version\" text; using " + DEFAULT_VERSION);
-    else config.version = version;
-    if (identifier.empty()) Log::Error("App: " + path + " has no \"identifier\" text; using " + DEFAULT_IDENTIFIER);
-    else config.identifier = identifier;
-    return config;
+}
+
+// The installed settings, or (tests, tools that never install) app.json of the content root.
+const AppFacts& Current() {
+    AppFacts& f = Facts();
+    if (f.installed) return f;
+    std::string root = Content::Root();
+    if (!f.loadedFrom.empty() && f.loadedFrom == root) return f;
+    f.loadedFrom = root;
+    JsonValue settings;
+    std::string error;
+    LoadAppSettings(root, "", settings, error);
+    ReadFacts(f, std::move(settings));
+    return f;
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -92,8 +100,9 @@ bool IsOpenableUrl(std::string_view url) {
 
 namespace App {
 
-const std::string& Version() { return Config().version; }
-const std::string& Identifier() { return Config().identifier; }
+const JsonValue& Settings() { return Current().settings; }
+const std::string& Version() { return Current().version; }
+const std::string& Identifier() { return Current().identifier; }
 
 namespace {
 // The player sees why nothing opened: a link that does nothing is taken for a frozen game.
@@ -139,5 +148,11 @@ bool OpenUrl(const std::string& url) {
 }
 
 }  // namespace App
+
+void InstallAppSettings(JsonValue settings) {
+    AppFacts& f = Facts();
+    f.installed = true;
+    ReadFacts(f, std::move(settings));
+}
 
 }  // namespace kovra

@@ -1,8 +1,9 @@
 # The engine's services: log, stored settings, data folder, random source, application facts and
-# the JSON tree. Included by src/engine/CMakeLists.txt, which adds these to the engine library.
+# settings (app.json with --config over it), and the JSON tree. Included by src/engine/CMakeLists.txt, which adds these to the engine library.
 set(KOVRA_SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/AdsRegistry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppInfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/AppSettings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CloudSlot.cpp
   ${CMAKE_CURRENT_LIST_DIR}/JsonValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Log.cpp

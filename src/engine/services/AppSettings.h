@@ -1,6 +1,7 @@
 // The application settings: content/config/app.json with the members of a --config file laid
-// over it, read once at start-up; and the reading of files named on the command line (regular
-// files of a bounded size only). Main thread only.
+// over it, read once at start-up into the one object that App::Settings(), App::Version() and
+// the rest read; and the reading of files named on the command line (regular files of a bounded
+// size only). Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -27,5 +28,10 @@ bool ApplyConfigOverride(JsonValue& settings, std::string_view text, const std::
 // when the override file cannot be read or is not a JSON object; a missing or bad app.json only
 // logs an error line (the defaults serve).
 bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out, std::string& error);
+
+// Makes `settings` the process's settings (App::Settings) and reads the application facts from
+// it (version, identifier; an error line and the default for each one missing). Without a call,
+// the first App::Settings() reads app.json of the content root alone.
+void InstallAppSettings(JsonValue settings);
 
 }  // namespace kovra

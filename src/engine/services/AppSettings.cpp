@@ -1,5 +1,5 @@
 // Reading app.json and --config into the one settings object.
-#include "app/AppSettings.h"
+#include "engine/services/AppSettings.h"
 
 #include <sys/stat.h>
 
