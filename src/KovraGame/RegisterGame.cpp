@@ -26,6 +26,7 @@
 #include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
+#include "KovraGame/Scripts/TutorialHand.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "KovraGame/Scripts/VehcileItem.h"
 #include "KovraGame/Scripts/ViewButtonLabel.h"
@@ -66,6 +67,7 @@ void RegisterGameComponents() {
     RegisterComponent<ReloadConfirm>("ReloadConfirm");
     RegisterComponent<ViewButtonLabel>("ViewButtonLabel");
     RegisterComponent<ImpactFeedback>("ImpactFeedback");
+    RegisterComponent<TutorialHand>("TutorialHand");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
     RegisterComponent<RandomImage>("RandomImage");
