@@ -46,6 +46,12 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(prefs.options.command, CommandLine::Command::Prefs);
     EXPECT_EQ(prefs.options.dataDir, "/d");
     EXPECT_EQ(ParseCommandLine({"--seed", "1", "--help"}).options.command, CommandLine::Command::Help);
+
+    CommandLineResult events = ParseCommandLine({"events", "--json", "--data-dir", "/d"});
+    EXPECT_EQ(events.error, "");
+    EXPECT_EQ(events.options.command, CommandLine::Command::Events);
+    EXPECT_TRUE(events.options.json);
+    EXPECT_EQ(events.options.dataDir, "/d");
 }
 
 TEST(CommandLineTest, RefusesBadLinesWithAReason) {
@@ -73,6 +79,8 @@ TEST(CommandLineTest, RefusesBadLinesWithAReason) {
         {{"--play", "1:x"}, "--play needs a level and a vehicle"},
         {{"run"}, "unknown option run"},
         {{"prefs", "--headless"}, "kovra prefs takes only --data-dir"},
+        {{"events", "--seed", "1"}, "kovra events takes only --data-dir and --json"},
+        {{"--json"}, "unknown option --json"},
         {{"--export-mp4", "o.mp4"}, "--export-mp4 needs --replay FILE"},
         {{"--replay", "r.kvr", "--autoplay", "2"}, "cannot be combined"},
         {{"--replay"}, "--replay needs a value"},

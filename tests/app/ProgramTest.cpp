@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/services/PreferenceStorage.h"
+#include "platform/json.h"
 #include "platform/prefs.h"
 #include "support/WorldFixture.h"
 
@@ -240,6 +242,36 @@ TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
         EXPECT_EQ(bad.exitCode, 2) << c.name;
         EXPECT_NE(bad.err.find(c.errorPart), std::string::npos) << c.name << ": " << bad.err;
     }
+}
+
+// A headless start with the embedded cloud backend: the first wait succeeds, and the run's
+// analytics events are in the data folder's queue for `kovra events`, oldest first.
+TEST_F(ProgramTest, EventsListsWhatAHeadlessRunLogged) {
+    ProgramRun game = RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
+    ASSERT_EQ(game.exitCode, 0) << game.err;
+    EXPECT_NE(Slurp(data / "kovra.log").find("SplashScene: Firebase Remote Config Success"), std::string::npos);
+
+    ProgramRun lines = RunKovra({"events", "--data-dir", data.string()}, scratch);
+    ASSERT_EQ(lines.exitCode, 0) << lines.err;
+    size_t config = lines.out.find(" ns_config_success (queued)\n");
+    size_t start = lines.out.find(" ns_game_start_level level=1001 (queued)\n");
+    size_t end = lines.out.find(" ns_game_end_level level=1001 (queued)\n");
+    ASSERT_NE(config, std::string::npos) << lines.out;
+    ASSERT_NE(start, std::string::npos) << lines.out;
+    ASSERT_NE(end, std::string::npos) << lines.out;
+    EXPECT_LT(config, start);
+    EXPECT_LT(start, end);
+
+    ProgramRun json = RunKovra({"events", "--data-dir", data.string(), "--json"}, scratch);
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    JsonResult parsed = JsonValue::Parse(json.out);
+    ASSERT_TRUE(parsed && parsed.value->IsArray()) << json.out;
+    EXPECT_EQ(parsed.value->Size(), static_cast<size_t>(std::count(lines.out.begin(), lines.out.end(), '\n')));
+    EXPECT_EQ((*parsed.value)[size_t{0}].GetString("name"), "ns_config_success");
+
+    ProgramRun fresh = RunKovra({"events", "--data-dir", (scratch / "fresh").string(), "--json"}, scratch);
+    EXPECT_EQ(fresh.exitCode, 0);
+    EXPECT_EQ(fresh.out, "[]\n");
 }
 
 TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
