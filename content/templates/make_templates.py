@@ -304,6 +304,16 @@ def ramp(name, pos, length, height, width, colour):
 LEVELS = []
 
 
+def early_hazards(prefix, z, spread=4, base=0.0):
+    """Within reach of a strong launch before the rider jumps: a weak one stops short of them.
+    `base` is the height of the road they stand on."""
+    crates = crate_stack(prefix + "Early", 0, z + 6, 2, [0.70, 0.50, 0.28])
+    for c in crates:
+        c["position"][1] += base
+    return [barrel(prefix + "EarlyBarrelL", [-spread, base + 0.6, z]),
+            barrel(prefix + "EarlyBarrelR", [spread, base + 0.6, z + 3])] + crates
+
+
 def level1():
     parts = [
         ramp("RampSmall", [0, 0, 22], 8, 1.6, 14, [0.95, 0.60, 0.20]),
@@ -318,6 +328,7 @@ def level1():
         box(None, "Pillar", [8, 1, 74], [1.2, 2, 1.2], [0.45, 0.45, 0.50]),
     ]
     parts += crate_stack("A", 0, 70, 3, [0.72, 0.52, 0.30])
+    parts += early_hazards("l1", 30)
     parts += crate_stack("B", -4, 76, 2, [0.72, 0.52, 0.30])
     return level_file(1, "Training Yard", 0, [0.45, 0.70, 0.40], parts,
                       holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 12], track_len=110)
@@ -327,7 +338,8 @@ def level2():
     parts = [
         ramp("RampBig", [0, 0, 30], 10, 3.0, 16, [0.90, 0.45, 0.25]),
         ramp("RampKicker", [5, 0, 74], 4, 1.2, 5, [0.90, 0.45, 0.25]),
-        box(None, "LandingWall", [0, 1.5, 62], [4, 3, 1], [0.60, 0.30, 0.25]),
+        # Narrow and between the launch lines (x -5, 0, 5), like level 3's slalom blocks.
+        box(None, "LandingWall", [2.5, 1.5, 62], [2, 3, 1], [0.60, 0.30, 0.25]),
         spring("spring2", [-5, 0, 50], 420000),
         barrel("barrel2", [5, 0.6, 56]),
         barrel("barrel2b", [-5, 0.6, 68]),
@@ -338,6 +350,7 @@ def level2():
         stop_barrier([0, 0.8, 96], 24),
     ]
     parts += crate_stack("C", -4, 86, 4, [0.55, 0.40, 0.28])
+    parts += early_hazards("l2", 40, 5)
     return level_file(2, "Canyon Jump", 1200, [0.80, 0.68, 0.45], parts,
                       holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=125)
 
@@ -360,6 +373,7 @@ def level3():
         stop_barrier([0, 0.8, 104], 24),
     ]
     parts += crate_stack("D", -6, 90, 3, [0.62, 0.46, 0.30])
+    parts += early_hazards("l3", 27, 6)
     parts += crate_stack("E", 6, 94, 3, [0.62, 0.46, 0.30])
     return level_file(3, "Night Factory", 2000, [0.35, 0.38, 0.45], parts,
                       holders([([-6, 0.02, 0], 0), ([0, 0.02, 0], 0), ([6, 0.02, 0], 0)]), track_len=135)

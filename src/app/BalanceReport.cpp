@@ -109,6 +109,8 @@ std::vector<PairFigures> FiguresByPair(const std::vector<BalanceRun>& runs) {
         f.strongRuns = static_cast<int>(strong.size());
         f.weakMedianCoins = MedianOf(weak, [](const BalanceRun& r) { return r.coins; });
         f.strongMedianCoins = MedianOf(strong, [](const BalanceRun& r) { return r.coins; });
+        f.weakMedianDamage = MedianOf(weak, [](const BalanceRun& r) { return r.damage; });
+        f.strongMedianDamage = MedianOf(strong, [](const BalanceRun& r) { return r.damage; });
         out.push_back(std::move(f));
     }
     return out;
@@ -134,14 +136,15 @@ BalanceSummary Summarise(const std::vector<BalanceRun>& runs, const std::vector<
 
 std::string PairsCsv(const std::vector<PairFigures>& pairs) {
     std::string out = "level,vehicle,runs,cut,median_damage,median_coins,median_seconds,bands_used,weak_runs,"
-                      "weak_median_coins,strong_runs,strong_median_coins";
+                      "weak_median_coins,strong_runs,strong_median_coins,weak_median_damage,strong_median_damage";
     for (int band : CoinBands()) out += ",share_" + std::to_string(band);
     out += "\n";
     for (const PairFigures& f : pairs) {
         out += std::to_string(f.level) + "," + std::to_string(f.vehicle) + "," + std::to_string(f.runs) + "," +
                std::to_string(f.cut) + "," + Fixed(f.medianDamage) + "," + Fixed(f.medianCoins) + "," +
                Fixed(f.medianSeconds, 2) + "," + std::to_string(f.bandsUsed) + "," + std::to_string(f.weakRuns) + "," +
-               Fixed(f.weakMedianCoins) + "," + std::to_string(f.strongRuns) + "," + Fixed(f.strongMedianCoins);
+               Fixed(f.weakMedianCoins) + "," + std::to_string(f.strongRuns) + "," + Fixed(f.strongMedianCoins) + "," +
+               Fixed(f.weakMedianDamage) + "," + Fixed(f.strongMedianDamage);
         for (double s : f.bandShare) {
             out += ',';
             out += Fixed(s, 3);
@@ -205,8 +208,17 @@ std::string SummaryText(const std::vector<PairFigures>& pairs, const BalanceSumm
                std::to_string(f.runs) + ", median damage " + Fixed(f.medianDamage, 0) + ", median coins " +
                Fixed(f.medianCoins, 0) + ", median seconds " + Fixed(f.medianSeconds) + ", bands used " +
                std::to_string(f.bandsUsed) + ", weak/strong launch median coins " + Fixed(f.weakMedianCoins, 0) + "/" +
-               Fixed(f.strongMedianCoins, 0) + (f.cut ? ", cut short " + std::to_string(f.cut) : "") + "\n";
+               Fixed(f.strongMedianCoins, 0) + ", damage " + Fixed(f.weakMedianDamage, 0) + "/" +
+               Fixed(f.strongMedianDamage, 0) + (f.cut ? ", cut short " + std::to_string(f.cut) : "") + "\n";
     }
+    int spread = 0, powered = 0;
+    for (const PairFigures& f : pairs) {
+        spread += f.bandsUsed >= 4;
+        powered += f.weakRuns > 0 && f.strongRuns > 0 && f.strongMedianDamage >= 1.3 * f.weakMedianDamage;
+    }
+    out += "balance: pairs over 4 or more coin bands: " + std::to_string(spread) + " of " + std::to_string(pairs.size()) +
+           "; pairs whose strong launches (power from 0.6) beat the weak ones (below 0.4) by 30% in median damage: " +
+           std::to_string(powered) + " of " + std::to_string(pairs.size()) + "\n";
     out += "balance: " + std::to_string(s.runs) + " runs, median damage " + Fixed(s.medianDamage, 0) +
            ", median coins per run " + Fixed(s.medianCoins, 0) + ", median run " + Fixed(s.medianSeconds) + " s\n";
     out += "balance: share of runs per coin band:";

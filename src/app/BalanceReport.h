@@ -41,6 +41,7 @@ struct PairFigures {
     std::vector<double> bandShare;  // per coin band, 0 to 1
     int bandsUsed = 0;              // bands holding at least one run
     double weakMedianCoins = 0, strongMedianCoins = 0;  // power below 0.4 / from 0.6
+    double weakMedianDamage = 0, strongMedianDamage = 0;
     int weakRuns = 0, strongRuns = 0;
 };
 

@@ -53,6 +53,8 @@ TEST(BalanceReportTest, BandsMediansAndTheUnlockCount) {
     EXPECT_EQ(p.weakRuns, 2);
     EXPECT_EQ(p.weakMedianCoins, 150);
     EXPECT_EQ(p.strongMedianCoins, 2700);
+    EXPECT_EQ(p.weakMedianDamage, 35);
+    EXPECT_EQ(p.strongMedianDamage, 1450);
     EXPECT_EQ(pairs[1].cut, 1);
 
     BalanceSummary s = Summarise(runs, {{1, "a", 0}, {2, "b", 5000}}, {{1, "c", 0}, {2, "d", 8000}}, 1000);

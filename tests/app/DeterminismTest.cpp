@@ -36,7 +36,7 @@ std::string AutoplayLines(const std::filesystem::path& data) {
 }
 
 // Update when play is meant to change: the failure message gives the new value.
-constexpr uint64_t PINNED_AUTOPLAY_HASH = 0xb84a096db8d1a594ull;
+constexpr uint64_t PINNED_AUTOPLAY_HASH = 0xbe83ec22e7a47998ull;
 
 TEST(Determinism, AFixedAutoplayRunMatchesItsPinnedHash) {
     std::filesystem::path data = std::filesystem::temp_directory_path() / ("kovra-determinism-" + std::to_string(getpid()));

@@ -82,7 +82,7 @@ TEST_F(ShippedContent, NoLaunchLineRunsStraightIntoAFixedBlock) {
                 auto* box = o.GetComponent<BoxCollider>();
                 bool fixedBlock = box && !box->isTrigger && !o.GetComponentInParent<RigidBody>() &&
                                   o.Layer() != GROUND_LAYER && !o.GetComponent<ObstacleStopTruck>() &&
-                                  o.Name().find("Wall") == std::string::npos;
+                                  o.Name().rfind("Wall", 0) != 0 && o.Name().rfind("HighWall", 0) != 0;  // not the lane walls
                 if (!fixedBlock) return;
                 Vec3 p = o.Position(), half = o.LossyScale() * 0.5f;
                 bool ahead = p.z > spot.z && p.z < barrierZ;
