@@ -35,15 +35,6 @@ void Remove(std::vector<ComponentHandle>& list, ComponentHandle h) {
     list.erase(std::remove(list.begin(), list.end(), h), list.end());
 }
 
-Quat LookRotation(Vec3 forward) {
-    Vec3 f = forward.Normalized();
-    if (f.SqrMagnitude() < 1e-12f) return Quat::Identity();
-    // Yaw about +Y, then pitch about the local right axis; the rig never rolls.
-    float yaw = std::atan2(f.x, f.z) * RAD_TO_DEG;
-    float pitch = -std::asin(Clamp(f.y, -1.0f, 1.0f)) * RAD_TO_DEG;
-    return Quat::Euler({pitch, yaw, 0});
-}
-
 Quat Nlerp(Quat a, Quat b, float t) {
     float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     if (dot < 0) b = {-b.x, -b.y, -b.z, -b.w};  // the short way round

@@ -104,4 +104,9 @@ inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ?
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 
+// A rotation whose +Z points along `forward` with `up` as up (no roll); identity for a zero
+// direction, and a fallback up axis when forward is parallel to `up`. The one copy: the camera
+// rig and the game's props both use it.
+Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
+
 }  // namespace kovra

@@ -108,6 +108,8 @@ public:
     void OnDebugAddCoin();
     void OnWaitDead();
     void OnReturnAlive();
+    // Game seconds since the run's start (creation, then GO): the one clock the truck's fuel, the
+    // ragdoll's start delay and the bones' impact rule read.
     float GetPlayedSec() const;
     // Sets `velocity` on the body of root and of every descendant, depth first.
     static void SetChildRigidBodyVelocity(Object* root, Vec3 velocity);

@@ -84,7 +84,7 @@ void MyRagdoll::OnFirstFrame() {
 void MyRagdoll::OnPhysicsStep() {
     MyLevelManager* manager = MyLevelManager::instance;
     if (!manager) return;
-    if (Time::Now() < manager->startTime + startDelay) return;
+    if (manager->GetPlayedSec() < startDelay) return;
     if (manager->currentState != MyLevelManager::State::GO) return;
     if (MainSpeed() < deadVelocity && state == State::ALIVE) {
         state = State::WAIT_DEAD;

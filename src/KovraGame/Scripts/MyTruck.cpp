@@ -104,7 +104,7 @@ void MyTruck::OnPhysicsStep() {
     if (!isTouchGround) return;
     MyLevelManager* manager = MyLevelManager::instance;
     if (!manager || manager->currentState != MyLevelManager::State::GO) return;
-    if (!(Time::Now() < manager->startTime + fuelTime)) return;
+    if (!(manager->GetPlayedSec() < fuelTime)) return;
     Vec3 push = GetObject().Forward() * acceleration;
     if (Object* marker = centerOfMass.Get())
         body->AddForceAtPosition(push, marker->Position(), ForceMode::Acceleration);

@@ -21,7 +21,7 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     // Cheap tests first: most contacts of a run are light touches or fall outside GO.
     MyLevelManager* manager = MyLevelManager::instance;
     if (!manager || manager->currentState != MyLevelManager::State::GO) return;
-    if (Time::Now() - manager->startTime < COUNT_AFTER) return;
+    if (manager->GetPlayedSec() < COUNT_AFTER) return;
     float m = collision.impulse.Magnitude();
     if (!(m > MIN_IMPULSE)) return;
 
