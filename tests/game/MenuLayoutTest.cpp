@@ -15,7 +15,8 @@ const char* const TOGGLED[] = {"StartMenu",          "SettingGroup",   "PoseMenu
                                "TutorialHandHolder", "WinMenu",        "popupTrialPlay",    "popupVideoNotReady",
                                "popupReloadConfirm", "ShopPanel",      "CamButton",         "ResetButton",
                                "WinRewardCoinButton", "WinSkipButton", "WinContinueButton", "JumpButton",
-                               "popupConfirmBuy",    "popupNotEnoughCoin", "popupNotEnoughCoinVideoAds", "ReplayMenu"};
+                               "popupConfirmBuy",    "popupNotEnoughCoin", "popupNotEnoughCoinVideoAds", "ReplayMenu",
+                               "CrossPromotion",     "PromoPanel"};
 
 struct MenuScreen {
     const char* name;
@@ -27,6 +28,7 @@ struct MenuScreen {
 const std::vector<MenuScreen>& Screens() {
     static const std::vector<MenuScreen> screens = {
         {"start", {"StartMenu", "CamButton", "ResetButton"}, nullptr},
+        {"start with promotion", {"StartMenu", "CamButton", "ResetButton", "CrossPromotion", "PromoPanel"}, nullptr},
         {"settings", {"StartMenu", "CamButton", "ResetButton", "SettingGroup"}, "SettingGroup"},
         {"shop", {"StartMenu", "CamButton", "ResetButton"}, "ShopPanel", "OnOpenShop"},
         {"shop buy", {"StartMenu", "popupConfirmBuy"}, "popupConfirmBuy", "OnOpenShop"},
