@@ -20,7 +20,10 @@ void SetRoot(const std::string& folder) {
     g_clipLengths.clear();
 }
 const std::string& Root() { return g_contentRoot; }
-std::string FullPath(const std::string& contentPath) { return g_contentRoot + "/" + contentPath; }
+std::string FullPath(const std::string& contentPath) {
+    if (!contentPath.empty() && contentPath[0] == '/') return contentPath;  // made at run time (cached creatives)
+    return g_contentRoot + "/" + contentPath;
+}
 }  // namespace Content
 
 const Object* TemplateRef::Root() const {

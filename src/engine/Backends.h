@@ -33,6 +33,9 @@ public:
     virtual void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) = 0;
     virtual void StopGroup(uint32_t group) = 0;
     virtual bool IsGroupPlaying(uint32_t group) = 0;
+    // Holds every one-shot where it is (a full-screen advert is showing) and lets it go on;
+    // streams (a video's own sound) are not held.
+    virtual void SetOneShotsPaused(bool /*paused*/) {}
 
     // Streamed sound (a video's track): interleaved stereo 16-bit samples at STREAM_RATE, pushed
     // by the main thread. OpenStream returns 0 when this backend cannot stream; QueueStream

@@ -23,6 +23,8 @@ public:
     }
     void StopGroup(uint32_t group) override { stopped.push_back(group); }
     bool IsGroupPlaying(uint32_t) override { return false; }
+    bool oneShotsPaused = false;
+    void SetOneShotsPaused(bool paused) override { oneShotsPaused = paused; }
 
     // Streams are taken whole at once, as if played instantly; the count shows what was heard.
     size_t streamedFrames = 0;

@@ -23,7 +23,8 @@ struct TemplateRef {
     bool operator==(const TemplateRef&) const = default;
 };
 
-// A picture (PNG). Its size is read when the renderer first needs it.
+// A picture (PNG). Its size is read when the renderer first needs it. An absolute path names a
+// file made at run time (a creative in the data folder's cache).
 struct PictureRef {
     std::string path;
     bool Empty() const { return path.empty(); }
@@ -54,7 +55,7 @@ namespace Content {
 // The folder content paths are relative to; set by the app at start-up (default "content").
 void SetRoot(const std::string& folder);
 const std::string& Root();
-std::string FullPath(const std::string& contentPath);
+std::string FullPath(const std::string& contentPath);  // an absolute path is kept as it is
 }  // namespace Content
 
 }  // namespace kovra

@@ -4,6 +4,7 @@
 
 #include "backends/ads/AdNetworkCore.h"
 #include "backends/ads/VastDocument.h"
+#include "engine/Backends.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/runtime.h"
@@ -77,6 +78,7 @@ void AdScreen::Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const 
     showing_.onReward = std::move(onReward);
     showing_.timeScale = Time::TimeScale();
     Time::SetTimeScale(0);
+    if (AudioSystem* audio = Backends::Audio()) audio->SetOneShotsPaused(true);
     Log::Info(std::string("AdNetwork: showing the ") + AdFormatName(format) + " advert \"" + creative.title + "\" (" +
               (IsVideo() ? "video, " + FormatFloat(static_cast<float>(Duration())) + " s" : std::string("picture")) + ")");
     auto shared = core_.shared_from_this();
@@ -156,6 +158,7 @@ void AdScreen::End() {
     Showing ended = std::move(showing_);
     showing_ = Showing{};
     Time::SetTimeScale(ended.timeScale);
+    if (AudioSystem* audio = Backends::Audio()) audio->SetOneShotsPaused(false);
     if (ended.creative.kind == AdCreative::Kind::Video && !ended.completed) core_.TrackEvent(ended.creative, "skip");
     core_.TrackEvent(ended.creative, "close");
     Log::Info(std::string("AdNetwork: the ") + AdFormatName(ended.format) + " advert was closed" +
@@ -176,6 +179,11 @@ bool AdScreen::Complete() {
     if (IsVideo() && !showing_.completed) Advance(Duration() - showing_.elapsed);
     UpdateView();
     return true;
+}
+
+void AdScreen::ClickBanner(size_t index) {
+    if (index >= banners_.size()) return;
+    if (auto banner = banners_[index].lock()) banner->Click();
 }
 
 bool AdScreen::Click() {

@@ -53,6 +53,8 @@ public:
     bool Close();
     bool Click();
     bool Complete();
+    // A tap on the banner drawn at `index` of Banners().
+    void ClickBanner(size_t index);
 
     bool ShowingFullScreen() const { return showing_.ad != nullptr; }
     const AdOverlay::FullScreenView& FullScreen() const { return view_; }

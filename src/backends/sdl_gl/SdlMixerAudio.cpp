@@ -86,6 +86,12 @@ void SdlMixerAudio::StopGroup(uint32_t group) {
         }
 }
 
+void SdlMixerAudio::SetOneShotsPaused(bool paused) {
+    // Every mixer channel carries a one-shot; a video's sound is streamed apart from them.
+    if (paused) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}
+
 bool SdlMixerAudio::IsGroupPlaying(uint32_t group) {
     if (group == 0) return false;
     for (size_t c = 0; c < channelGroup_.size(); ++c)

@@ -30,6 +30,7 @@ public:
     void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) override;
     void StopGroup(uint32_t group) override;
     bool IsGroupPlaying(uint32_t group) override;
+    void SetOneShotsPaused(bool paused) override;
     uint32_t OpenStream() override;
     size_t QueueStream(uint32_t stream, const int16_t* samples, size_t frames, float volume) override;
     size_t StreamQueued(uint32_t stream) override;
