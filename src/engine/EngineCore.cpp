@@ -9,6 +9,7 @@
 
 #include "engine/EngineImpl.h"
 #include "engine/Services.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/runtime.h"
@@ -34,6 +35,7 @@ EngineState& State() {
 
 EngineCore::EngineCore(const EngineConfig& config) : config_(config), impl_(std::make_unique<Impl>()) {
     assert(!g_current && "only one engine at a time");
+    Debug::SetMainThread();
     g_current = this;
     impl_->core = this;
     impl_->config = config;
@@ -122,6 +124,7 @@ void PerformSceneLoad(EngineState& s);
 }  // namespace
 
 void EngineCore::Frame(float frameSeconds) {
+    KOVRA_ASSERT_MAIN_THREAD();
     EngineState& s = *impl_;
     float unscaled = std::clamp(frameSeconds, 0.0f, MAX_FRAME_SECONDS);
     s.unscaledDeltaTime = unscaled;
@@ -240,6 +243,7 @@ double RealSeconds() {
 
 namespace Scenes {
 void Load(const std::string& name) {
+    KOVRA_ASSERT_MAIN_THREAD();
     EngineState& s = State();
     s.requestedScene = name;
     s.sceneRequested = true;
@@ -248,6 +252,7 @@ const std::string& ActiveName() { return State().activeScene; }
 }  // namespace Scenes
 
 Object* CreateObject(const std::string& name, Object* parent) {
+    KOVRA_ASSERT_MAIN_THREAD();
     EngineState& s = State();
     Object* o = EngineAccess::NewObject(s, name, false);
     if (parent) {
@@ -260,6 +265,7 @@ Object* CreateObject(const std::string& name, Object* parent) {
 }
 
 Object* Instantiate(const TemplateRef& templ, Object* parent, bool keepWorld) {
+    KOVRA_ASSERT_MAIN_THREAD();
     EngineState& s = State();
     TemplateData* t = EngineAccess::LoadTemplate(s, templ.path);
     if (!t || !t->root) {
@@ -278,6 +284,7 @@ Object* Instantiate(const TemplateRef& templ, Object* parent, bool keepWorld) {
 }
 
 Object* Instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, Object* parent) {
+    KOVRA_ASSERT_MAIN_THREAD();
     EngineState& s = State();
     TemplateData* t = EngineAccess::LoadTemplate(s, templ.path);
     if (!t || !t->root) {
@@ -291,11 +298,13 @@ Object* Instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, Obje
 }
 
 void Destroy(Object* object) {
+    KOVRA_ASSERT_MAIN_THREAD();
     if (!object) return;
     EngineAccess::MarkDestroyed(State(), object);
 }
 
 void Destroy(Component* component) {
+    KOVRA_ASSERT_MAIN_THREAD();
     if (!component) return;
     EngineAccess::MarkComponentDestroyed(State(), component);
 }

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "engine/EngineImpl.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/runtime.h"
@@ -191,6 +192,7 @@ Component* Object::AddComponent(const std::string& typeName) {
 }
 
 Component* Object::AddComponentOfType(const ComponentType& type) {
+    KOVRA_ASSERT_MAIN_THREAD();
     EngineState& s = State();
     Component* c = EngineAccess::AddComponent(s, *this, type, type.create());
     if (!prototype_ && activeInHierarchy_) EngineAccess::RefreshActive(s, this);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/debug.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/reflect.h"
@@ -272,7 +273,10 @@ struct Collision {
     Vec3 relativeVelocity;           // receiver's velocity minus the other's, before the step
     int contactCount = 0;
     ContactPoint contacts[MAX_CONTACTS];
-    const ContactPoint& GetContact(int i) const { return contacts[i]; }
+    const ContactPoint& GetContact(int i) const {
+        KOVRA_ASSERT(i >= 0 && i < contactCount, "GetContact: index outside the contact count");
+        return contacts[i];
+    }
 };
 
 namespace Physics {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/services/PreferenceStorage.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -311,11 +312,13 @@ int PreferenceStore::GetInt(const std::string& key, int defaultValue) {
 }
 
 void PreferenceStore::SetInt(const std::string& key, int value) {
+    KOVRA_ASSERT_MAIN_THREAD();
     S().adds.erase(key);
     S().pending[key] = Value(value);
 }
 
 void PreferenceStore::AddInt(const std::string& key, int delta, int valueIfMissing) {
+    KOVRA_ASSERT_MAIN_THREAD();
     Store& s = S();
     if (auto p = s.pending.find(key); p != s.pending.end()) {  // a value set in this session: add to it
         p->second = Value(Saturate(static_cast<long long>(GetInt(key, valueIfMissing)) + delta));
@@ -332,6 +335,7 @@ std::string PreferenceStore::GetString(const std::string& key, const std::string
 }
 
 void PreferenceStore::SetString(const std::string& key, const std::string& value) {
+    KOVRA_ASSERT_MAIN_THREAD();
     S().adds.erase(key);
     S().pending[key] = Value(value);
 }
@@ -345,6 +349,7 @@ void PreferenceStore::DeleteKey(const std::string& key) {
 }
 
 bool PreferenceStore::Save() {
+    KOVRA_ASSERT_MAIN_THREAD();
     Store& s = S();
     if (s.pending.empty() && s.adds.empty()) return true;
     if (!s.db || s.readOnly) {
