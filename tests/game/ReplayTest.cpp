@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KovraGame/Scripts/BackKey.h"
 #include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/ReplayDirector.h"
@@ -260,7 +261,15 @@ TEST_F(ReplayScene, ADragTurnsTheFreeCameraTheWheelZoomsAndTheBarScrubs) {
     Step();
     EXPECT_NEAR(player->TimeSeconds(), player->DurationSeconds() * 0.75f, 0.05f);
     EXPECT_EQ(player->Camera(), ReplayPlayer::CameraMode::Orbit) << "the scrub is no camera drag";
-    player->End();
+    // The back key leaves the replay for the result, as BACK does.
+    FindFirstOfType<BackKey>()->OnBack();
+    EXPECT_FALSE(player->IsPlaying());
+    EXPECT_TRUE(Shown("WinMenu"));
+    // A scene reload in the middle of a replay leaves the clock running.
+    ASSERT_TRUE(player->Begin(RunRecorder::instance->Recording(), error)) << error;
+    M().OnFinishRetryButton();
+    Step(2);
+    EXPECT_EQ(Time::TimeScale(), 1);
 }
 
 TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {

@@ -76,6 +76,9 @@ void ReplayPlayer::VisitFields(FieldVisitor& v) {
 void ReplayPlayer::OnCreated() { instance = this; }
 
 void ReplayPlayer::OnDestroyed() {
+    // The scene goes while a replay plays: the clock must not stay stopped for the next one.
+    if (playing_) Time::SetTimeScale(savedTimeScale_);
+    playing_ = false;
     if (instance == this) instance = nullptr;
 }
 
