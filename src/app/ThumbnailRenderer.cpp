@@ -36,13 +36,8 @@ void Bounds(const Object& o, Vec3& lo, Vec3& hi, bool& any) {
 }
 
 void Aim(Object& camera, Vec3 eye, Vec3 target) {
-    Vec3 d = target - eye;
-    float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-    if (length <= 0) return;
-    d = d * (1.0f / length);
-    constexpr float DEG = 57.2957795f;
     camera.SetPosition(eye);
-    camera.SetRotation(Quat::Euler({-std::asin(d.y) * DEG, std::atan2(d.x, d.z) * DEG, 0}));
+    camera.SetRotation(LookRotation(target - eye));
 }
 
 class ThumbnailRenderer final : public AutoplayBot {
