@@ -103,6 +103,16 @@ TEST_F(RemoteConfig, SettingsThatCannotWorkFailTheDependencyCheck) {
     }
 }
 
+TEST_F(RemoteConfig, MisspeltOrMistypedSettingsAreNamedAndTheDefaultsServe) {
+    Install(R"({"backnd": "http", "fetchTimeoutSeconds": "5", "queueCap": -1})");
+    EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
+                                "App settings: cloud.backnd is not a setting of the cloud services; ignored",
+                                "App settings: cloud.fetchTimeoutSeconds must be a positive number; ignored",
+                                "App settings: cloud.queueCap must be a positive number; ignored"}));
+    StatManager* stats = StartFacade();
+    EXPECT_TRUE(stats->remoteFetched);  // the embedded backend, as without the member
+}
+
 // The remote configuration served by a loopback server, as the HTTP backend fetches it.
 class HttpRemoteConfig : public CloudWorld {
 protected:

@@ -40,6 +40,13 @@ CloudSettings CloudSettings::Read(const JsonValue& cloud, const std::string& con
         Log::Error("App settings: cloud must be an object; the embedded backend is used");
         return s;
     }
+    static const char* const KNOWN[] = {"backend", "valuesFile", "remoteConfigUrl", "analyticsUrl", "analyticsHeaders",
+                                        "fetchTimeoutSeconds", "uploadTimeoutSeconds", "queueCap"};
+    for (const auto& [key, value] : cloud.Members()) {
+        bool known = false;
+        for (const char* k : KNOWN) known = known || key == k;
+        if (!known) Log::Error("App settings: cloud." + key + " is not a setting of the cloud services; ignored");
+    }
     s.backend = Text(cloud, "backend", s.backend);
     std::string values = Text(cloud, "valuesFile", "");
     if (!values.empty()) {
