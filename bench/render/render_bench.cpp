@@ -3,8 +3,9 @@
 // particles, and a UI of 20 widgets with text. Prints `render_frame_ms_p50=` (median of the
 // timed frames, GPU work included) and `render_frame_fps_p50=`; when the game is built, also
 // `render_level1_frame_ms_p50=` for the game's level 1 at its start menu and
-// `render_level1_run_frame_ms_p50=` two seconds into a launch. `*_first_ms` is the first frame
-// (shader compiles, glyph atlases). `--screenshot=FILE [--scenario=frame|level1|level1_run]`
+// `render_level1_run_frame_ms_p50=` two seconds into a launch, and the same launch at 1920x1080 as
+// `render_level1_run_1080_frame_ms_p50=`. `*_first_ms` is the first frame (shader compiles,
+// glyph atlases, meshes and pictures of the level). `--screenshot=FILE [--scenario=frame|level1|level1_run]`
 // writes one frame as PNG instead of timing.
 #include <benchmark/benchmark.h>
 
@@ -176,6 +177,10 @@ struct Scene {
         Log::SetStderrEnabled(false);
         WindowOptions options;
         options.offscreen = true;
+        if (scenario == "level1_run_1080") {
+            options.width = 1920;
+            options.height = 1080;
+        }
         window = WindowFrontend::Create(options);
         if (!window) return false;
         RegisterEngineComponents();
@@ -183,7 +188,8 @@ struct Scene {
         c.dataFolder = data.string();
         c.screenWidth = window->Width();
         c.screenHeight = window->Height();
-        if (scenario == "level1" || scenario == "level1_run") {
+        const bool run = scenario == "level1_run" || scenario == "level1_run_1080";
+        if (scenario == "level1" || run) {
 #if KOVRA_BENCH_LEVEL
             RegisterPhysicsComponents();
             RegisterGameComponents();
@@ -192,7 +198,7 @@ struct Scene {
             engine = std::make_unique<EngineCore>(c);
             if (!engine->LoadSceneNow("MyLevel")) return false;
             for (int i = 0; i < 30; ++i) engine->Frame(1.0f / 60);  // start menu shown, level built
-            if (scenario == "level1_run") {
+            if (run) {
                 // Start, keep the pose, launch at the slider's value, and drive for two seconds.
                 for (const char* handler : {"OnStartPlayButton", "OnPoseOkButton", "OnPowerGoButton"}) {
                     Button* b = Ui::FindButton(handler);
@@ -261,6 +267,9 @@ BENCHMARK(BM_RenderLevel1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTim
 // Level 1 two seconds into a launch: the camera follows the truck down the course.
 void BM_RenderLevel1Run(benchmark::State& state) { RenderScenario(state, "level1_run"); }
 BENCHMARK(BM_RenderLevel1Run)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+// The same launch on a 1920x1080 window.
+void BM_RenderLevel1Run1080(benchmark::State& state) { RenderScenario(state, "level1_run_1080"); }
+BENCHMARK(BM_RenderLevel1Run1080)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 #endif
 
 void PrintFigures(const std::string& prefix, const std::string& scenario) {
@@ -299,5 +308,6 @@ int main(int argc, char** argv) {
     PrintFigures("render_frame", "frame");
     PrintFigures("render_level1_frame", "level1");
     PrintFigures("render_level1_run_frame", "level1_run");
+    PrintFigures("render_level1_run_1080_frame", "level1_run_1080");
     return 0;
 }

@@ -149,7 +149,6 @@ def tree(x, z, k, height):
     return dict(name="Tree", position=[round(x, 3), 0, round(z, 3)], children=[
         mesh("Trunk", "cylinder", TRUNK, (0, height * 0.2, 0), (0.35, height * 0.2, 0.35), shadows=False),
         mesh("Leaves", "meshes/cone.json", leaves, (0, height * 0.62, 0), (height * 0.55, height * 0.7, height * 0.55), shadows=False),
-        mesh("LeavesTop", "meshes/cone.json", [c * 1.1 for c in leaves], (0, height * 0.95, 0), (height * 0.4, height * 0.45, height * 0.4), shadows=False),
     ])
 
 
@@ -173,7 +172,7 @@ def roadside(track_len, width, centre_z):
         zp = z0
         while zp <= z1:
             out.append(mesh("Post", "box", [0.95, 0.95, 0.92], (x, 0.45, zp), (0.12, 0.9, 0.12), shadows=False))
-            zp += 8
+            zp += 16
     # Far hills closing the view at the end of the track.
     for i, (x, s, c) in enumerate([(-40, 28, [0.30, 0.52, 0.32]), (5, 36, [0.27, 0.48, 0.30]), (45, 30, [0.32, 0.55, 0.30])]):
         out.append(mesh("Hill", "meshes/blob.json", c, (x, -s * 0.15, z1 + 60 + i * 8), (s * 2.2, s * 0.8, s), shadows=False))

@@ -119,22 +119,22 @@ void main() {
     vec3 d = normalize(vRay);
     float y = d.y;
     vec3 c = y >= 0.0 ? mix(uHorizon, uZenith, pow(y, 0.6)) : mix(uHorizon, uGround, clamp(-y * 4.0, 0.0, 1.0));
-    if (y > 0.0) {
+    if (y > 0.02) {
         // Soft clouds on a plane above: two crossed waves, thinning toward the horizon.
         vec2 q = d.xz / (y + 0.12) * 1.2;
         float w = sin(q.x * 1.3 + sin(q.y * 0.7)) * sin(q.y * 1.1 + sin(q.x * 0.9 + 1.7));
         c = mix(c, vec3(1.0), smoothstep(0.25, 0.85, w) * smoothstep(0.02, 0.3, y) * 0.55);
     }
     float sun = max(dot(d, uSunDir), 0.0);
-    c += vec3(1.0, 0.92, 0.75) * (pow(sun, 900.0) * 1.5 + pow(sun, 10.0) * 0.12);
-    // The horizon: two ranges of hills around the whole view, the nearer one greener.
-    float az = atan(d.x, d.z);
-    float far = 0.05 + 0.025 * sin(az * 3.0 + 1.0) + 0.015 * sin(az * 7.0 + 2.0) + 0.006 * sin(az * 19.0);
-    float near = 0.025 + 0.018 * sin(az * 5.0 + 4.0) + 0.01 * sin(az * 11.0 + 0.5);
-    vec3 farHill = mix(uHorizon, vec3(0.45, 0.55, 0.62), 0.55);
-    vec3 nearHill = mix(uHorizon, vec3(0.32, 0.5, 0.3), 0.7);
-    if (y < far && y > -0.05) c = farHill;
-    if (y < near && y > -0.05) c = nearHill;
+    if (sun > 0.5) c += vec3(1.0, 0.92, 0.75) * (pow(sun, 900.0) * 1.5 + pow(sun, 10.0) * 0.12);
+    if (y < 0.1 && y > -0.05) {
+        // The horizon: two ranges of hills around the whole view, the nearer one greener.
+        float az = atan(d.x, d.z);
+        float far = 0.05 + 0.025 * sin(az * 3.0 + 1.0) + 0.015 * sin(az * 7.0 + 2.0) + 0.006 * sin(az * 19.0);
+        float near = 0.025 + 0.018 * sin(az * 5.0 + 4.0) + 0.01 * sin(az * 11.0 + 0.5);
+        if (y < far) c = mix(uHorizon, vec3(0.45, 0.55, 0.62), 0.55);
+        if (y < near) c = mix(uHorizon, vec3(0.32, 0.5, 0.3), 0.7);
+    }
     fragColor = vec4(c, 1.0);
 }
 )";
