@@ -154,6 +154,12 @@ TEST_F(VideoPlayerTest, BadSourcesGiveTheErrorNotificationWithTheReason) {
     WriteFile(truncated, bytes.substr(0, bytes.size() / 2));
     const std::string text = (dataFolder / "notes.mp4").string();
     WriteFile(text, "this is not a video at all\n");
+    // A playlist dressed as a video: FFmpeg's playlist readers would open what it names (any
+    // file, or the network), so only video container formats may be read.
+    const std::string playlist = (dataFolder / "playlist.mp4").string();
+    WriteFile(playlist, "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://" + good + "\n#EXT-X-ENDLIST\n");
+    const std::string concat = (dataFolder / "concat.mp4").string();
+    WriteFile(concat, "ffconcat version 1.0\nfile '" + good + "'\n");
     std::string garbage(4096, '\0');
     for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 7919) % 251);
     WriteFile(dataFolder / "garbage.mp4", garbage);
@@ -165,6 +171,8 @@ TEST_F(VideoPlayerTest, BadSourcesGiveTheErrorNotificationWithTheReason) {
         {"file://" + (dataFolder / "missing.mp4").string(), "No such file"},
         {"file://" + truncated, ""},
         {text, ""},
+        {playlist, ""},
+        {concat, ""},
         {(dataFolder / "garbage.mp4").string(), ""},
         {"https://example.invalid/clip.mp4", "unsupported address"},
         {"", "no source"},

@@ -7,7 +7,9 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -17,6 +19,9 @@ extern "C" {
 namespace kovra {
 
 namespace {
+
+// The demuxers a video of ours may need: MP4 and QuickTime, Matroska and WebM.
+constexpr const char* FFMPEG_CONTAINERS = "mov,mp4,m4a,3gp,3g2,mj2,matroska,webm";
 
 std::string AvError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -155,7 +160,14 @@ bool FfmpegDecoder::Open(std::string& error) {
         return false;
     }
     format_->interrupt_callback = {&FfmpegDecoder::Interrupt, this};
-    int r = avformat_open_input(&format_, path_.c_str(), nullptr, nullptr);
+    // The files come from downloads. FFmpeg's playlist and list readers (HLS, concat, ...) would
+    // open whatever such a file names, other local files or network addresses, so only video
+    // containers are read, and only from local files.
+    format_->format_whitelist = av_strdup(FFMPEG_CONTAINERS);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    int r = avformat_open_input(&format_, path_.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (r < 0) {
         error = AvError(r);  // avformat_open_input freed the context
         return false;
