@@ -104,36 +104,38 @@ class Delivery : public CloudWorld {
 protected:
     void SetUp() override {
         CloudWorld::SetUp();
-        http.server.Post("/v1/logs", [this](const httplib::Request& req, httplib::Response& res) {
-            if (refusals.fetch_sub(1) > 0) {
-                res.status = 503;
-                return;
-            }
-            JsonResult body = JsonValue::Parse(req.body);
-            if (!body) {
-                res.status = 400;
-                return;
-            }
-            const JsonValue& resource = (*body.value)["resourceLogs"][size_t{0}];
-            const JsonValue& records = resource["scopeLogs"][size_t{0}]["logRecords"];
-            std::lock_guard<std::mutex> lock(mutex);
-            ++batches;
-            maxBatch = std::max(maxBatch, records.Size());
-            for (const JsonValue& r : records.Items()) {
-                for (const JsonValue& a : r["attributes"].Items()) {
-                    if (a.GetString("key") == "event.id") ids.push_back(a["value"].GetString("stringValue"));
-                    if (a.GetString("key") == "event.param.level") levels.push_back(a["value"].GetString("stringValue"));
-                }
-                names.push_back(r["body"].GetString("stringValue"));
-            }
-            res.status = 200;
-        });
+        http.server.Post("/v1/logs", [this](const httplib::Request& req, httplib::Response& res) { Collect(req, res); });
         http.Start();
     }
     void TearDown() override {
         Cloud::Install(nullptr);
         http.Stop();
         CloudWorld::TearDown();
+    }
+    // The collector: refuses while `refusals` lasts, else takes the batch's event ids.
+    void Collect(const httplib::Request& req, httplib::Response& res) {
+        if (refusals.fetch_sub(1) > 0) {
+            res.status = 503;
+            return;
+        }
+        JsonResult body = JsonValue::Parse(req.body);
+        if (!body) {
+            res.status = 400;
+            return;
+        }
+        const JsonValue& resource = (*body.value)["resourceLogs"][size_t{0}];
+        const JsonValue& records = resource["scopeLogs"][size_t{0}]["logRecords"];
+        std::lock_guard<std::mutex> lock(mutex);
+        ++batches;
+        maxBatch = std::max(maxBatch, records.Size());
+        for (const JsonValue& r : records.Items()) {
+            for (const JsonValue& a : r["attributes"].Items()) {
+                if (a.GetString("key") == "event.id") ids.push_back(a["value"].GetString("stringValue"));
+                if (a.GetString("key") == "event.param.level") levels.push_back(a["value"].GetString("stringValue"));
+            }
+            names.push_back(r["body"].GetString("stringValue"));
+        }
+        res.status = 200;
     }
     QueuedCloudServices* InstallHttp() {
         http.server.Get("/config", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
@@ -175,6 +177,25 @@ TEST_F(Delivery, EventsArriveOnceTheCollectorIsBackWithNoneLostOrRepeated) {
     std::vector<StoredEvent> kept = StoredEvents(dataFolder);
     EXPECT_EQ(kept.size(), static_cast<size_t>(AnalyticsStore::SENT_KEPT));  // the newest delivered, kept to look at
     for (const auto& e : kept) EXPECT_TRUE(e.sent);
+}
+
+// The collector is not listening at all at first (connections refused), then starts on its port.
+TEST_F(Delivery, ACollectorThatWasNotRunningGetsEverythingOnceItStarts) {
+    int port = http.Port();
+    http.Stop();
+    InstallHttp();
+    for (int i = 0; i < 30; ++i) Cloud::Services().LogEvent("while_down", CloudServices::PARAMETER_LEVEL, std::to_string(i));
+    ASSERT_TRUE(StepUntil([&] { return LogContains("Analytics: delivery to "); }));
+    EXPECT_NE(ErrorLines().back().find("the events stay queued"), std::string::npos) << ErrorLines().back();
+    LoopbackServer back;
+    back.server.Post("/v1/logs", [this](const httplib::Request& req, httplib::Response& res) { Collect(req, res); });
+    if (!back.StartOn(port)) GTEST_SKIP() << "port " << port << " was taken meanwhile";
+    ASSERT_TRUE(StepUntil([&] { return Received() >= 30; }));
+    Cloud::Install(nullptr);
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), 30u);
+    EXPECT_EQ(levels.front(), "0");
+    EXPECT_EQ(levels.back(), "29");
 }
 
 TEST_F(Delivery, CleanExitFlushesWhatWasJustLogged) {

@@ -28,6 +28,15 @@ public:
         thread_ = std::thread([this] { server.listen_after_bind(); });
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Listens on a given port (one an earlier server had, to play a service that comes back);
+    // false when the port is taken meanwhile.
+    bool StartOn(int port) {
+        if (!server.bind_to_port("127.0.0.1", port)) return false;
+        port_ = port;
+        thread_ = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
     ~LoopbackServer() { Stop(); }
     void Stop() {
         stopping_.store(true);
