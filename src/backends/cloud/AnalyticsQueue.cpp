@@ -1,6 +1,7 @@
 #include "backends/cloud/AnalyticsQueue.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 #include "backends/cloud/OtlpLogs.h"
@@ -40,8 +41,9 @@ bool AnalyticsQueue::Open() {
         installId_ = RandomHex(16);
         store_.SetMeta("install_id", installId_);
     }
-    std::string dropped = store_.Meta("dropped_total");
-    droppedTotal_ = dropped.empty() ? 0 : std::stoll(dropped);
+    // A damaged count starts again from 0 rather than stopping the queue.
+    droppedTotal_ = std::strtoll(store_.Meta("dropped_total").c_str(), nullptr, 10);
+    if (droppedTotal_ < 0) droppedTotal_ = 0;
     return true;
 }
 
