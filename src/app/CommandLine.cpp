@@ -38,6 +38,7 @@ const char* CommandLineHelp() {
            "  --record FILE       write each finished run's recording to FILE (see docs/replay-format.md)\n"
            "  --replay FILE       play a recorded run back (no physics); quits at its end\n"
            "  --export-mp4 OUT    with --replay: render the director's cut offscreen to an MP4 file and quit\n"
+           "  --clip-seconds S    with --export-mp4: keep S seconds of the cut around its hardest impact\n"
            "  --fixed-step        a window also steps 1/60 s a frame, so a script's screenshots repeat exactly\n"
            "  --help              this text\n";
 }
@@ -91,6 +92,12 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             value(a, o.replayFile);
         } else if (a == "--export-mp4") {
             value(a, o.exportMp4);
+        } else if (a == "--clip-seconds") {
+            double seconds = 0;
+            if (value(a, text) && (!ReadNumber(text, seconds) || !std::isfinite(seconds) || seconds <= 0 || seconds > 600))
+                r.error = "--clip-seconds needs a number of seconds above 0 (at most 600), not " + text;
+            else
+                o.clipSeconds = seconds;
         } else if (a == "--seed") {
             uint64_t seed = 0;
             if (value(a, text) && !ReadNumber(text, seed)) r.error = "--seed needs a whole number from 0, not " + text;
@@ -135,6 +142,7 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
         }
     }
     if (r.error.empty() && !o.exportMp4.empty() && o.replayFile.empty()) r.error = "--export-mp4 needs --replay FILE";
+    if (r.error.empty() && o.clipSeconds && o.exportMp4.empty()) r.error = "--clip-seconds needs --export-mp4 OUT";
     if (r.error.empty() && !o.replayFile.empty() && (o.autoplayRuns || !o.recordFile.empty()))
         r.error = "--replay plays a recording; it cannot be combined with --autoplay or --record";
     return r;

@@ -219,7 +219,7 @@ int RunGame(const CommandLine& options) {
     std::unique_ptr<ReplaySession> replay;
     std::string replayFolder;  // a replay's own settings folder, removed at the end
     if (!options.replayFile.empty()) {
-        replay = CreateReplaySession(options.replayFile, options.exportMp4, error);
+        replay = CreateReplaySession(options.replayFile, options.exportMp4, options.clipSeconds.value_or(0), error);
         if (!replay) {
             std::fprintf(stderr, "kovra: %s\n", error.c_str());
             return 2;

@@ -1,6 +1,7 @@
 // The replay session of the program: see ReplaySession.h.
 #include "app/ReplaySession.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -89,7 +90,8 @@ protected:
 class ExportSession final : public Session {
 public:
     static constexpr int FPS = 30;
-    ExportSession(RunRecording recording, std::string out) : Session(std::move(recording)), out_(std::move(out)) {}
+    ExportSession(RunRecording recording, std::string out, double clipSeconds)
+        : Session(std::move(recording)), out_(std::move(out)), clipSeconds_(clipSeconds) {}
 
     void AfterFrame(EngineCore&) override {
         ReplayPlayer* player = ReplayPlayer::instance;
@@ -107,11 +109,12 @@ public:
             return;
         }
         int frames = encoder_->FramesAdded();
-        if (frames % 10 == 0 || player->TimeSeconds() >= player->DurationSeconds()) {
+        bool last = player->TimeSeconds() >= endTime_;
+        if (frames % 10 == 0 || last) {
             std::printf("export: frame %d/%d\n", frames, total_);
             std::fflush(stdout);
         }
-        if (player->TimeSeconds() < player->DurationSeconds()) return;
+        if (!last) return;
         std::string error;
         player->End();
         done_ = true;
@@ -146,6 +149,23 @@ private:
         format_.width = Screen::Width();  // the offscreen window: 1280 x 720 unless --window
         format_.height = Screen::Height();
         std::vector<float> times = player.Cut().FrameTimes(1.0f / FPS);
+        // A shorter clip (a promotional or test video) is the stretch around the hardest impact.
+        size_t keep = clipSeconds_ > 0 ? static_cast<size_t>(std::max(1.0, std::round(clipSeconds_ * FPS))) : times.size();
+        size_t start = 0;
+        if (keep < times.size()) {
+            size_t centre = times.size() / 2;
+            const DirectorShot* hardest = nullptr;
+            for (const DirectorShot& s : player.Cut().shots)
+                if (!hardest || s.magnitude > hardest->magnitude) hardest = &s;
+            if (hardest) centre = static_cast<size_t>(std::lower_bound(times.begin(), times.end(), hardest->impactTime) - times.begin());
+            start = std::min(times.size() - keep, centre > keep / 2 ? centre - keep / 2 : 0);
+            // The frame before the first kept one: advancing from it gives the kept frames exactly.
+            if (start > 0) player.Seek(times[start - 1]);
+            times = std::vector<float>(times.begin() + static_cast<std::ptrdiff_t>(start),
+                                       times.begin() + static_cast<std::ptrdiff_t>(start + keep));
+        }
+        from_ = start > 0 ? player.TimeSeconds() : -1.0f;
+        endTime_ = times.back();
         total_ = static_cast<int>(times.size());
         encoder_ = CreateClipEncoder();
         if (!encoder_) {
@@ -180,8 +200,10 @@ private:
         for (const ReplayEvent& e : recording_.Events()) {
             if (e.kind != ReplayEventKind::Impact) continue;
             float at = static_cast<float>(e.step - first) * RunRecording::STEP_SECONDS;
+            if (at <= from_) continue;  // before the clip
             size_t frame = 0;
             while (frame < times.size() && times[frame] < at) ++frame;
+            if (frame >= times.size()) continue;  // after it
             float gain = std::min(1.0f, 0.25f + e.magnitude / 400.0f);
             size_t pick = byStrength ? static_cast<size_t>(std::lround(ImpactFeedback::Strength(e.magnitude) *
                                                                      static_cast<float>(cracks.size() - 1)))
@@ -204,6 +226,9 @@ private:
     ClipFormat format_;
     std::unique_ptr<ClipEncoder> encoder_;
     std::vector<uint8_t> rgb_;
+    double clipSeconds_ = 0;
+    float from_ = -1;     // replay time just before the first frame kept
+    float endTime_ = 0;   // replay time of the last frame
     int total_ = 0;
     bool done_ = false, ok_ = false;
 };
@@ -212,12 +237,12 @@ private:
 }  // namespace
 
 std::unique_ptr<ReplaySession> CreateReplaySession(const std::string& recordingFile, const std::string& exportMp4,
-                                                   std::string& error) {
+                                                   double clipSeconds, std::string& error) {
     RunRecording recording;
     if (!LoadRecording(recordingFile, recording, error)) return nullptr;
     if (!exportMp4.empty()) {
 #if KOVRA_HAS_CLIP && KOVRA_HAS_WINDOW
-        return std::make_unique<ExportSession>(std::move(recording), exportMp4);
+        return std::make_unique<ExportSession>(std::move(recording), exportMp4, clipSeconds);
 #else
         error = "this program is built without the clip encoder or the renderer: --export-mp4 cannot run";
         return nullptr;

@@ -26,8 +26,9 @@ public:
 };
 
 // Reads the recording; nullptr with `error` when the file is refused or replays are not built.
+// `clipSeconds` > 0 keeps that much of the export around the hardest impact.
 std::unique_ptr<ReplaySession> CreateReplaySession(const std::string& recordingFile, const std::string& exportMp4,
-                                                   std::string& error);
+                                                   double clipSeconds, std::string& error);
 // The scene a replay starts from (instead of the splash).
 const char* ReplaySceneName();
 // Hands `--record FILE` to the recorder (empty: no file).

@@ -3,7 +3,7 @@
 
 namespace kovra {
 
-std::unique_ptr<ReplaySession> CreateReplaySession(const std::string&, const std::string&, std::string& error) {
+std::unique_ptr<ReplaySession> CreateReplaySession(const std::string&, const std::string&, double, std::string& error) {
     error = "this program is built without the game: it cannot play recordings";
     return nullptr;
 }

@@ -28,8 +28,9 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.windowWidth, 720);
     EXPECT_EQ(o.windowHeight, 1280);
     EXPECT_EQ(o.recordFile, "r.kvr");
-    CommandLineResult replay = ParseCommandLine({"--replay", "in.kvr", "--export-mp4", "out.mp4"});
+    CommandLineResult replay = ParseCommandLine({"--replay", "in.kvr", "--export-mp4", "out.mp4", "--clip-seconds", "6"});
     EXPECT_EQ(replay.error, "");
+    EXPECT_EQ(replay.options.clipSeconds, 6.0);
     EXPECT_EQ(replay.options.replayFile, "in.kvr");
     EXPECT_EQ(replay.options.exportMp4, "out.mp4");
     EXPECT_EQ(o.playLevel, 2);
@@ -84,6 +85,8 @@ TEST(CommandLineTest, RefusesBadLinesWithAReason) {
         {{"--export-mp4", "o.mp4"}, "--export-mp4 needs --replay FILE"},
         {{"--replay", "r.kvr", "--autoplay", "2"}, "cannot be combined"},
         {{"--replay"}, "--replay needs a value"},
+        {{"--replay", "r.kvr", "--clip-seconds", "6"}, "--clip-seconds needs --export-mp4"},
+        {{"--replay", "r.kvr", "--export-mp4", "o.mp4", "--clip-seconds", "0"}, "--clip-seconds needs a number"},
     };
     for (const Case& c : cases) {
         CommandLineResult r = ParseCommandLine(c.args);

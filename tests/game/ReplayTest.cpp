@@ -3,6 +3,7 @@
 // the result screen exactly as it was. The director picks the hardest impacts. SAVE CLIP makes an
 // MP4 of the director's cut in a child process while the game goes on.
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -319,6 +320,29 @@ TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     EXPECT_EQ(vp->Width(), 1280);
     EXPECT_EQ(vp->Height(), 720);
     EXPECT_EQ(vp->FramesShown(), static_cast<int64_t>(expected));
+}
+
+TEST_F(ReplayScene, AShortClipKeepsItsSecondsAroundTheHardestImpact) {
+    PlayWholeRun();
+    const std::string rec = (dataFolder / "run.kvr").string(), out = (dataFolder / "short.mp4").string();
+    std::string error;
+    ASSERT_TRUE(SaveRecording(RunRecorder::instance->Recording(), rec, error)) << error;
+    std::string command = std::string(KOVRA_PROGRAM) + " --replay " + rec + " --export-mp4 " + out +
+                          " --clip-seconds 0.4 --window 320x180 --content " KOVRA_SOURCE_DIR "/content > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    VideoPlayer* vp = CreateObject("Check")->AddComponent<VideoPlayer>();
+    vp->url = out;
+    vp->muted = true;
+    int ends = 0;
+    vp->loopPointReached.Add([&](VideoPlayer&) { ++ends; });
+    vp->Play();
+    for (int i = 0; i < 3000 && ends == 0; ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    EXPECT_EQ(vp->Width(), 320);
+    EXPECT_EQ(vp->Height(), 180);
+    EXPECT_EQ(vp->FramesShown(), 12);  // 0.4 s at 30 frames a second
 }
 
 TEST(DirectorCutTest, CutsToTheHardestImpactsInTimeOrderWithoutOverlap) {

@@ -45,6 +45,7 @@ DirectorCut BuildDirectorCut(const RunRecording& recording) {
         s.start = std::max(0.0f, t - DirectorCut::LEAD_SECONDS);
         s.end = std::min(cut.duration, t + DirectorCut::FOLLOW_SECONDS);
         s.focus = e.position;
+        s.track = e.track == ReplayEvent::NO_TRACK ? -1 : static_cast<int>(e.track);
         s.magnitude = e.magnitude;
         bool overlaps = false;
         for (const DirectorShot& o : cut.shots) overlaps = overlaps || (s.start < o.end && o.start < s.end);

@@ -12,6 +12,7 @@ struct DirectorShot {
     float start = 0, end = 0;  // replay seconds of the slowed window
     float impactTime = 0;      // the impact it is about
     Vec3 focus;                // where the impact happened
+    int track = -1;            // the bone that hit, which the camera keeps in view; -1: none
     float magnitude = 0;
     int index = 0;             // order of the shot in the cut, for the camera angle
 };

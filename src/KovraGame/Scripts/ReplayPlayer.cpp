@@ -6,6 +6,7 @@
 
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "platform/camera_rig.h"
@@ -122,6 +123,10 @@ bool ReplayPlayer::Begin(const RunRecording& recording, std::string& error) {
     for (const ObjectRef& r : targets_) saved_.push_back({r->LocalPosition(), r->LocalRotation(), r->ActiveSelf()});
 
     followTrack_ = 0;
+    vehicleTrack_ = -1;
+    if (const MyTruck* truck = m->myTruck.Get())
+        for (size_t i = 0; i < targets_.size(); ++i)
+            if (targets_[i].Get() == &truck->GetObject()) vehicleTrack_ = static_cast<int>(i);
     if (const MyRagdoll* ragdoll = m->myRagdoll.Get())
         if (const RigidBody* body = ragdoll->mainRigidBody.Get())
             for (size_t i = 0; i < targets_.size(); ++i)
@@ -340,10 +345,18 @@ void ReplayPlayer::PlaceCamera() {
         position = OrbitPosition(target, orbitYaw_, orbitPitch_, orbitDistance_);
     } else if (camera_ == CameraMode::Director) {
         if (const DirectorShot* shot = cut_.ShotAt(time_)) {
-            centre = shot->focus;
-            // Each cut comes from another side, slowly turning while it lasts.
+            // Around the bone that hit, wherever the blow throws it, a little above so the
+            // vehicle does not stand between.
+            centre = shot->track >= 0 ? TrackWorld(shot->track) : shot->focus;
+            // Each cut comes from another side, slowly turning while it lasts, and from the side
+            // away from the vehicle when it is near, so that it does not stand in the picture.
             float turn = (time_ - shot->start) * 20;
-            position = OrbitPosition(centre, 50 + 110 * static_cast<float>(shot->index) + turn, 18, DIRECTOR_DISTANCE);
+            float yaw = 50 + 110 * static_cast<float>(shot->index);
+            Vec3 away = centre - TrackWorld(vehicleTrack_);
+            away.y = 0;
+            if (vehicleTrack_ >= 0 && away.SqrMagnitude() > 0.01f && away.SqrMagnitude() < 100)
+                yaw = std::atan2(-away.x, -away.z) * RAD_TO_DEG + (shot->index % 2 ? 35.0f : -35.0f);
+            position = OrbitPosition(centre, yaw + turn, 28, DIRECTOR_DISTANCE);
         }
     }
     cameraPosition_ = position;

@@ -114,6 +114,7 @@ private:
     int speedIndex_ = 3;
     CameraMode camera_ = CameraMode::Director;
     int followTrack_ = 0;
+    int vehicleTrack_ = -1;  // the truck's body, which the director keeps out of its shots
     Vec3 followOffset_{0, 2, -6};
     float orbitYaw_ = 30, orbitPitch_ = 20, orbitDistance_ = 7;
     Vec3 cameraPosition_;
