@@ -81,9 +81,14 @@ TEST_F(AdScreenTest, PictureClosesAtOnceAndAClickOpensItsAddress) {
     ad->Show();
     AdScreen& screen = network->Screen();
     EXPECT_TRUE(screen.FullScreen().closeShown);
+    // A scene loaded under the advert sets its time scale: held until the close, then restored.
+    Time::SetTimeScale(0.5f);
+    Step();
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
     EXPECT_TRUE(screen.Click());
     EXPECT_TRUE(screen.Close());
     EXPECT_FALSE(screen.ShowingFullScreen());
+    EXPECT_EQ(Time::TimeScale(), 0.5f);
     Step(2);
     EXPECT_EQ(r.Events(), (std::vector<std::string>{"opened", "impression", "paid 1200 USD", "clicked", "closed"}));
     EXPECT_TRUE(LogContains("https://example.com/kovra-test-ad"));  // headless: the opener logs the address

@@ -3,6 +3,7 @@
 // countdown, taps reaching the network, and the game's clock and sound held meanwhile.
 #include "AdNetworkWorld.h"
 #include "backends/ads/AdWidgetOverlay.h"
+#include "backends/ffmpeg/FfmpegVideo.h"
 #include "platform/ui.h"
 
 namespace kovra::test {
@@ -10,6 +11,7 @@ namespace {
 
 class AdWidgets : public AdNetworkWorld {
 protected:
+    void BeforeStart() override { Backends::SetVideo(CreateFfmpegVideo()); }  // the video advert really plays
     AdNetwork& StartDrawn(const std::string& settings = R"({"headlessOutcome": "wait"})") {
         AdNetwork& n = Start(settings);
         n.Screen().SetOverlay(std::make_unique<AdWidgetOverlay>(n.Screen()));
@@ -123,6 +125,21 @@ TEST_F(AdWidgets, FullScreenVideoShowsItsCountdownThenItsCloseButtonAndHoldsTheG
     EXPECT_EQ(rewards.load(), 0);
     EXPECT_FALSE(audio->oneShotsPaused);
     EXPECT_EQ(Time::TimeScale(), 1.0f);
+}
+
+TEST_F(AdWidgets, AVideoThatCannotBePlayedClosesWithoutAReward) {
+    Backends::SetVideo(nullptr);  // no decoder: the player reports an error
+    AdNetwork& n = StartDrawn();
+    std::shared_ptr<RewardedAd> ad = LoadRewarded();
+    ASSERT_NE(ad, nullptr);
+    std::atomic<int> rewards{0};
+    ad->Show([&rewards](const Reward&) { ++rewards; });
+    Step(5);
+    EXPECT_FALSE(n.Screen().ShowingFullScreen());
+    EXPECT_EQ(rewards.load(), 0);
+    std::vector<std::string> tracking = TrackingLines();
+    EXPECT_NE(std::find(tracking.begin(), tracking.end(), "sandbox://rewarded/error?code=405"), tracking.end());
+    EXPECT_TRUE(LogContains("the advert's video cannot be played"));
 }
 
 TEST_F(AdWidgets, PictureAdvertCanBeClosedAtOnce) {

@@ -125,6 +125,12 @@ void AdScreen::Advance(double seconds) {
 
 void AdScreen::Tick(double unscaledSeconds) {
     if (ShowingFullScreen()) {
+        // A scene loaded under the advert (a retry's reload) may set its own time scale: that
+        // is the one to restore, and the game stays held until the advert closes.
+        if (Time::TimeScale() != 0) {
+            showing_.timeScale = Time::TimeScale();
+            Time::SetTimeScale(0);
+        }
         Advance(unscaledSeconds);
         using Outcome = AdNetworkSettings::HeadlessOutcome;
         if (autoViewer_) {
@@ -179,6 +185,13 @@ bool AdScreen::Complete() {
     if (IsVideo() && !showing_.completed) Advance(Duration() - showing_.elapsed);
     UpdateView();
     return true;
+}
+
+void AdScreen::PlaybackFailed(const std::string& why) {
+    if (!ShowingFullScreen() || showing_.completed) return;
+    Log::Error("AdNetwork: the advert's video cannot be played (" + why + "); it is closed without a reward");
+    for (const std::string& e : showing_.creative.errors) core_.Track({ExpandVastMacros(e, VastError::MEDIA_DISPLAY, "0")});
+    End();
 }
 
 void AdScreen::ClickBanner(size_t index) {

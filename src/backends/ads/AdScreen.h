@@ -55,6 +55,9 @@ public:
     bool Complete();
     // A tap on the banner drawn at `index` of Banners().
     void ClickBanner(size_t index);
+    // The player could not play the video on screen: its Error addresses get 405 and the advert
+    // closes without a reward.
+    void PlaybackFailed(const std::string& why);
 
     bool ShowingFullScreen() const { return showing_.ad != nullptr; }
     const AdOverlay::FullScreenView& FullScreen() const { return view_; }

@@ -176,6 +176,7 @@ void AdWidgetOverlay::UpdateFullScreen(const FullScreenView& view) {
                     videoEnded_ = true;
                     screen_.Complete();  // the picture has ended: so has the advert's playback
                 });
+                player->errorReceived.Add([this](VideoPlayer&, const std::string& why) { screen_.PlaybackFailed(why); });
             }
             player->url = view.creative->file;
             player->Play();
