@@ -142,6 +142,49 @@ TEST_F(ReplayScene, RecordedStepsAndTheReplayMatchTheLiveRunBitForBit) {
     player->End();
 }
 
+TEST_F(ReplayScene, ARunPlaysBitForBitAsItDoesWithoutTheRecorder) {
+    struct Outcome {
+        std::vector<std::string> tracks;
+        std::vector<ReplayPose> poses;
+        int damage = 0;
+        float seconds = 0;
+        int nextRandom = 0;  // the engine's random source is left where the run left it
+        std::vector<std::string> impacts;
+    };
+    auto play = [&](bool recorded, const std::vector<std::string>& tracks) {
+        Restart();
+        EXPECT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+        if (!recorded) Destroy(RunRecorder::instance);
+        Step();
+        EXPECT_EQ(RunRecorder::instance != nullptr, recorded);
+        PlayWholeRun();
+        Outcome o;
+        o.tracks = recorded ? RunRecorder::instance->Recording().Tracks() : tracks;
+        for (const std::string& path : o.tracks) {
+            Object* obj = RunRecorder::ResolveTrack(path, M());
+            EXPECT_NE(obj, nullptr) << path;
+            if (obj) o.poses.push_back({obj->LocalPosition(), obj->LocalRotation()});
+        }
+        o.damage = M().DamageCount();
+        o.seconds = M().GetPlayedSec();
+        o.nextRandom = Random::Range(0, 1 << 30);
+        for (const auto& [level, line] : logLines)
+            if (line.find("collision.impulse.magnitude") != std::string::npos) o.impacts.push_back(line);
+        logLines.clear();
+        return o;
+    };
+    Outcome with = play(true, {});
+    Outcome without = play(false, with.tracks);
+    EXPECT_EQ(with.damage, without.damage);
+    EXPECT_EQ(with.seconds, without.seconds);
+    EXPECT_EQ(with.nextRandom, without.nextRandom);
+    EXPECT_EQ(with.impacts, without.impacts);
+    ASSERT_EQ(with.poses.size(), without.poses.size());
+    for (size_t t = 0; t < with.poses.size(); ++t)
+        EXPECT_EQ(std::memcmp(&with.poses[t], &without.poses[t], sizeof(ReplayPose)), 0) << with.tracks[t];
+}
+
 TEST_F(ReplayScene, LeavingTheReplayReturnsTheResultScreenUnchanged) {
     PlayWholeRun();
     ReplayPlayer* player = ReplayPlayer::instance;
