@@ -86,27 +86,27 @@ void BannerFrame() {
         return ms;
     };
     timeFrames(30);  // loaded; warm-up of shaders and the banner's picture
-    // Shown and hidden in turns of 20 frames, so that drift in the machine's load falls on both.
-    std::vector<double> with, without, withCpu, withoutCpu, withSubmit, withoutSubmit;
-    for (int turn = 0; turn < 16; ++turn) {
-        bool shown = turn % 2 == 1;
+    // Shown and hidden on alternate frames (Show and Hide take effect in the next frame), so that
+    // the machine's changing load falls on both alike; the extra is the median of the differences
+    // between neighbouring frames.
+    std::vector<double> with, without, withCpu, withoutCpu, withSubmit, withoutSubmit, extra;
+    for (int frame = 0; frame < 800; ++frame) {
+        bool shown = frame % 2 == 1;
         if (shown) banner->Show();
         else banner->Hide();
-        timeFrames(2);  // the change takes effect
-        for (int i = 0; i < 20; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
-            engine->Frame(1.0f / 60);  // the main thread's own work: network, screen, widgets
-            double cpu = MsSince(t0);
-            window->Render();
-            (shown ? withSubmit : withoutSubmit).push_back(MsSince(t0) - cpu);
-            window->FinishGpu();
-            (shown ? with : without).push_back(MsSince(t0));
-            (shown ? withCpu : withoutCpu).push_back(cpu);
-        }
+        auto t0 = std::chrono::steady_clock::now();
+        engine->Frame(1.0f / 60);  // the main thread's own work: network, screen, widgets
+        double cpu = MsSince(t0);
+        window->Render();
+        (shown ? withSubmit : withoutSubmit).push_back(MsSince(t0) - cpu);
+        window->FinishGpu();
+        (shown ? with : without).push_back(MsSince(t0));
+        (shown ? withCpu : withoutCpu).push_back(cpu);
+        if (shown) extra.push_back(with.back() - without.back());
     }
     std::printf("ads_banner_frame_ms_p50=%.3f\n", Percentile(with, 0.5));
     std::printf("ads_no_banner_frame_ms_p50=%.3f\n", Percentile(without, 0.5));
-    std::printf("ads_banner_extra_ms_p50=%.3f\n", Percentile(with, 0.5) - Percentile(without, 0.5));
+    std::printf("ads_banner_extra_ms_p50=%.3f\n", Percentile(extra, 0.5));
     std::printf("ads_banner_engine_frame_us_p50=%.1f\n", Percentile(withCpu, 0.5) * 1000);
     std::printf("ads_no_banner_engine_frame_us_p50=%.1f\n", Percentile(withoutCpu, 0.5) * 1000);
     // Render() returns once the frame is handed to the GL driver: its own thread work.
