@@ -1,6 +1,7 @@
 // The VAST adapter against a real ad server on loopback (cpp-httplib): inline ads, wrapper
 // chains, their limit and loops, empty and broken documents, a missing media file, the cache of
 // creatives and the order in which tracking requests arrive.
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -214,6 +215,25 @@ TEST_F(VastAdapter, WrapperImpressionsAreFiredBeforeTheInlineOnes) {
     ASSERT_GE(tracking.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(tracking.begin(), tracking.begin() + 4),
               (std::vector<std::string>{"/t/wrap-2-impression", "/t/wrap-1-impression", "/t/impression", "/t/creativeView"}));
+}
+
+TEST_F(VastAdapter, TheCreativeCacheIsPrunedOldestFirst) {
+    namespace fs = std::filesystem;
+    fs::path cache = dataFolder / "prune";
+    fs::create_directories(cache);
+    auto now = fs::file_time_type::clock::now();
+    const char* names[] = {"a.mp4", "b.png", "c.mp4"};  // oldest first
+    for (int i = 0; i < 3; ++i) {
+        WriteFile(cache / names[i], std::string(10, 'x'));
+        fs::last_write_time(cache / names[i], now - std::chrono::hours(3 - i));
+    }
+    WriteFile(cache / ".d.mp4.part-AB12CD", "cut off");  // an interrupted download
+    EXPECT_EQ(VastTransport::PruneCache(cache.string(), 25), 2);
+    EXPECT_FALSE(fs::exists(cache / "a.mp4"));
+    EXPECT_TRUE(fs::exists(cache / "b.png"));
+    EXPECT_TRUE(fs::exists(cache / "c.mp4"));
+    EXPECT_EQ(VastTransport::PruneCache(cache.string(), 0), 2);
+    EXPECT_EQ(VastTransport::PruneCache((cache / "none").string(), 0), 0);  // no folder yet
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ AdNetworkSettings AdNetworkSettings::Read(const JsonValue& n) {
     }
     s.requestTimeoutSeconds = Number(n, "requestTimeoutSeconds", s.requestTimeoutSeconds, 0.1, 120);
     s.maxCreativeBytes = static_cast<long long>(Number(n, "maxCreativeBytes", static_cast<double>(s.maxCreativeBytes), 1024, 1e9));
+    s.maxCacheBytes = static_cast<long long>(Number(n, "maxCacheBytes", static_cast<double>(s.maxCacheBytes), 0, 1e12));
     s.fillRate = Number(n, "fillRate", s.fillRate, 0, 1);
     s.latencySeconds = Number(n, "latencySeconds", s.latencySeconds, 0, 60);
     static constexpr std::pair<const char*, LoadFailure> FAILURES[] = {

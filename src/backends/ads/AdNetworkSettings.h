@@ -17,6 +17,7 @@ struct AdNetworkSettings {
     std::string vastUrl;
     double requestTimeoutSeconds = 8;
     long long maxCreativeBytes = 32ll << 20;
+    long long maxCacheBytes = 128ll << 20;  // the creatives' cache is pruned to this at start-up
 
     double fillRate = 1;         // sandbox: share of requests that get an advert
     double latencySeconds = 0.3; // sandbox: delay of every document and file

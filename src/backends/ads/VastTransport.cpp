@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -76,6 +78,39 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
 VastTransport::VastTransport(const AdNetworkSettings& settings, std::string cacheFolder, HttpClient& client)
     : settings_(settings), cacheFolder_(std::move(cacheFolder)), client_(client), tracker_(std::make_shared<Tracker>()) {
     tracker_->client = &client_;
+    int removed = PruneCache(cacheFolder_, settings_.maxCacheBytes);
+    if (removed > 0) Log::Info("AdNetwork vast: " + std::to_string(removed) + " old creatives removed from " + cacheFolder_);
+}
+
+int VastTransport::PruneCache(const std::string& folder, long long maxBytes) {
+    struct Entry {
+        fs::path path;
+        fs::file_time_type written;
+        uintmax_t size;
+    };
+    std::vector<Entry> files;
+    std::error_code ec;
+    long long total = 0;
+    int removed = 0;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        if (!e.is_regular_file(ec)) continue;
+        // A download that never finished leaves its temporary file (".NAME.part-..."): never used.
+        if (e.path().filename().string().rfind('.', 0) == 0) {
+            removed += fs::remove(e.path(), ec) ? 1 : 0;
+            continue;
+        }
+        files.push_back({e.path(), e.last_write_time(ec), e.file_size(ec)});
+        total += static_cast<long long>(files.back().size);
+    }
+    std::sort(files.begin(), files.end(), [](const Entry& a, const Entry& b) { return a.written < b.written; });
+    for (const Entry& f : files) {
+        if (total <= maxBytes) break;
+        if (fs::remove(f.path, ec)) {
+            total -= static_cast<long long>(f.size);
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 bool VastTransport::Ready(std::string& whyNot) const {

@@ -1,6 +1,7 @@
 // The VAST adapter's transport: documents from the ad server address template of the settings
 // ({unit} and {format} filled in, percent-encoded), creatives downloaded once into a cache in the
-// data folder (a temporary file renamed when complete, by the HTTP client), and tracking
+// data folder (a temporary file renamed when complete, by the HTTP client; pruned to its cap at
+// start-up), and tracking
 // requests sent one after another in the order they were fired. Requests are started on the
 // main thread, as the HTTP client wants; its answers come back there and are handed on.
 // Created on the main thread; the AdTransport calls come from the network's thread.
@@ -29,6 +30,9 @@ public:
 
     // Where a creative address is cached: a name made from the address, with its extension.
     std::string CachePath(const std::string& address) const;
+    // Removes the least recently written creatives until the cache holds at most `maxBytes`;
+    // leftovers of interrupted downloads go first. Returns the files removed.
+    static int PruneCache(const std::string& folder, long long maxBytes);
 
 private:
     struct Tracker;  // main thread: the tracking requests waiting their turn
