@@ -2,6 +2,7 @@
 
 #include "KovraGame/Scripts/AngelSelector.h"
 #include "KovraGame/Scripts/BackKey.h"
+#include "KovraGame/Scripts/CenterWhenAlone.h"
 #include "KovraGame/Scripts/CountDownController.h"
 #include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/InputHandler.h"
@@ -68,6 +69,7 @@ void RegisterGameComponents() {
     RegisterComponent<ViewButtonLabel>("ViewButtonLabel");
     RegisterComponent<ImpactFeedback>("ImpactFeedback");
     RegisterComponent<TutorialHand>("TutorialHand");
+    RegisterComponent<CenterWhenAlone>("CenterWhenAlone");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
     RegisterComponent<RandomImage>("RandomImage");

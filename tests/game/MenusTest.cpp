@@ -1,4 +1,6 @@
 // How the level scene's menus behave for a player: popups keep the pointer to themselves.
+#include <cmath>
+
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "GameWorld.h"
@@ -93,6 +95,9 @@ TEST_F(Menus, TheVideoIsOfferedOnlyWhenTheRunPaid) {
         EXPECT_EQ(Shown("WinRewardCoinButton"), c.offered) << c.damage;
         EXPECT_TRUE(Shown("WinSkipButton")) << c.damage;
         EXPECT_EQ(TextOf("WinSkipButtonLabel"), "PLAY AGAIN");
+        Step();  // alone, PLAY AGAIN takes the middle of the row
+        const Rect r = FindObject("WinSkipButton")->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_EQ(std::abs(r.x + r.width / 2 - Screen::Width() / 2.0f) < 1, !c.offered) << c.damage;
     }
 }
 

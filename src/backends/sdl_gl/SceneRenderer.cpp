@@ -219,7 +219,42 @@ bool SceneRenderer::Init() {
     gl::VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
     gl::VertexAttribDivisor(1, 1);
     gl::BindVertexArray(0);
+    WarmUp();
     return true;
+}
+
+void SceneRenderer::WarmUp() {
+    // A software rasteriser compiles each program for each state it meets at its first draw,
+    // which made the first frame of a level the slowest by far. One tiny frame drawn here, with a
+    // shadowed opaque box, a blended one and the sky, moves that work into start-up.
+    GLuint fbo = 0, colour = 0, depth = 0;
+    gl::GenFramebuffers(1, &fbo);
+    gl::GenRenderbuffers(1, &colour);
+    gl::GenRenderbuffers(1, &depth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, colour);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 8, 8);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, depth);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, 8, 8);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    if (const GpuMesh* box = meshes_.FindByName("box");
+        box && gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        SceneFrame frame;
+        DrawItem item;
+        item.mesh = box;
+        item.model = Mat4::Trs({0, 1, 0}, Quat::Identity(), {1, 1, 1});
+        item.color = {1, 1, 1, 1};
+        frame.opaque.push_back(item);
+        item.color.a = 0.5f;
+        frame.blended.push_back(item);
+        Draw(frame, 8, 8);
+        gl::Finish();
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::DeleteFramebuffers(1, &fbo);
+    gl::DeleteRenderbuffers(1, &colour);
+    gl::DeleteRenderbuffers(1, &depth);
 }
 
 void SceneRenderer::Release() {

@@ -21,7 +21,7 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
     ~SceneRenderer();
-    bool Init();
+    bool Init();  // builds the programs and draws one tiny frame to compile them for every state
     void Release();
     MeshLibrary& Meshes() { return meshes_; }
     // Sorts `frame.blended` in place; otherwise reads the frame.
@@ -31,6 +31,7 @@ private:
     void DrawShadowMap(const SceneFrame& frame, const Mat4& lightViewProj);
     void DrawMeshes(const std::vector<DrawItem>& items, bool blended);
     void DrawSky(const SceneFrame& frame, float aspect);
+    void WarmUp();
     void DrawParticles(const SceneFrame& frame);
     Mat4 FitShadow(const SceneFrame& frame) const;
 
