@@ -364,6 +364,7 @@ bool PointerWentDown() { return State().pointerWentDown; }
 bool PointerHeld() { return State().pointer.held; }
 bool PointerReleased() { return State().pointerReleased; }
 bool BackPressed() { return State().backPressed; }
+void ConsumeBack() { State().backPressed = false; }
 float WheelDelta() { return State().pointer.wheel; }
 }  // namespace Input
 

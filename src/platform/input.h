@@ -17,6 +17,9 @@ bool PointerHeld();
 bool PointerReleased();  // released during this frame
 // The back key (Escape on desktops, the back button on phones) went down during this frame.
 bool BackPressed();
+// Takes this frame's back key: BackPressed() reads false for every later reader of the frame (a
+// full-screen advert covers the game and the key is the advert's).
+void ConsumeBack();
 // Mouse wheel notches turned during this frame (away from the player positive); 0 without a wheel.
 float WheelDelta();
 }  // namespace Input

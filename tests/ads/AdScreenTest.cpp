@@ -1,4 +1,8 @@
+#include <utility>
+
 #include "AdNetworkWorld.h"
+#include "engine/Backends.h"
+#include "platform/input.h"
 
 namespace kovra::test {
 namespace {
@@ -98,6 +102,48 @@ TEST_F(AdScreenTest, PictureClosesAtOnceAndAClickOpensItsAddress) {
     ad->Show();
     Step(2);
     EXPECT_EQ(r.Events().back(), "failed: the advert was shown already");
+}
+
+// A window whose back key is pressed when the test says so.
+class BackKeyWindow final : public Frontend {
+public:
+    bool* press;
+    explicit BackKeyWindow(bool* p) : press(p) {}
+    bool PollEvents(PointerState&) override { return true; }
+    void Render() override {}
+    int Width() const override { return 1280; }
+    int Height() const override { return 720; }
+    bool Screenshot(const std::string&) override { return false; }
+    bool EscapePressed() override { return std::exchange(*press, false); }
+};
+
+// Reads the back key after the advert's screen has had its turn, as the game's back key does.
+class BackReader final : public Component {
+public:
+    int seen = 0;
+    void OnFrame() override { seen += Input::BackPressed() ? 1 : 0; }
+};
+
+TEST_F(AdScreenTest, TheBackKeyBelongsToTheAdvertOnScreen) {
+    bool press = false;
+    Backends::SetFrontend(std::make_unique<BackKeyWindow>(&press));
+    Start(R"({"headlessOutcome": "wait"})");
+    std::shared_ptr<RewardedAd> ad = LoadRewarded();
+    ASSERT_NE(ad, nullptr);
+    auto* reader = CreateObject("GameBackKey")->AddComponent<BackReader>();
+    ad->Show([](const Reward&) {});
+    press = true;
+    Step();
+    EXPECT_TRUE(network->Screen().ShowingFullScreen());  // no close button yet: nothing happens
+    StepSeconds(5);
+    press = true;
+    Step();
+    EXPECT_FALSE(network->Screen().ShowingFullScreen());  // closed by it
+    EXPECT_EQ(reader->seen, 0);
+    press = true;
+    Step();
+    EXPECT_EQ(reader->seen, 1);  // no advert: the game has it again
+    Backends::SetFrontend(nullptr);
 }
 
 TEST_F(AdScreenTest, OneFullScreenAdvertAtATimeAndTheShowFailureSetting) {

@@ -5,6 +5,7 @@
 #include "backends/ads/AdNetworkCore.h"
 #include "backends/ads/VastDocument.h"
 #include "engine/Backends.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/runtime.h"
@@ -19,6 +20,13 @@ public:
     std::weak_ptr<AdNetworkCore> core;
     void OnFrame() override {
         if (auto c = core.lock()) {
+            // Made in the splash, this runs before the level's components: the back key is taken
+            // while an advert covers the game (closing it once its close button shows), so it
+            // cannot close the game's popups or quit from under the advert.
+            if (c->screen->ShowingFullScreen() && Input::BackPressed()) {
+                Input::ConsumeBack();
+                if (c->screen->FullScreen().closeShown) c->screen->Close();
+            }
             double dt = Time::UnscaledDeltaTime();
             c->worker->Advance(dt);
             c->screen->Tick(dt);
