@@ -16,8 +16,9 @@ targets=("$build"/tests/fuzz/fuzz_*)
 programs=()
 for t in "${targets[@]}"; do [[ "$(basename "$t")" == fuzz_replay_* ]] || programs+=("$t"); done
 [ ${#programs[@]} -gt 0 ] || { echo "run_fuzzers: no fuzz programs in $build (configure with the fuzz preset)" >&2; exit 1; }
-failed=0
-for program in "${programs[@]}"; do
+# One target: 0 when clean; prints its result line (and on failure what it found).
+run_one() {
+  local program="$1" name
   name="$(basename "$program")"; name="${name#fuzz_}"
   mkdir -p "$work/$name/corpus" "$work/$name/out"
   cp -r "$corpora/$name/." "$work/$name/corpus/"
@@ -25,11 +26,30 @@ for program in "${programs[@]}"; do
         -print_final_stats=1 -artifact_prefix="$work/$name/out/" "$work/$name/corpus" >"$work/$name/log" 2>&1); then
     runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$name/log" | grep -o '[0-9]*$' || true)"
     echo "fuzz $name: clean, ${runs:-?} inputs in ${seconds}s"
-  else
-    failed=1
+    return 0
+  fi
+  {
     echo "fuzz $name: FAILED"
     grep -E 'ERROR|runtime error|fuzz check failed|SUMMARY' "$work/$name/log" | head -20 || true
     for a in "$work/$name/out"/*; do echo "input $(basename "$a"): $(base64 -w0 "$a")"; done
+  }
+  return 1
+}
+
+# As many targets at once as there are cores: each is one process.
+jobs="${KOVRA_FUZZ_JOBS:-$(nproc)}"
+failed=0
+running=0
+for program in "${programs[@]}"; do
+  run_one "$program" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
   fi
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
 done
 exit $failed

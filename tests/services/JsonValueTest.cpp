@@ -100,6 +100,28 @@ TEST(JsonValueTest, RepeatedKeysKeepTheLastValueAtTheFirstPlace) {
     EXPECT_EQ(big.value->Members().back().first, "k99999");
 }
 
+// Text that is not UTF-8 (a damaged row, a file name) still writes JSON that reads back: each
+// bad byte becomes U+FFFD, well-formed characters stay as they are.
+TEST(JsonValueTest, BytesThatAreNotUtf8WriteAsReplacementCharacters) {
+    struct Case {
+        std::string text;
+        std::string reads;
+    };
+    const Case cases[] = {
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"a\x92" "b", "a\xef\xbf\xbd" "b"},
+        {"cut\xe2\x82", "cut\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},  // overlong "/"
+        {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
+    };
+    for (const Case& c : cases) {
+        JsonValue v(c.text);
+        JsonResult back = JsonValue::Parse(v.Dump());
+        ASSERT_TRUE(back) << v.Dump() << ": " << back.error;
+        EXPECT_EQ(back.value->AsString(), c.reads) << v.Dump();
+    }
+}
+
 TEST(JsonValueTest, NegativeZeroStaysAFloatThroughText) {
     JsonValue zero(-0.0);
     EXPECT_EQ(zero.Dump(), "-0.0");

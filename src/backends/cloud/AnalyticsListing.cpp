@@ -40,7 +40,12 @@ std::string AnalyticsEventJson(const std::vector<StoredEvent>& events) {
         AppendJsonString(out, UtcTimeText(e.timeUnixNs));
         out += ", \"name\": ";
         AppendJsonString(out, e.name);
-        out += ", \"parameters\": " + (e.parametersJson.empty() ? std::string("{}") : e.parametersJson);
+        // Written back through the JSON tree, never spliced in as stored: a damaged row (or one
+        // written by something else) must not break the listing or add fields of its own.
+        JsonResult params = JsonValue::Parse(e.parametersJson);
+        bool whole = params && params.value->IsObject();
+        out += ", \"parameters\": " + (whole ? params.value->Dump() : std::string("{}"));
+        if (!whole && !e.parametersJson.empty()) out += ", \"damaged\": true";
         out += std::string(", \"state\": ") + (e.sent ? "\"sent\"" : "\"queued\"") + ", \"eventId\": ";
         AppendJsonString(out, e.eventId);
         out += ", \"sessionId\": ";

@@ -23,9 +23,28 @@ const JsonValue& NullValue() {
     return null;
 }
 
+// Length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes there are not one
+// (a stray continuation byte, a cut sequence, an overlong form, a surrogate, past U+10FFFF).
+size_t Utf8Length(std::string_view text, size_t i) {
+    auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = at(i);
+    size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    unsigned char second = at(i + 1);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F))
+        return 0;
+    return n;
+}
+
+// Escapes control characters and quotes; bytes that are not UTF-8 become U+FFFD, so that what is
+// written always reads back (a JSON reader refuses such bytes, and with them the whole file).
 void AppendEscaped(std::string& out, std::string_view text) {
     out += '"';
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
@@ -39,8 +58,13 @@ void AppendEscaped(std::string& out, std::string_view text) {
                     char buf[8];
                     std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
                     out += buf;
-                } else {
+                } else if (static_cast<unsigned char>(c) < 0x80) {
                     out += c;
+                } else if (size_t n = Utf8Length(text, i)) {
+                    out.append(text.substr(i, n));
+                    i += n - 1;
+                } else {
+                    out += "\\ufffd";
                 }
         }
     }
