@@ -7,6 +7,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -33,9 +34,18 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-// Runs kovra with `args` and a minimal environment without any display.
+// Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
+// and the software GL driver's thread count pass through, so that a sanitized build's child runs
+// with the suppressions and options its test run was given.
 ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
+    std::string home = "HOME=" + (scratch / "home").string();
+    std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -45,9 +55,7 @@ ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratc
         std::vector<char*> argv{const_cast<char*>(KOVRA_PROGRAM)};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        std::string home = "HOME=" + (scratch / "home").string();
-        char* envp[] = {home.data(), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-        execve(KOVRA_PROGRAM, argv.data(), envp);
+        execve(KOVRA_PROGRAM, argv.data(), envp.data());
         _exit(127);
     }
     ProgramRun run;
