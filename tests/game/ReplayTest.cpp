@@ -29,6 +29,23 @@ namespace {
 
 using State = MyLevelManager::State;
 
+// Clips are rendered by a child of the test through Mesa, whose allocations past dlclose an
+// address sanitizer reports as leaks of unknown modules (see tests/sdl_gl/SanitizerOptions.cpp):
+// the child's leak check is off; the test program keeps its own.
+void ChildrenWithoutLeakCheck() {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVRA_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KOVRA_TEST_ASAN)
+    const char* current = std::getenv("ASAN_OPTIONS");
+    std::string options = current ? current : "";
+    if (options.find("detect_leaks=0") == std::string::npos)
+        setenv("ASAN_OPTIONS", (options.empty() ? options : options + ":").append("detect_leaks=0").c_str(), 1);
+#endif
+}
+
 // Reads the tracked objects' placements at the same moment of each step as the recorder: it is
 // created after the scene, so its physics-step hook runs right after the recorder's.
 class StepProbe : public Component {
@@ -62,6 +79,7 @@ protected:
         GameWorld::TearDown();
     }
     void SetUp() override {
+        ChildrenWithoutLeakCheck();
         GameWorld::SetUp();
         MyLevelManager::SetIsTutorialFinished(true);
         ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
