@@ -149,6 +149,28 @@ TEST_F(Review, TheWindowedDialogOpensTheStoreOnlyForFourOrFiveStars) {
     EXPECT_FALSE(LogContains(STORE));
 }
 
+TEST_F(Review, TheDialogIsModalAboveTheGamesMenus) {
+    // A game menu with a full-screen button, as a result screen has.
+    Object* canvas = CreateObject("GameCanvas");
+    canvas->AddComponent<RectTransform>();
+    canvas->AddComponent<Canvas>();
+    Object* button = CreateObject("GameButton", canvas);
+    auto* rect = button->AddComponent<RectTransform>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->sizeDelta = {0, 0};
+    button->AddComponent<Image>();
+    button->AddComponent<Button>();
+    Step();
+    Vec2 corner{5, 5};  // outside the dialog's box, inside its dimmed backdrop
+    EXPECT_EQ(Ui::HitTest(corner), button);
+    Install(/*headless=*/false);
+    RequestNow();
+    Object* hit = Ui::HitTest(corner);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit->IsChildOf(FindObject(ReviewDialog::OBJECT_NAME))) << hit->Name();
+}
+
 TEST_F(Review, AReviewObjectLaunchesOnceAndOnlyOnItsOwnClient) {
     auto a = kovra::Review::CreateClient();
     auto b = kovra::Review::CreateClient();
