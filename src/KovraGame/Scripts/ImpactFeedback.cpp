@@ -146,7 +146,7 @@ void ImpactFeedback::SpawnBlood(Vec3 point, float strength) {
     Object* o = particleObject_.Get();
     auto* ps = o ? o->GetComponent<ParticleSystem>() : nullptr;
     if (!ps || ps->particles.empty()) return;
-    const int count = 14 + static_cast<int>(36 * strength);
+    const int count = 16 + static_cast<int>(44 * strength);
     for (int i = 0; i < count; ++i) {
         Particle& p = ps->particles[static_cast<size_t>(nextParticle_)];
         nextParticle_ = (nextParticle_ + 1) % static_cast<int>(ps->particles.size());
@@ -155,7 +155,7 @@ void ImpactFeedback::SpawnBlood(Vec3 point, float strength) {
         p.position = point;
         p.velocity = Vec3{std::cos(a) * (1 - up * 0.5f), up, std::sin(a) * (1 - up * 0.5f)} * speed;
         // Large and bright enough to read from the default view, eight metres behind.
-        p.size = (0.1f + 0.14f * strength) * (0.6f + 0.4f * NextRandom());
+        p.size = (0.14f + 0.2f * strength) * (0.6f + 0.4f * NextRandom());
         const float shade = 0.7f + 0.3f * NextRandom();
         p.color = {shade, 0.04f, 0.05f, 1};
         p.life = 0.55f + 0.4f * NextRandom();
