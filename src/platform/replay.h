@@ -102,5 +102,7 @@ bool LoadRecording(const std::string& path, RunRecording& out, std::string& erro
 // The same on bytes in memory (the file reader's core; tests and fuzzers).
 bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::string& error);
 std::vector<uint8_t> EncodeRecording(const RunRecording& recording);
+// The file's checksum: CRC-32 (IEEE 802.3) of `size` bytes.
+uint32_t RecordingChecksum(const uint8_t* data, size_t size);
 
 }  // namespace kovra

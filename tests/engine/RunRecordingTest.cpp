@@ -16,7 +16,7 @@ namespace {
 // A pose whose every float tells which step and track it belongs to.
 ReplayPose PoseOf(uint32_t step, int track) {
     float s = static_cast<float>(step), t = static_cast<float>(track);
-    return {{s, t, s * 0.5f + t}, {0.1f * t, 0.2f, 0.3f, s / 7.0f}};
+    return {{s, t, s * 0.5f + t}, Quat{0.1f * t, 0.2f, 0.3f, 1 + s / 7.0f}.Normalized()};
 }
 
 RunRecording Recorded(uint32_t steps, int capacity, int tracks = 3) {
@@ -102,13 +102,7 @@ TEST(RunRecordingTest, SavesThroughATemporaryNameAndLoadsBack) {
 
 // Rewrites the trailing checksum so that a test can change one field and nothing else.
 void Reseal(std::vector<uint8_t>& bytes) {
-    // The checksum is CRC-32 (IEEE) over everything before it.
-    uint32_t c = 0xffffffffu;
-    for (size_t i = 0; i + 4 < bytes.size(); ++i) {
-        c ^= bytes[i];
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    c ^= 0xffffffffu;
+    uint32_t c = RecordingChecksum(bytes.data(), bytes.size() - 4);
     for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(c >> (8 * i));
 }
 
@@ -123,6 +117,14 @@ TEST(RunRecordingTest, RefusesDamagedTruncatedAndOtherVersionFiles) {
         std::vector<uint8_t> b = good;
         b[at] = value;
         if (reseal) Reseal(b);
+        return b;
+    };
+    // The first pose follows the header (44 bytes) and the three names (2 + 11 bytes each).
+    const size_t pose = 44 + 3 * 13;
+    auto floatAt = [&](size_t at, uint32_t bits) {
+        std::vector<uint8_t> b = good;
+        for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
+        Reseal(b);
         return b;
     };
     auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
@@ -141,6 +143,8 @@ TEST(RunRecordingTest, RefusesDamagedTruncatedAndOtherVersionFiles) {
         {"version 0", changed(4, 0, false), "version 0 is not supported"},
         {"huge track count", changed(11, 0x40, true), "out of range"},
         {"bytes past the counts", longer, "more than its counts say"},
+        {"position not a number", floatAt(pose, 0x7fc00000u), "not a position and a unit rotation"},
+        {"rotation scaled", floatAt(pose + 24, 0x40000000u), "not a position and a unit rotation"},
     };
     for (const Case& c : cases) {
         RunRecording out = Recorded(3, 3, 1);

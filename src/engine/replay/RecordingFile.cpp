@@ -1,6 +1,7 @@
 // The recording's file form, written and read byte by byte in little-endian order so that a file
 // means the same on every machine. Layout and limits: docs/replay-format.md.
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,7 +22,9 @@ constexpr size_t FIXED_HEADER = 4 + 4 * 6 + 4 * 4;  // magic, version..stepSecon
 constexpr size_t POSE_BYTES = 7 * 4;
 constexpr size_t EVENT_BYTES = 24;
 
-uint32_t Crc32(const uint8_t* data, size_t size) {
+}  // namespace
+
+uint32_t RecordingChecksum(const uint8_t* data, size_t size) {
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
@@ -35,6 +38,8 @@ uint32_t Crc32(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size; ++i) c = table[(c ^ data[i]) & 0xff] ^ (c >> 8);
     return c ^ 0xffffffffu;
 }
+
+namespace {
 
 class Writer {
 public:
@@ -126,7 +131,7 @@ std::vector<uint8_t> EncodeRecording(const RunRecording& r) {
         w.F32(e.position.y);
         w.F32(e.position.z);
     }
-    w.U32(Crc32(w.bytes.data(), w.bytes.size()));
+    w.U32(RecordingChecksum(w.bytes.data(), w.bytes.size()));
     return std::move(w.bytes);
 }
 
@@ -161,6 +166,10 @@ bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::
                 std::to_string(steps) + ", events " + std::to_string(eventCount) + ")";
         return false;
     }
+    if (static_cast<uint64_t>(firstStep) + steps > UINT32_MAX) {
+        error = "the recording's steps run past the last step number";
+        return false;
+    }
     if (stepSeconds != RunRecording::STEP_SECONDS) {
         error = "the recording's step length is not 0.02 s";
         return false;
@@ -185,7 +194,7 @@ bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::
         error = "the recording has " + std::to_string(r.Left() - need) + " bytes more than its counts say";
         return false;
     }
-    if (Crc32(bytes.data(), bytes.size() - 4) != stored) {
+    if (RecordingChecksum(bytes.data(), bytes.size() - 4) != stored) {
         error = "the recording is damaged (checksum mismatch)";
         return false;
     }
@@ -193,6 +202,14 @@ bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::
     for (ReplayPose& p : poses) {
         p.position = {r.F32(), r.F32(), r.F32()};
         p.rotation = {r.F32(), r.F32(), r.F32(), r.F32()};
+        // Placements go straight onto objects: nothing that is not a number, no scaled rotation.
+        const Quat& q = p.rotation;
+        float length2 = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y) || !std::isfinite(p.position.z) ||
+            !(std::fabs(length2 - 1.0f) < 1e-3f)) {
+            error = "the recording holds a placement that is not a position and a unit rotation";
+            return false;
+        }
     }
     std::vector<uint8_t> active(r.Here(), r.Here() + cells);
     r.Skip(static_cast<size_t>(cells));
@@ -204,6 +221,15 @@ bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::
         e.track = r.U16();
         e.magnitude = r.F32();
         e.position = {r.F32(), r.F32(), r.F32()};
+        if (!std::isfinite(e.magnitude) || !std::isfinite(e.position.x) || !std::isfinite(e.position.y) ||
+            !std::isfinite(e.position.z)) {
+            error = "the recording has an event with a value that is not a number";
+            return false;
+        }
+        if (e.step < firstStep || e.step - firstStep >= steps) {
+            error = "the recording has an event outside its steps";
+            return false;
+        }
         if (kind < 1 || kind > 4) {
             error = "the recording has an event of unknown kind " + std::to_string(kind);
             return false;
