@@ -74,6 +74,15 @@ void ImpactFeedback::OnFirstFrame() {
             floaters_[i].object = o;
         }
     }
+    for (int i = 0; i < SPLATS; ++i) {
+        Object* o = CreateObject("ImpactSplat" + std::to_string(i), &GetObject());
+        auto* mr = o->AddComponent<MeshRenderer>();
+        mr->mesh = "sphere";
+        mr->color = {0.45f, 0.02f, 0.03f, 1};
+        mr->castShadows = false;
+        o->SetActive(false);
+        splats_[i].object = o;
+    }
     Object* burst = CreateObject("ImpactBlood", &GetObject());
     auto* ps = burst->AddComponent<ParticleSystem>();
     ps->particles.resize(PARTICLES);  // the pool: nothing is allocated per hit
@@ -98,6 +107,8 @@ void ImpactFeedback::OnImpact(Object& bone, float impulse, Vec3 point) {
     const float t = Strength(impulse);
     if (amount >= MIN_FLOATER_AMOUNT) SpawnFloater(point, amount, t);
     SpawnBlood(point, t);
+    // A contact below the bone's middle is the ground (or a ramp) under it: leave a stain there.
+    if (t > 0.15f && point.y < bone.Position().y - 0.03f) SpawnSplat(point, t);
     if (cameraShake) shake_ = std::max(shake_, 0.04f + 0.32f * t);
     if (impulse >= CRACK_MIN_IMPULSE && !crackSounds.empty() && SoundManager::instance &&
         (lastCrack_ < 0 || lastCrack_ >= CRACK_GAP)) {
@@ -151,8 +162,8 @@ void ImpactFeedback::SpawnBlood(Vec3 point, float strength) {
         Particle& p = ps->particles[static_cast<size_t>(nextParticle_)];
         nextParticle_ = (nextParticle_ + 1) % static_cast<int>(ps->particles.size());
         const float a = NextRandom() * 6.2831853f, up = 0.3f + 0.7f * NextRandom();
-        const float speed = (1.5f + 3.5f * strength) * (0.5f + 0.5f * NextRandom());
-        p.position = point;
+        const float speed = (2.5f + 4.5f * strength) * (0.5f + 0.5f * NextRandom());
+        p.position = point + Vec3{0, 0.1f, 0};
         p.velocity = Vec3{std::cos(a) * (1 - up * 0.5f), up, std::sin(a) * (1 - up * 0.5f)} * speed;
         // Large and bright enough to read from the default view, eight metres behind.
         p.size = (0.14f + 0.2f * strength) * (0.6f + 0.4f * NextRandom());
@@ -162,11 +173,42 @@ void ImpactFeedback::SpawnBlood(Vec3 point, float strength) {
     }
 }
 
+void ImpactFeedback::SpawnSplat(Vec3 point, float strength) {
+    Splat& s = splats_[nextSplat_];
+    nextSplat_ = (nextSplat_ + 1) % SPLATS;
+    Object* o = s.object.Get();
+    if (!o) return;
+    s.age = 0;
+    s.size = 0.35f + 0.75f * strength;
+    o->SetPosition({point.x, point.y + 0.015f, point.z});
+    o->SetLocalRotation(Quat::AngleAxis(NextRandom() * 360.0f, Vec3::Up()));
+    o->SetLocalScale({s.size * 0.4f, 0.02f, s.size * 0.3f});
+    o->SetActive(true);
+}
+
+void ImpactFeedback::UpdateSplats(float dt) {
+    for (Splat& s : splats_) {
+        if (s.age < 0) continue;
+        Object* o = s.object.Get();
+        s.age += dt;
+        if (!o || s.age > 8) {
+            s.age = -1;
+            if (o) o->SetActive(false);
+            continue;
+        }
+        // Spreads out in the first moment, shrinks away at the end.
+        const float grow = std::min(1.0f, 0.4f + s.age * 6), fade = Clamp01((8 - s.age) / 1.5f);
+        const float k = s.size * grow * fade;
+        o->SetLocalScale({k, 0.02f, k * 0.8f});
+    }
+}
+
 void ImpactFeedback::OnFrame() {
     const float real = Time::UnscaledDeltaTime();
     if (lastCrack_ >= 0) lastCrack_ += real;
     UpdateFloaters(real);
     UpdateParticles(Time::DeltaTime());  // the blood slows down with the game
+    UpdateSplats(Time::DeltaTime());
     UpdateShake(real);
     UpdateSlowMotion(real);
     MyLevelManager* manager = MyLevelManager::instance;
@@ -204,7 +246,7 @@ void ImpactFeedback::UpdateFloaters(float dt) {
         const float k = canvas ? canvas->ScaleFactor() : 1.0f;
         Vec2 at;
         auto* rt = o->GetComponent<RectTransform>();
-        if (!camera || !rt || !camera->WorldToScreen(f.world + Vec3{0, 0.3f + 0.9f * f.age, 0}, at)) {
+        if (!camera || !rt || !camera->WorldToScreen(f.world + Vec3{0, 0.9f + 0.9f * f.age, 0}, at)) {
             o->SetActive(false);
             continue;
         }

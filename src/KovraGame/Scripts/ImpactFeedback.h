@@ -55,11 +55,19 @@ private:
         float size = 40;
         int amount = 0;
     };
+    struct Splat {
+        ObjectRef object;
+        float age = -1;  // seconds on the ground, -1 when free
+        float size = 0;
+    };
     static constexpr int FLOATERS = 8;
+    static constexpr int SPLATS = 12;
     static constexpr int PARTICLES = 240;
 
     std::array<int, PART_COUNT> partDamage_{};
     std::array<Floater, FLOATERS> floaters_{};
+    std::array<Splat, SPLATS> splats_{};
+    int nextSplat_ = 0;
     int nextFloater_ = 0;
     ObjectRef particleObject_;
     int nextParticle_ = 0;
@@ -76,6 +84,8 @@ private:
     float NextRandom();  // [0, 1)
     void SpawnFloater(Vec3 point, int amount, float strength);
     void SpawnBlood(Vec3 point, float strength);
+    void SpawnSplat(Vec3 point, float strength);
+    void UpdateSplats(float dt);
     void UpdateFloaters(float dt);
     void UpdateParticles(float dt);
     void UpdateShake(float dt);
