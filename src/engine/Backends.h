@@ -13,6 +13,8 @@
 
 namespace kovra {
 
+class PhysicsBackend;
+
 // Steps the physics world. The engine calls FixedStep once per fixed step, after every
 // component's OnPhysicsStep; the backend steps, writes dynamic transforms back and delivers
 // contact-begin and trigger-enter hooks (Engine::DeliverContactBegin / DeliverTriggerEnter).
@@ -24,6 +26,9 @@ public:
     virtual void AfterDestroy() {}
     // Called before a scene load destroys the old scene's objects, and after the new one exists.
     virtual void BeforeSceneLoad() {}
+    // What the physics components talk to (engine/PhysicsBackend.h); nullptr: the components keep
+    // their values and nothing simulates them.
+    virtual PhysicsBackend* Components() { return nullptr; }
 };
 
 // Plays sound files. A voice group ties one-shots to their AudioSource so they can be stopped.

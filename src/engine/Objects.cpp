@@ -72,11 +72,11 @@ void WorldPose(const Object* o, Vec3* pos, Quat* rot, Vec3* scale) {
     if (rot) *rot = r;
     if (scale) *scale = sc;
 }
-Vec3 SafeDivide(Vec3 a, Vec3 b) {
-    auto d = [](float x, float y) { return std::fabs(y) > 1e-12f ? x / y : 0.0f; };
-    return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
-}
 }  // namespace
+
+void Object::GetWorldPose(Vec3& position, Quat& rotation, Vec3* scale) const {
+    WorldPose(this, &position, &rotation, scale);
+}
 
 Vec3 Object::Position() const {
     Vec3 p;

@@ -103,6 +103,11 @@ struct Rect {
 inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+// a / b per component, 0 where b is (nearly) 0: undoing a parent's scale that may be zero.
+inline Vec3 SafeDivide(Vec3 a, Vec3 b) {
+    auto d = [](float x, float y) { return (y > 1e-12f || y < -1e-12f) ? x / y : 0.0f; };
+    return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
+}
 
 // A rotation whose +Z points along `forward` with `up` as up (no roll); identity for a zero
 // direction, and a fallback up axis when forward is parallel to `up`. The one copy: the camera

@@ -150,6 +150,9 @@ public:
     Vec3 Position() const;
     Quat Rotation() const;
     Vec3 LossyScale() const;
+    // Position, rotation and (when asked) scale in one walk up the parents: the one copy of the
+    // world-pose maths, also for backends that need all three.
+    void GetWorldPose(Vec3& position, Quat& rotation, Vec3* scale = nullptr) const;
     void SetPosition(Vec3 p);
     void SetRotation(Quat r);
     void SetPositionAndRotation(Vec3 p, Quat r);

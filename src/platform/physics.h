@@ -1,6 +1,7 @@
 // Rigid bodies, colliders, joints and world queries: the components content puts on objects and
 // the calls game code makes. The components hold the authored values and the requests of the
-// current step; the physics backend (src/backends/bullet) owns the simulated state. Main thread only.
+// current step; the physics backend installed at start-up (src/backends/bullet) owns the simulated
+// state and is reached through engine/PhysicsBackend.h. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -94,17 +95,16 @@ public:
     void OnDestroyed() override;
     void VisitFields(FieldVisitor& visitor) override;
 
+private:
+    friend struct PhysicsAccess;  // the backend's plumbing (engine/PhysicsBackend.h)
     // Requests summed since the last step, by mode (read and cleared by the backend).
     struct Pending {
         Vec3 force, acceleration, impulse, velocityChange;
         Vec3 torque, angularAcceleration, angularImpulse, angularVelocityChange;
         bool any = false;
     };
-    Pending& Requests() { return state_.value.pending; }
     BodyRecord* Record() const { return state_.value.record; }
-    void SetRecord(BodyRecord* record) { state_.value.record = record; }
 
-private:
     float mass_ = 1;
     bool isKinematic_ = false;
     float drag_ = 0;
@@ -147,10 +147,9 @@ public:
     void OnDestroyed() override;
     void VisitFields(FieldVisitor& visitor) override;
 
-    BodyRecord* Record() const { return record_.value; }  // set for static colliders only
-    void SetRecord(BodyRecord* record) { record_.value = record; }
-
 private:
+    friend struct PhysicsAccess;
+    BodyRecord* Record() const { return record_.value; }  // set for static colliders only
     FreshOnCopy<BodyRecord*> record_;
 };
 
@@ -216,12 +215,10 @@ public:
     void OnDestroyed() override;
     void VisitFields(FieldVisitor& visitor) override;
 
-    JointRecord* Record() const { return state_.value.record; }
-    void SetRecord(JointRecord* record) { state_.value.record = record; }
-    void SetFeedback(Vec3 force, Vec3 torque) { state_.value.force = force; state_.value.torque = torque; }
-    void MarkBroken() { state_.value.broken = true; }
-
 private:
+    friend struct PhysicsAccess;
+    JointRecord* Record() const { return state_.value.record; }
+
     struct State {
         bool broken = false;
         Vec3 force, torque;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "backends/bullet/BulletPhysics.h"
-#include "backends/bullet/PhysicsSettings.h"
+#include "engine/PhysicsSettings.h"
 #include "platform/physics.h"
 #include "support/WorldFixture.h"
 

@@ -7,6 +7,7 @@
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "GameWorld.h"
+#include "engine/PhysicsBackend.h"
 #include "platform/physics.h"
 
 namespace kovra::test {
@@ -21,7 +22,7 @@ protected:
         engine->SetPointer({{x, 300}, true});
         Step();
     }
-    static float PendingX(RigidBody* body) { return body->Requests().acceleration.x; }
+    static float PendingX(RigidBody* body) { return PhysicsAccess::Requests(*body).acceleration.x; }
 };
 
 TEST_F(Drag, PushesTheTruckThenTheFreedRagdollAndNothingOutsideGo) {

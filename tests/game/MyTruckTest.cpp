@@ -5,6 +5,7 @@
 #include "KovraGame/Scripts/ObstacleStopTruck.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "GameWorld.h"
+#include "engine/PhysicsBackend.h"
 
 namespace kovra::test {
 namespace {
@@ -36,14 +37,14 @@ TEST_P(TruckDrive, PushesOnlyWhenEveryConditionHolds) {
     RigidBody* body = truck->Body();
     ASSERT_NE(body, nullptr);
     body->SetVelocity({0, 0, c.velocity});
-    body->Requests() = {};
+    PhysicsAccess::Requests(*body) = {};
 
     truck->OnPhysicsStep();
 
     EXPECT_EQ(truck->isTouchGround, c.height == 0 && c.groundLayer == GROUND_LAYER);
     Vec3 expected = c.pushed ? Vec3{0, 0, 6} : Vec3{};
-    EXPECT_NEAR(body->Requests().acceleration.z, expected.z, 1e-4f);
-    EXPECT_NEAR(body->Requests().acceleration.x, 0, 1e-4f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).acceleration.z, expected.z, 1e-4f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).acceleration.x, 0, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,10 +70,10 @@ TEST_F(TruckTest, PowerZeroNeverPushes) {
     Step(2);
     manager->startTime = Time::Now() - 5;
     truck->SetSpeedAcceleration(0, 0);
-    truck->Body()->Requests() = {};
+    PhysicsAccess::Requests(*truck->Body()) = {};
     truck->OnPhysicsStep();
     EXPECT_TRUE(truck->isTouchGround);
-    EXPECT_FALSE(truck->Body()->Requests().any);
+    EXPECT_FALSE(PhysicsAccess::Requests(*truck->Body()).any);
 }
 
 // Driving into a wall: only a wall that carries ObstacleStopTruck freezes the truck, in the step
@@ -161,17 +162,17 @@ TEST_F(TruckTest, DrivePushActsAtTheCentreOfMassMarker) {
     EXPECT_NEAR(Vec3::Distance(body->WorldCenterOfMass(), marker->Position()), 0, 1e-3f);
 
     truck->SetSpeedAcceleration(10, 4);
-    body->Requests() = {};
+    PhysicsAccess::Requests(*body) = {};
     truck->OnPhysicsStep();
-    EXPECT_NEAR(body->Requests().acceleration.z, 4, 1e-4f);
-    EXPECT_NEAR(body->Requests().angularAcceleration.Magnitude(), 0, 1e-4f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).acceleration.z, 4, 1e-4f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).angularAcceleration.Magnitude(), 0, 1e-4f);
 
     marker->SetLocalPosition({0, 1.5f, 0.8f});  // one metre above the centre
-    body->Requests() = {};
+    PhysicsAccess::Requests(*body) = {};
     truck->OnPhysicsStep();
     // (up 1) x (forward 4) = +4 about X: the nose dips.
-    EXPECT_NEAR(body->Requests().angularAcceleration.x, 4, 1e-3f);
-    EXPECT_NEAR(body->Requests().acceleration.z, 4, 1e-4f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).angularAcceleration.x, 4, 1e-3f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).acceleration.z, 4, 1e-4f);
 }
 
 TEST_F(TruckTest, WithoutAMarkerThePushGoesThroughTheCentre) {
@@ -181,10 +182,10 @@ TEST_F(TruckTest, WithoutAMarkerThePushGoesThroughTheCentre) {
     Step(2);
     manager->startTime = Time::Now() - 5;
     truck->SetSpeedAcceleration(10, 4);
-    truck->Body()->Requests() = {};
+    PhysicsAccess::Requests(*truck->Body()) = {};
     truck->OnPhysicsStep();
-    EXPECT_NEAR(truck->Body()->Requests().acceleration.z, 4, 1e-4f);
-    EXPECT_NEAR(truck->Body()->Requests().angularAcceleration.Magnitude(), 0, 1e-6f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*truck->Body()).acceleration.z, 4, 1e-4f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*truck->Body()).angularAcceleration.Magnitude(), 0, 1e-6f);
 }
 
 TEST_F(TruckTest, EngineLoopStartsOnceAndObeysTheSoundSwitch) {

@@ -93,8 +93,8 @@ void BulletPhysics::BuildJoint(JointRecord& j) {
         j.reportedBad = true;
         return;
     }
-    BodyRecord* a = own->Record();
-    BodyRecord* b = other ? other->Record() : nullptr;
+    BodyRecord* a = PhysicsAccess::Record(*own);
+    BodyRecord* b = other ? PhysicsAccess::Record(*other) : nullptr;
     if (!a || !a->inWorld || !a->rb || (other && (!b || !b->inWorld || !b->rb))) return;  // waits for its bodies
     j.a = a;
     j.b = b;

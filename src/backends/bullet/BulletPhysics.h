@@ -1,6 +1,7 @@
 // The physics backend over Bullet: owns the Bullet world, builds it from the physics components,
 // steps it once per fixed step and delivers contact and trigger hooks. The app installs one with
-// Backends::SetPhysics; the components reach the installed one through Current(). Main thread only.
+// Backends::SetPhysics; the components reach the installed one through PhysicsBackend
+// (Components()). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "engine/Backends.h"
+#include "engine/PhysicsBackend.h"
 #include "platform/physics.h"
 
 class btDynamicsWorld;
@@ -27,7 +29,7 @@ struct BodyRecord;
 struct JointRecord;
 struct ContactEvent;
 
-class BulletPhysics : public PhysicsSystem {
+class BulletPhysics : public PhysicsSystem, public PhysicsBackend {
 public:
     BulletPhysics();
     ~BulletPhysics() override;
@@ -40,23 +42,35 @@ public:
     void AfterDestroy() override;
     void BeforeSceneLoad() override;
 
-    // Entry points of the components (platform/physics.h). Structural changes are queued and
-    // applied at the next step or query, never while Bullet or the hook delivery is running.
-    void BodyCreated(RigidBody& body);
-    void BodyActive(RigidBody& body, bool active);
-    void BodyGone(RigidBody& body);
-    void BodyShapeChanged(RigidBody& body);
-    void BodyKindChanged(RigidBody& body);
-    void ColliderCreated(Collider& collider);
-    void ColliderActive(Collider& collider, bool active);
-    void ColliderGone(Collider& collider);
-    void JointCreated(Joint& joint);
-    void JointActive(Joint& joint, bool active);
-    void JointGone(Joint& joint);
+    PhysicsBackend* Components() override { return this; }
+
+    // The components' side (engine/PhysicsBackend.h). Structural changes are queued and applied
+    // at the next step or query, never while Bullet or the hook delivery is running.
+    void BodyCreated(RigidBody& body) override;
+    void BodyActive(RigidBody& body, bool active) override;
+    void BodyGone(RigidBody& body) override;
+    void BodyShapeChanged(RigidBody& body) override;
+    void BodyKindChanged(RigidBody& body) override;
+    void ColliderCreated(Collider& collider) override;
+    void ColliderActive(Collider& collider, bool active) override;
+    void ColliderGone(Collider& collider) override;
+    void JointCreated(Joint& joint) override;
+    void JointActive(Joint& joint, bool active) override;
+    void JointGone(Joint& joint) override;
+    bool Motion(const RigidBody& body, Vec3& velocity, Vec3& angularVelocity) override;
+    bool SetVelocity(RigidBody& body, Vec3 velocity) override;
+    bool SetAngularVelocity(RigidBody& body, Vec3 velocity) override;
+    bool CenterOfMassOffset(const RigidBody& body, Vec3& offset) override;
+    bool WorldCenterOfMass(const RigidBody& body, Vec3& centre) override;
+    void SetSleepThresholds(RigidBody& body, float linear, float angular) override;
+    void WakeUp(RigidBody& body) override;
+    bool IsSleeping(const RigidBody& body) override;
+    Closest ClosestPoint(const RigidBody& body, Vec3 centre, float maxDistance, Vec3& point, float& distance,
+                         bool& inside) override;
+    int OverlapSphere(Vec3 centre, float radius, LayerMask mask, std::vector<Collider*>& out) override;
 
     // Applies every queued change now (bodies built, added, removed; joints made).
     void Flush();
-    int OverlapSphere(Vec3 centre, float radius, LayerMask mask, std::vector<Collider*>& out);
     // Closest point of the body's solid colliders to `centre` within `maxDistance`; false when
     // none is that close. `inside` when the centre is within a collider.
     bool ClosestPoint(BodyRecord& body, Vec3 centre, float maxDistance, Vec3& point, float& distance,

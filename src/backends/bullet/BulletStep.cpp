@@ -7,7 +7,7 @@
 
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
-#include "backends/bullet/PhysicsSettings.h"
+#include "engine/PhysicsSettings.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -20,24 +20,6 @@ bool Moved(Vec3 p, Quat q, Vec3 lastP, Quat lastQ) {
     return 1.0f - std::fabs(dot) > 1e-9f;
 }
 
-// World placement from the local chain in one walk, with the same arithmetic as the engine's
-// Object::Position() and Rotation() (which walk the chain once each).
-void WorldPlacement(const Object& o, Vec3& p, Quat& q, Vec3* scale = nullptr) {
-    p = o.LocalPosition();
-    q = o.LocalRotation();
-    Vec3 s = o.LocalScale();
-    for (const Object* a = o.Parent(); a; a = a->Parent()) {
-        p = a->LocalRotation() * Vec3::Scale(a->LocalScale(), p) + a->LocalPosition();
-        q = a->LocalRotation() * q;
-        if (scale) s = Vec3::Scale(a->LocalScale(), s);
-    }
-    if (scale) *scale = s;
-}
-
-Vec3 SafeDivide(Vec3 a, Vec3 b) {
-    auto d = [](float x, float y) { return std::fabs(y) > 1e-12f ? x / y : 0.0f; };
-    return {d(a.x, b.x), d(a.y, b.y), d(a.z, b.z)};
-}
 
 btTransform BodyTransform(Vec3 p, Quat q, Vec3 com) { return btTransform(ToBt(q), ToBt(p + q * com)); }
 
@@ -79,7 +61,7 @@ void BulletPhysics::SyncBeforeStep() {
         Object& obj = *r->object;
         Vec3 p;
         Quat q;
-        WorldPlacement(obj, p, q);
+        obj.GetWorldPose(p, q);
         btRigidBody& rb = *r->rb;
         if (r->kind == BodyKind::Kinematic) {
             // Bullet derives the kinematic velocity from the change since the last step.
@@ -111,7 +93,7 @@ void BulletPhysics::ApplyRequests(float dt) {
     const btVector3 gravity = ToBt(PhysicsSettings::Gravity());
     for (BodyRecord* r : bodies_) {
         RigidBody& body = *r->body;
-        RigidBody::Pending& req = body.Requests();
+        auto& req = PhysicsAccess::Requests(body);
         btRigidBody& rb = *r->rb;
         if (r->kind != BodyKind::Dynamic) {
             req = {};  // forces do not move kinematic bodies
@@ -175,7 +157,7 @@ void BulletPhysics::WriteBack() {
             if (up != parent) {
                 parent = up;
                 Quat pr;
-                WorldPlacement(*up, parentPosition, pr, &parentScale);
+                up->GetWorldPose(parentPosition, pr, &parentScale);
                 parentInverse = pr.Inverse();
             }
             obj.SetLocalPosition(SafeDivide(parentInverse * (p - parentPosition), parentScale));
@@ -195,7 +177,7 @@ void BulletPhysics::CheckJointBreaks(float) {
         Joint& joint = *j->joint;
         Vec3 force = FromBt(j->feedback.m_appliedForceBodyA);
         Vec3 torque = FromBt(j->feedback.m_appliedTorqueBodyA);
-        joint.SetFeedback(force, torque);
+        PhysicsAccess::SetFeedback(joint, force, torque);
         if (force.Magnitude() > joint.breakForce || torque.Magnitude() > joint.breakTorque) {
             Log::Info(joint.Type().name + " on '" + joint.GetObject().Name() + "' broke: force " +
                       FormatFloat(force.Magnitude()) + " (limit " + FormatFloat(joint.breakForce) + "), torque " +
@@ -209,7 +191,7 @@ void BulletPhysics::BreakJoint(JointRecord& j) {
     RemoveJoint(j);
     j.wantInWorld = false;
     dirty_ = true;
-    j.joint->MarkBroken();
+    PhysicsAccess::MarkBroken(*j.joint);
     j.joint->SetEnabled(false);
 }
 

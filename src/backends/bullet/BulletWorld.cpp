@@ -9,7 +9,7 @@
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
 #include "backends/bullet/BulletShapes.h"
-#include "backends/bullet/PhysicsSettings.h"
+#include "engine/PhysicsSettings.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -114,13 +114,13 @@ BulletPhysics::BulletPhysics() {
 BulletPhysics::~BulletPhysics() {
     for (auto& j : joints_) {
         RemoveJoint(*j);
-        if (j->joint) j->joint->SetRecord(nullptr);
+        if (j->joint) PhysicsAccess::SetRecord(*j->joint, nullptr);
     }
     for (auto& r : records_) {
         RemoveFromWorld(*r);
         if (r->alive && !r->owner) {
-            if (r->body) r->body->SetRecord(nullptr);
-            else if (r->collider) r->collider->SetRecord(nullptr);
+            if (r->body) PhysicsAccess::SetRecord(*r->body, nullptr);
+            else if (r->collider) PhysicsAccess::SetRecord(*r->collider, nullptr);
         }
     }
     joints_.clear();
@@ -174,16 +174,16 @@ BodyRecord* BulletPhysics::NewRecord() {
 // ---- component entry points ----
 
 void BulletPhysics::BodyCreated(RigidBody& body) {
-    if (body.Record()) return;
+    if (PhysicsAccess::Record(body)) return;
     BodyRecord* r = NewRecord();
     r->body = &body;
     r->object = &body.GetObject();
     r->kind = body.IsKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
-    body.SetRecord(r);
+    PhysicsAccess::SetRecord(body, r);
 }
 
 void BulletPhysics::BodyActive(RigidBody& body, bool active) {
-    BodyRecord* r = body.Record();
+    BodyRecord* r = PhysicsAccess::Record(body);
     if (!r) {
         if (active) BodyCreated(body);
         return;
@@ -195,9 +195,9 @@ void BulletPhysics::BodyActive(RigidBody& body, bool active) {
 }
 
 void BulletPhysics::BodyGone(RigidBody& body) {
-    BodyRecord* r = body.Record();
+    BodyRecord* r = PhysicsAccess::Record(body);
     if (!r) return;
-    body.SetRecord(nullptr);
+    PhysicsAccess::SetRecord(body, nullptr);
     r->alive = false;
     r->body = nullptr;
     r->object = nullptr;
@@ -212,14 +212,14 @@ void BulletPhysics::BodyGone(RigidBody& body) {
 }
 
 void BulletPhysics::BodyShapeChanged(RigidBody& body) {
-    if (BodyRecord* r = body.Record()) {
+    if (BodyRecord* r = PhysicsAccess::Record(body)) {
         r->needsBuild = true;
         dirty_ = true;
     }
 }
 
 void BulletPhysics::BodyKindChanged(RigidBody& body) {
-    if (BodyRecord* r = body.Record()) {
+    if (BodyRecord* r = PhysicsAccess::Record(body)) {
         r->needsReAdd = true;
         dirty_ = true;
     }
@@ -230,17 +230,17 @@ void BulletPhysics::ColliderCreated(Collider& collider) {
         BodyShapeChanged(*owner);  // a body not registered yet gathers its colliders when built
         return;
     }
-    if (collider.Record()) return;
+    if (PhysicsAccess::Record(collider)) return;
     BodyRecord* r = NewRecord();
     r->collider = &collider;
     r->object = &collider.GetObject();
     r->kind = BodyKind::Static;
     r->trigger = collider.isTrigger;
-    collider.SetRecord(r);
+    PhysicsAccess::SetRecord(collider, r);
 }
 
 void BulletPhysics::ColliderActive(Collider& collider, bool active) {
-    if (BodyRecord* r = collider.Record()) {
+    if (BodyRecord* r = PhysicsAccess::Record(collider)) {
         if (r->wantInWorld == active) return;
         r->wantInWorld = active;
         if (active) r->needsBuild = true;
@@ -252,8 +252,8 @@ void BulletPhysics::ColliderActive(Collider& collider, bool active) {
 }
 
 void BulletPhysics::ColliderGone(Collider& collider) {
-    if (BodyRecord* r = collider.Record()) {
-        collider.SetRecord(nullptr);
+    if (BodyRecord* r = PhysicsAccess::Record(collider)) {
+        PhysicsAccess::SetRecord(collider, nullptr);
         r->alive = false;
         r->collider = nullptr;
         r->object = nullptr;
@@ -279,17 +279,17 @@ void BulletPhysics::ColliderGone(Collider& collider) {
 }
 
 void BulletPhysics::JointCreated(Joint& joint) {
-    if (joint.Record()) return;
+    if (PhysicsAccess::Record(joint)) return;
     joints_.push_back(std::make_unique<JointRecord>());
     JointRecord* j = joints_.back().get();
     j->id = nextId_++;
     j->joint = &joint;
-    joint.SetRecord(j);
+    PhysicsAccess::SetRecord(joint, j);
     dirty_ = true;
 }
 
 void BulletPhysics::JointActive(Joint& joint, bool active) {
-    JointRecord* j = joint.Record();
+    JointRecord* j = PhysicsAccess::Record(joint);
     if (!j) {
         if (active) JointCreated(joint);
         return;
@@ -300,9 +300,9 @@ void BulletPhysics::JointActive(Joint& joint, bool active) {
 }
 
 void BulletPhysics::JointGone(Joint& joint) {
-    JointRecord* j = joint.Record();
+    JointRecord* j = PhysicsAccess::Record(joint);
     if (!j) return;
-    joint.SetRecord(nullptr);
+    PhysicsAccess::SetRecord(joint, nullptr);
     j->joint = nullptr;
     j->alive = false;
     dirty_ = true;
@@ -634,7 +634,7 @@ void BulletPhysics::Flush() {
             // A body was added above this collider after it registered as static: it is the body's now.
             RemoveFromWorld(r);
             ClearShapes(r);
-            r.collider->SetRecord(nullptr);
+            PhysicsAccess::SetRecord(*r.collider, nullptr);
             BodyShapeChanged(*r.collider->AttachedRigidBody());
             r.alive = false;
             r.collider = nullptr;

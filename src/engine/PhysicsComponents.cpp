@@ -1,15 +1,16 @@
 // The physics components' own code: authored fields, hooks that tell the installed backend about
-// creation, activation and destruction, and the body requests. Works without a backend installed
-// (values are kept and used once one builds the body).
+// creation, activation and destruction, and the body requests. Talks to the backend only through
+// PhysicsBackend, so it builds without one; with none installed the values are kept and used once
+// a backend builds the body.
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <fstream>
 #include <string>
 
-#include "backends/bullet/BulletPhysics.h"
-#include "backends/bullet/BulletRecords.h"
-#include "backends/bullet/PhysicsSettings.h"
+#include "engine/Backends.h"
+#include "engine/PhysicsBackend.h"
+#include "engine/PhysicsSettings.h"
 #include "platform/assets.h"
 #include "platform/log.h"
 
@@ -30,18 +31,10 @@ Settings& TheSettings() {
     return s;
 }
 
-BulletPhysics* Backend() { return BulletPhysics::Current(); }
-
-// The body's Bullet body if it has one; while a rebuild is pending it still holds the motion.
-btRigidBody* BuiltBody(const RigidBody& b) {
-    BodyRecord* r = b.Record();
-    return r && r->rb ? r->rb : nullptr;
-}
-
-// Builds pending bodies so that a query sees this one as it is now.
-btRigidBody* FlushedBody(const RigidBody& b) {
-    if (BulletPhysics* p = Backend(); p && b.Record()) p->Flush();
-    return BuiltBody(b);
+// The installed backend's component side, or nullptr.
+PhysicsBackend* Backend() {
+    PhysicsSystem* world = Backends::Physics();
+    return world ? world->Components() : nullptr;
 }
 
 }  // namespace
@@ -55,7 +48,7 @@ void Reset() { TheSettings().Reset(); }
 // ---- RigidBody ----
 
 RigidBody::~RigidBody() {
-    if (BulletPhysics* p = Backend(); p && Record()) p->BodyGone(*this);
+    if (PhysicsBackend* p = Backend(); p && Record()) p->BodyGone(*this);
 }
 
 void RigidBody::SetMass(float mass) {
@@ -65,66 +58,64 @@ void RigidBody::SetMass(float mass) {
         return;
     }
     mass_ = mass;
-    if (BulletPhysics* p = Backend()) p->BodyKindChanged(*this);
+    if (PhysicsBackend* p = Backend()) p->BodyKindChanged(*this);
 }
 
 void RigidBody::SetKinematic(bool kinematic) {
     if (kinematic == isKinematic_) return;
     isKinematic_ = kinematic;
-    if (BulletPhysics* p = Backend()) p->BodyKindChanged(*this);
+    if (PhysicsBackend* p = Backend()) p->BodyKindChanged(*this);
 }
 
 Vec3 RigidBody::CenterOfMass() const {
     if (!automaticCenterOfMass_) return centerOfMass_;
-    BodyRecord* r = Record();
-    if (!r || !r->rb) return centerOfMass_;
+    Vec3 offset;
+    PhysicsBackend* p = Backend();
+    if (!p || !Record() || !p->CenterOfMassOffset(*this, offset)) return centerOfMass_;
     // The backend keeps the offset in the body's rotated frame; local coordinates are scaled.
     Vec3 s = GetObject().LossyScale();
     auto div = [](float a, float b) { return std::fabs(b) > 1e-9f ? a / b : 0.0f; };
-    return {div(r->comOffset.x, s.x), div(r->comOffset.y, s.y), div(r->comOffset.z, s.z)};
+    return {div(offset.x, s.x), div(offset.y, s.y), div(offset.z, s.z)};
 }
 
 void RigidBody::SetCenterOfMass(Vec3 local) {
     automaticCenterOfMass_ = false;
     centerOfMass_ = local;
-    if (BulletPhysics* p = Backend()) p->BodyShapeChanged(*this);
+    if (PhysicsBackend* p = Backend()) p->BodyShapeChanged(*this);
 }
 
 void RigidBody::ResetCenterOfMass() {
     automaticCenterOfMass_ = true;
     centerOfMass_ = {};
-    if (BulletPhysics* p = Backend()) p->BodyShapeChanged(*this);
+    if (PhysicsBackend* p = Backend()) p->BodyShapeChanged(*this);
 }
 
 Vec3 RigidBody::WorldCenterOfMass() const {
-    if (btRigidBody* rb = FlushedBody(*this)) return FromBt(rb->getCenterOfMassPosition());
+    Vec3 centre;
+    if (PhysicsBackend* p = Backend(); p && Record() && p->WorldCenterOfMass(*this, centre)) return centre;
     return GetObject().TransformPoint(centerOfMass_);
 }
 
 Vec3 RigidBody::Velocity() const {
-    if (btRigidBody* rb = BuiltBody(*this)) return FromBt(rb->getLinearVelocity());
+    Vec3 linear, angular;
+    if (PhysicsBackend* p = Backend(); p && Record() && p->Motion(*this, linear, angular)) return linear;
     return state_.value.velocity;
 }
 
 void RigidBody::SetVelocity(Vec3 velocity) {
     state_.value.velocity = velocity;
-    if (btRigidBody* rb = BuiltBody(*this); rb && !isKinematic_) {
-        rb->setLinearVelocity(ToBt(velocity));
-        rb->activate(true);
-    }
+    if (PhysicsBackend* p = Backend(); p && Record() && !isKinematic_) p->SetVelocity(*this, velocity);
 }
 
 Vec3 RigidBody::AngularVelocity() const {
-    if (btRigidBody* rb = BuiltBody(*this)) return FromBt(rb->getAngularVelocity());
+    Vec3 linear, angular;
+    if (PhysicsBackend* p = Backend(); p && Record() && p->Motion(*this, linear, angular)) return angular;
     return state_.value.angularVelocity;
 }
 
 void RigidBody::SetAngularVelocity(Vec3 velocity) {
     state_.value.angularVelocity = velocity;
-    if (btRigidBody* rb = BuiltBody(*this); rb && !isKinematic_) {
-        rb->setAngularVelocity(ToBt(velocity));
-        rb->activate(true);
-    }
+    if (PhysicsBackend* p = Backend(); p && Record() && !isKinematic_) p->SetAngularVelocity(*this, velocity);
 }
 
 void RigidBody::AddForce(Vec3 force, ForceMode mode) {
@@ -158,18 +149,19 @@ void RigidBody::AddExplosionForce(float force, Vec3 centre, float radius, float 
     Vec3 com = WorldCenterOfMass();
     Vec3 point = com;
     float distance = 0;
-    BulletPhysics* p = Backend();
-    BodyRecord* r = Record();
-    if (p && r && r->rb && !r->noSolid) {
-        bool inside = false;
-        float reach = radius > 0 ? radius : 1e9f;
-        if (!p->ClosestPoint(*r, centre, reach, point, distance, inside)) {
-            if (radius > 0) return;  // beyond the radius
-            point = com;
-            distance = 0;
-        }
+    PhysicsBackend* p = Backend();
+    bool inside = false;
+    float reach = radius > 0 ? radius : 1e9f;
+    PhysicsBackend::Closest found = p && Record() ? p->ClosestPoint(*this, centre, reach, point, distance, inside)
+                                                  : PhysicsBackend::Closest::NotMeasurable;
+    if (found == PhysicsBackend::Closest::NoneWithin) {
+        if (radius > 0) return;  // beyond the radius
+        point = com;
+        distance = 0;
+    } else if (found == PhysicsBackend::Closest::Found) {
         if (inside) point = com;
     } else {
+        point = com;
         distance = Vec3::Distance(centre, com);
     }
     if (radius > 0 && distance > radius) return;
@@ -183,29 +175,29 @@ void RigidBody::AddExplosionForce(float force, Vec3 centre, float radius, float 
 void RigidBody::SetSleepThresholds(float linear, float angular) {
     sleepLinear_ = linear < 0 ? 0 : linear;
     sleepAngular_ = angular < 0 ? 0 : angular;
-    if (btRigidBody* rb = BuiltBody(*this)) rb->setSleepingThresholds(sleepLinear_, sleepAngular_);
+    if (PhysicsBackend* p = Backend(); p && Record()) p->SetSleepThresholds(*this, sleepLinear_, sleepAngular_);
 }
 
 void RigidBody::WakeUp() {
-    if (btRigidBody* rb = BuiltBody(*this)) rb->activate(true);
+    if (PhysicsBackend* p = Backend(); p && Record()) p->WakeUp(*this);
 }
 
 bool RigidBody::IsSleeping() const {
-    btRigidBody* rb = BuiltBody(*this);
-    return rb && rb->getActivationState() == ISLAND_SLEEPING;
+    PhysicsBackend* p = Backend();
+    return p && Record() && p->IsSleeping(*this);
 }
 
 void RigidBody::OnCreated() {
-    if (BulletPhysics* p = Backend()) p->BodyCreated(*this);
+    if (PhysicsBackend* p = Backend()) p->BodyCreated(*this);
 }
 void RigidBody::OnActivated() {
-    if (BulletPhysics* p = Backend()) p->BodyActive(*this, true);
+    if (PhysicsBackend* p = Backend()) p->BodyActive(*this, true);
 }
 void RigidBody::OnDeactivated() {
-    if (BulletPhysics* p = Backend()) p->BodyActive(*this, false);
+    if (PhysicsBackend* p = Backend()) p->BodyActive(*this, false);
 }
 void RigidBody::OnDestroyed() {
-    if (BulletPhysics* p = Backend()) p->BodyGone(*this);
+    if (PhysicsBackend* p = Backend()) p->BodyGone(*this);
 }
 
 void RigidBody::VisitFields(FieldVisitor& v) {
@@ -224,22 +216,22 @@ void RigidBody::VisitFields(FieldVisitor& v) {
 // ---- colliders ----
 
 Collider::~Collider() {
-    if (BulletPhysics* p = Backend(); p && Record()) p->ColliderGone(*this);
+    if (PhysicsBackend* p = Backend(); p && Record()) p->ColliderGone(*this);
 }
 
 RigidBody* Collider::AttachedRigidBody() const { return GetObject().GetComponentInParent<RigidBody>(); }
 
 void Collider::OnCreated() {
-    if (BulletPhysics* p = Backend()) p->ColliderCreated(*this);
+    if (PhysicsBackend* p = Backend()) p->ColliderCreated(*this);
 }
 void Collider::OnActivated() {
-    if (BulletPhysics* p = Backend()) p->ColliderActive(*this, true);
+    if (PhysicsBackend* p = Backend()) p->ColliderActive(*this, true);
 }
 void Collider::OnDeactivated() {
-    if (BulletPhysics* p = Backend()) p->ColliderActive(*this, false);
+    if (PhysicsBackend* p = Backend()) p->ColliderActive(*this, false);
 }
 void Collider::OnDestroyed() {
-    if (BulletPhysics* p = Backend()) p->ColliderGone(*this);
+    if (PhysicsBackend* p = Backend()) p->ColliderGone(*this);
 }
 
 void Collider::VisitFields(FieldVisitor& v) {
@@ -313,27 +305,27 @@ bool MeshCollider::LoadMesh() {
 // ---- joints ----
 
 Joint::~Joint() {
-    if (BulletPhysics* p = Backend(); p && Record()) p->JointGone(*this);
+    if (PhysicsBackend* p = Backend(); p && Record()) p->JointGone(*this);
 }
 
 void Joint::Break() {
     if (IsBroken()) return;
-    MarkBroken();
-    if (BulletPhysics* p = Backend(); p && Record()) p->JointActive(*this, false);
+    state_.value.broken = true;
+    if (PhysicsBackend* p = Backend(); p && Record()) p->JointActive(*this, false);
     SetEnabled(false);
 }
 
 void Joint::OnCreated() {
-    if (BulletPhysics* p = Backend()) p->JointCreated(*this);
+    if (PhysicsBackend* p = Backend()) p->JointCreated(*this);
 }
 void Joint::OnActivated() {
-    if (BulletPhysics* p = Backend()) p->JointActive(*this, true);
+    if (PhysicsBackend* p = Backend()) p->JointActive(*this, true);
 }
 void Joint::OnDeactivated() {
-    if (BulletPhysics* p = Backend()) p->JointActive(*this, false);
+    if (PhysicsBackend* p = Backend()) p->JointActive(*this, false);
 }
 void Joint::OnDestroyed() {
-    if (BulletPhysics* p = Backend()) p->JointGone(*this);
+    if (PhysicsBackend* p = Backend()) p->JointGone(*this);
 }
 
 void Joint::VisitFields(FieldVisitor& v) {
@@ -367,7 +359,7 @@ void HingeJoint::VisitFields(FieldVisitor& v) {
 namespace Physics {
 
 int OverlapSphere(Vec3 centre, float radius, LayerMask mask, std::vector<Collider*>& out) {
-    BulletPhysics* p = Backend();
+    PhysicsBackend* p = Backend();
     return p ? p->OverlapSphere(centre, radius, mask, out) : 0;
 }
 
