@@ -444,6 +444,11 @@ int RunGame(const CommandLine& options) {
         Http::Shutdown();  // requests still in flight are dropped before the engine goes
 #endif
         if (replay) replay->PrintSummary();
+        // An export stopped before its last frame (the window closed, a quit) wrote nothing.
+        if (bool ok = false; exporting && (!replay->Finished(ok) || !ok)) {
+            if (!replay->Finished(ok)) std::fprintf(stderr, "kovra: --export-mp4 %s: stopped before the end; nothing written\n", options.exportMp4.c_str());
+            exitCode = 1;
+        }
         bool saved = PreferenceStore::Save();
         if (!saved) exitCode = 1;
         std::string scene = Scenes::ActiveName();

@@ -30,7 +30,8 @@ public:
     // while the worker is a few frames behind. False once encoding has failed.
     virtual bool AddFrame(const uint8_t* rgbTopFirst) = 0;
     // Encodes what is queued and the rest of the sound, closes and renames the file. False with the
-    // reason on any failure (the partial file is removed).
+    // reason on any failure (the partial file is removed). An encoder destroyed without Finish
+    // leaves no file.
     virtual bool Finish(std::string& error) = 0;
     virtual int FramesAdded() const = 0;
 };

@@ -82,7 +82,7 @@ TEST_F(ClipEncoderTest, FramesDecodeBackWithTheirCountSizeAndColours) {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], ClipColor(i)[c], 16) << "frame " << i;
 }
 
-TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesLeavingNoFile) {
+TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesAndStopsLeavingNoFile) {
     struct Case {
         const char* name;
         ClipFormat format;
@@ -108,6 +108,15 @@ TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesLeavingNoFile) {
     ASSERT_TRUE(encoder->Open(ok, {64, 48, 30, 48000}, {}, error)) << error;
     EXPECT_FALSE(encoder->Finish(error));
     EXPECT_NE(error.find("no frame"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(ok));
+    EXPECT_FALSE(fs::exists(ok + ".part"));
+    // Dropped midway (the program quit): no short clip is left behind.
+    {
+        auto dropped = CreateClipEncoder();
+        ASSERT_TRUE(dropped->Open(ok, {64, 48, 30, 48000}, std::vector<float>(4800, 0.1f), error)) << error;
+        std::vector<uint8_t> frame(64 * 48 * 3, 128);
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(dropped->AddFrame(frame.data()));
+    }
     EXPECT_FALSE(fs::exists(ok));
     EXPECT_FALSE(fs::exists(ok + ".part"));
 }

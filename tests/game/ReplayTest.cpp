@@ -383,6 +383,27 @@ TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     EXPECT_EQ(vp->FramesShown(), static_cast<int64_t>(expected));
 }
 
+TEST_F(ReplayScene, QuittingWhileAClipIsMadeLeavesNoPartOfIt) {
+    PlayWholeRun();
+    Clips::SetExporter(std::make_unique<ProcessClipExporter>(KOVRA_PROGRAM, std::vector<std::string>{"--content", KOVRA_SOURCE_DIR "/content"}));
+    auto* saver = ReplayPlayer::instance->GetComponent<ClipSaver>();
+    saver->OnSaveClipButton();
+    ASSERT_TRUE(saver->Saving());
+    auto fill = [] { return FindObject("ClipProgressFill")->GetComponent<Image>()->fillAmount; };
+    for (int i = 0; i < 60 * 60 && fill() == 0 && saver->Saving(); ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_GT(fill(), 0) << "frames were being encoded";
+    Clips::SetExporter(nullptr);  // the program ends: its clip maker with it
+    Step();
+    // No short clip passed off as saved, no part of one, and the handed-over recording is gone.
+    for (auto& entry : std::filesystem::directory_iterator(ClipSaver::ClipsFolder())) ADD_FAILURE() << entry.path();
+    EXPECT_EQ(saver->LastClip(), "");
+    EXPECT_FALSE(saver->Saving());
+    EXPECT_NE(FindObject("ClipStatusText")->GetComponent<Text>()->text.find("Clip not saved"), std::string::npos);
+}
+
 TEST_F(ReplayScene, AShortClipKeepsItsSecondsAroundTheHardestImpact) {
     PlayWholeRun();
     const std::string rec = (dataFolder / "run.kvr").string(), out = (dataFolder / "short.mp4").string();

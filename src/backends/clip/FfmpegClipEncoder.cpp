@@ -27,9 +27,17 @@ std::string AvError(int code) {
 std::unique_ptr<ClipEncoder> CreateClipEncoder() { return std::make_unique<FfmpegClipEncoder>(); }
 
 FfmpegClipEncoder::~FfmpegClipEncoder() {
+    // An encoder dropped before Finish is a clip that was stopped: it leaves no file, not a short one.
     if (open_) {
-        std::string ignored;
-        Finish(ignored);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+            changed_.notify_all();
+        }
+        worker_.join();
+        open_ = false;
+        Close();
+        std::remove(temp_.c_str());
     }
     Close();
 }
