@@ -2,13 +2,12 @@
 // creation, activation and destruction, and the body requests. Talks to the backend only through
 // PhysicsBackend, so it builds without one; with none installed the values are kept and used once
 // a backend builds the body.
-#include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "engine/Backends.h"
+#include "engine/MeshFile.h"
 #include "engine/PhysicsBackend.h"
 #include "engine/PhysicsSettings.h"
 #include "platform/assets.h"
@@ -269,36 +268,15 @@ void MeshCollider::VisitFields(FieldVisitor& v) {
 }
 
 bool MeshCollider::LoadMesh() {
-    const std::string who = "MeshCollider on '" + GetObject().Name() + "'";
-    std::ifstream in(Content::FullPath(mesh));
-    if (!in) {
-        Log::Error(who + ": cannot read mesh file " + mesh);
+    std::string error;
+    const MeshFile* file = MeshFiles::Load(mesh, error);
+    if (!file) {
+        Log::Error("MeshCollider on " + Log::Quote(GetObject().Name()) + ": mesh file " + Log::Quote(mesh) + " " +
+                   (error == "cannot be read" ? error : "is not usable: " + error));
         return false;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("vertices") || !doc["vertices"].is_array()) {
-        Log::Error(who + ": mesh file " + mesh + " is not {\"vertices\": [...], \"triangles\": [...]}");
-        return false;
-    }
-    std::vector<Vec3> verts;
-    for (const auto& p : doc["vertices"]) {
-        if (!p.is_array() || p.size() != 3 || !p[0].is_number() || !p[1].is_number() || !p[2].is_number()) {
-            Log::Error(who + ": mesh file " + mesh + " has a vertex that is not [x, y, z]");
-            return false;
-        }
-        verts.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
-    }
-    std::vector<int> tris;
-    if (doc.contains("triangles") && doc["triangles"].is_array())
-        for (const auto& i : doc["triangles"]) {
-            if (!i.is_number_integer()) {
-                Log::Error(who + ": mesh file " + mesh + " has a triangle index that is not an integer");
-                return false;
-            }
-            tris.push_back(i.get<int>());
-        }
-    vertices = std::move(verts);
-    triangles = std::move(tris);
+    vertices = file->positions;
+    triangles.assign(file->triangles.begin(), file->triangles.end());
     return true;
 }
 

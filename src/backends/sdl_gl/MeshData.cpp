@@ -1,6 +1,5 @@
 #include "backends/sdl_gl/MeshData.h"
 
-#include <nlohmann/json.hpp>
 
 namespace kovra {
 namespace {
@@ -133,57 +132,18 @@ bool Primitive(std::string_view name, MeshData& out) {
     return true;
 }
 
-bool ParseJson(std::string_view text, MeshData& out, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = "not a JSON object";
-        return false;
-    }
-    auto readVec3 = [](const nlohmann::json& j, Vec3& v) {
-        if (!j.is_array() || j.size() != 3) return false;
-        for (const auto& c : j)
-            if (!c.is_number()) return false;
-        v = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-    };
-    const auto verts = doc.find("vertices");
-    const auto tris = doc.find("triangles");
-    if (verts == doc.end() || !verts->is_array() || verts->empty()) {
-        error = "\"vertices\" must be a non-empty list of [x, y, z]";
-        return false;
-    }
-    if (tris == doc.end() || !tris->is_array() || tris->empty() || tris->size() % 3 != 0) {
+bool FromFile(const MeshFile& file, MeshData& out, std::string& error) {
+    if (file.triangles.empty()) {
         error = "\"triangles\" must list three vertex indices per triangle";
         return false;
     }
     MeshData m;
-    std::vector<Vec3> positions(verts->size());
-    for (size_t i = 0; i < verts->size(); ++i)
-        if (!readVec3((*verts)[i], positions[i])) {
-            error = "vertex " + std::to_string(i) + " is not [x, y, z]";
-            return false;
-        }
-    for (const auto& t : *tris) {
-        if (!t.is_number_integer() || t.get<int64_t>() < 0 || t.get<int64_t>() >= static_cast<int64_t>(positions.size())) {
-            error = "triangle index out of range (" + t.dump() + ")";
-            return false;
-        }
-        m.indices.push_back(static_cast<uint32_t>(t.get<int64_t>()));
-    }
-    std::vector<Vec3> normals(positions.size());
-    const auto norms = doc.find("normals");
-    if (norms != doc.end()) {
-        if (!norms->is_array() || norms->size() != positions.size()) {
-            error = "\"normals\" must hold one [x, y, z] per vertex";
-            return false;
-        }
-        for (size_t i = 0; i < norms->size(); ++i)
-            if (!readVec3((*norms)[i], normals[i])) {
-                error = "normal " + std::to_string(i) + " is not [x, y, z]";
-                return false;
-            }
-    } else {
+    m.indices = file.triangles;
+    std::vector<Vec3> normals = file.normals;
+    if (normals.empty()) {
         // Area-weighted face normals, summed per vertex.
+        normals.resize(file.positions.size());
+        const std::vector<Vec3>& positions = file.positions;
         for (size_t t = 0; t < m.indices.size(); t += 3) {
             uint32_t a = m.indices[t], b = m.indices[t + 1], c = m.indices[t + 2];
             Vec3 face = Vec3::Cross(positions[b] - positions[a], positions[c] - positions[a]);
@@ -192,13 +152,18 @@ bool ParseJson(std::string_view text, MeshData& out, std::string& error) {
             normals[c] += face;
         }
     }
-    for (size_t i = 0; i < positions.size(); ++i) {
+    for (size_t i = 0; i < file.positions.size(); ++i) {
         Vec3 n = normals[i].Normalized();
         if (n.SqrMagnitude() == 0) n = {0, 1, 0};
-        AddVertex(m, positions[i], n);
+        AddVertex(m, file.positions[i], n);
     }
     out = std::move(m);
     return true;
+}
+
+bool ParseJson(std::string_view text, MeshData& out, std::string& error) {
+    MeshFile file;
+    return MeshFiles::Parse(text, file, error) && FromFile(file, out, error);
 }
 
 }  // namespace Meshes

@@ -1,4 +1,4 @@
-// Triangle meshes on the CPU side: the built-in primitives and the parser of content mesh files.
+// Triangle meshes on the CPU side: the built-in primitives and content mesh files made drawable.
 // Pure data (no GL), built once per kind and uploaded by MeshLibrary. Any thread.
 //
 // Primitive sizes (before the object's scale): "box" 1 x 1 x 1; "sphere" diameter 1; "capsule"
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/MeshFile.h"
 #include "platform/math.h"
 
 namespace kovra {
@@ -38,8 +39,10 @@ MeshData Cylinder(int segments = 24);
 MeshData Plane();
 // The primitive by its authored name; false when `name` is not a primitive.
 bool Primitive(std::string_view name, MeshData& out);
-// Parses a mesh file. False with `error` set (no partial output) on bad JSON, indices out of
-// range, a triangle count that is not a multiple of three, or a normals list of the wrong size.
+// A mesh file as read by MeshFiles (engine/MeshFile.h, the one reader of mesh files), with
+// smoothed normals when it gives none. False with `error` when it has no triangles to draw.
+bool FromFile(const MeshFile& file, MeshData& out, std::string& error);
+// Mesh-file text through MeshFiles::Parse and FromFile. False with `error` set (no partial output).
 bool ParseJson(std::string_view text, MeshData& out, std::string& error);
 }  // namespace Meshes
 

@@ -1,7 +1,5 @@
 #include "backends/sdl_gl/MeshLibrary.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "backends/sdl_gl/GlFunctions.h"
 #include "platform/assets.h"
@@ -71,20 +69,17 @@ const GpuMesh* MeshLibrary::FindByName(const std::string& name) {
     auto it = files_.find(name);
     if (it == files_.end()) {
         std::unique_ptr<GpuMesh> mesh;
-        std::ifstream in(Content::FullPath(name), std::ios::binary);
-        if (!in) {
-            Log::Error("Renderer: mesh \"" + name + "\" cannot be read; drawn as a box");
+        std::string error;
+        MeshData data;
+        const MeshFile* file = MeshFiles::Load(name, error);
+        if (!file) {
+            Log::Error("Renderer: mesh " + Log::Quote(name) + (error == "cannot be read" ? " cannot be read" : ": " + error) +
+                       "; drawn as a box");
+        } else if (!Meshes::FromFile(*file, data, error)) {
+            Log::Error("Renderer: mesh " + Log::Quote(name) + ": " + error + "; drawn as a box");
         } else {
-            std::stringstream text;
-            text << in.rdbuf();
-            MeshData data;
-            std::string error;
-            if (Meshes::ParseJson(text.str(), data, error)) {
-                mesh = std::make_unique<GpuMesh>();
-                Upload(data, *mesh);
-            } else {
-                Log::Error("Renderer: mesh \"" + name + "\": " + error + "; drawn as a box");
-            }
+            mesh = std::make_unique<GpuMesh>();
+            Upload(data, *mesh);
         }
         it = files_.emplace(name, std::move(mesh)).first;
     }
