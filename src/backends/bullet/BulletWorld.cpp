@@ -15,7 +15,7 @@
 namespace kovra {
 namespace {
 
-BulletPhysics* gCurrent = nullptr;
+BulletPhysics* g_current = nullptr;
 
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
     return (a->getFriction() + b->getFriction()) * 0.5f;
@@ -96,7 +96,7 @@ int GroupOf(const BodyRecord& r) { return static_cast<int>(1u << (LayerOf(r) & 3
 
 }  // namespace
 
-BulletPhysics* BulletPhysics::Current() { return gCurrent; }
+BulletPhysics* BulletPhysics::Current() { return g_current; }
 
 BulletPhysics::BulletPhysics() {
     gCalculateCombinedFrictionCallback = &AverageFriction;
@@ -108,7 +108,7 @@ BulletPhysics::BulletPhysics() {
     previousTouches_.reserve(512);
     currentTouches_.reserve(512);
     events_.reserve(64);
-    gCurrent = this;
+    g_current = this;
 }
 
 BulletPhysics::~BulletPhysics() {
@@ -126,7 +126,7 @@ BulletPhysics::~BulletPhysics() {
     joints_.clear();
     records_.clear();
     DestroyWorld();
-    if (gCurrent == this) gCurrent = nullptr;
+    if (g_current == this) g_current = nullptr;
 }
 
 void BulletPhysics::MakeWorld() {
