@@ -73,21 +73,21 @@ def revolve(profile, nu=28):
     return grid_mesh(point, nu, nv)
 
 
-def rounded_disc(p, nprof=10, scallop=0, lobes=5):
+def rounded_disc(p, nprof=10, scallop=0, lobes=5, nu=20):
     """A disc of diameter 1 and height 1 along Y whose rim is a superellipse of exponent p."""
     prof = []
     for k in range(nprof + 1):
         ph = (k / nprof - 0.5) * math.pi
         prof.append((0.5 * sgnpow(math.cos(ph), 2 / p), 0.5 * sgnpow(math.sin(ph), 2 / p)))
     if not scallop:
-        return revolve(prof)
+        return revolve(prof, nu)
 
     def point(u, v):
         r, y = prof[round(v * nprof)]
         th = u * 2 * math.pi
         r *= 1 - scallop * (0.5 - 0.5 * math.cos(lobes * th))
         return (r * math.cos(th), y, r * math.sin(th))
-    return grid_mesh(point, 40, nprof)
+    return grid_mesh(point, 30, nprof)
 
 
 def cone(n=12):
@@ -117,10 +117,11 @@ def write(name, mesh):
 
 
 def main():
-    write("body", superellipsoid(10, nu=32, nv=12))
-    write("cab", superellipsoid(8, nu=32, nv=12, warp=cab_warp))
-    write("tyre", rounded_disc(3.2))
-    write("rim", rounded_disc(6, scallop=0.28, lobes=5))
+    # As few triangles as the shapes allow: every one is shaded twice (shadow map and view).
+    write("body", superellipsoid(10, nu=24, nv=8))
+    write("cab", superellipsoid(8, nu=24, nv=8, warp=cab_warp))
+    write("tyre", rounded_disc(3.2, nprof=6))
+    write("rim", rounded_disc(6, nprof=4, scallop=0.28, lobes=5))
     write("shoe", superellipsoid(3.5, nu=16, nv=8))
     write("cone", cone())
     write("blob", superellipsoid(2.4, nu=16, nv=10))

@@ -120,7 +120,7 @@ def dress_vehicle(truck, size, wheel_r, body_col, cabin_col):
             r["color"] = TYRE
             tyre["scale"] = [wheel_r * 2, 0.36, wheel_r * 2]
         wheel["children"].append(mesh(wid + "Rim", "meshes/rim.json", RIM, (side * 0.17, 0, 0), (wheel_r * 1.25, 0.06, wheel_r * 1.25),
-                                      rotation=[0, 0, 90], material="metal"))
+                                      rotation=[0, 0, 90], material="metal", shadows=False))
         wheel["children"].append(mesh(wid + "Hub", "sphere", [0.3, 0.3, 0.32], (side * 0.2, 0, 0), (wheel_r * 0.35, wheel_r * 0.35, wheel_r * 0.35), material="metal", shadows=False))
     return truck
 

@@ -51,7 +51,12 @@ float Lit(float ndl) {
     s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, z));
     return s * 0.25;
 }
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// A hash from multiplies and fractions only: cheaper than the sine hash on a software rasteriser.
+float Hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 void main() {
     vec3 n = normalize(vNormal);
     float ndl = max(dot(n, -uLightDir), 0.0);
@@ -122,7 +127,7 @@ void main() {
     if (y > 0.02) {
         // Soft clouds on a plane above: two crossed waves, thinning toward the horizon.
         vec2 q = d.xz / (y + 0.12) * 1.2;
-        float w = sin(q.x * 1.3 + sin(q.y * 0.7)) * sin(q.y * 1.1 + sin(q.x * 0.9 + 1.7));
+        float w = sin(q.x * 1.3 + q.y * 0.45) * sin(q.y * 1.1 - q.x * 0.35 + 1.7);
         c = mix(c, vec3(1.0), smoothstep(0.25, 0.85, w) * smoothstep(0.02, 0.3, y) * 0.55);
     }
     float sun = max(dot(d, uSunDir), 0.0);
