@@ -98,9 +98,45 @@ TEST(VastDocument, NoCreativeTheFormatCanShow) {
 TEST(VastDocument, DurationsAndMacros) {
     EXPECT_DOUBLE_EQ(ParseVastDuration("00:01:02"), 62);
     EXPECT_DOUBLE_EQ(ParseVastDuration("01:00:00.250"), 3600.25);
-    for (const char* bad : {"", "12", "00:61:00", "00:00:60", "aa:bb:cc", "00:00:05x"}) EXPECT_LT(ParseVastDuration(bad), 0) << bad;
+    EXPECT_DOUBLE_EQ(ParseVastDuration("99:59:59"), 99 * 3600.0 + 59 * 60 + 59);
+    // Hours beyond HH (a server's garbage) would overflow the countdown shown under the advert.
+    for (const char* bad : {"", "12", "00:61:00", "00:00:60", "aa:bb:cc", "00:00:05x", "100:00:00", "99999999999:00:00"})
+        EXPECT_LT(ParseVastDuration(bad), 0) << bad;
     EXPECT_EQ(ExpandVastMacros("http://e?c=[ERRORCODE]&r=[CACHEBUSTING]&again=[ERRORCODE]", 303, "42"),
               "http://e?c=303&r=42&again=303");
+}
+
+// Prices and address lists come from the ad server: a price no advert can have is dropped (it
+// would overflow the paid value in micro-units), and each list keeps a bounded number of addresses
+// (each one becomes a request of ours).
+TEST(VastDocument, RemoteValuesOutOfRangeAreLeftOut) {
+    struct Case {
+        const char* pricing;
+        double cpm;
+    };
+    const Case cases[] = {{" 0.25 ", 0.25}, {"1e400", 0}, {"nan", 0}, {"inf", 0}, {"-3", 0}, {"1e30", 0}, {"x", 0}};
+    for (const Case& c : cases) {
+        std::string xml = std::string("<VAST><Ad><InLine><Pricing model=\"CPM\" currency=\"USD\">") + c.pricing +
+                          "</Pricing></InLine></Ad></VAST>";
+        VastParseResult r = ParseVast(xml);
+        ASSERT_EQ(r.kind, VastParseResult::Kind::Ad) << c.pricing;
+        EXPECT_DOUBLE_EQ(r.ad.priceCpm, c.cpm) << c.pricing;
+    }
+
+    std::string many = "<VAST><Ad><InLine>";
+    for (int i = 0; i < 5000; ++i) many += "<Impression>http://t/" + std::to_string(i) + "</Impression><Error>http://e/</Error>";
+    many += "<Creatives><Creative><Linear><TrackingEvents>";
+    for (int i = 0; i < 5000; ++i) many += "<Tracking event=\"start\">http://t/s</Tracking>";
+    many += "</TrackingEvents><MediaFiles>";
+    for (int i = 0; i < 5000; ++i) many += "<MediaFile type=\"video/mp4\">http://m/a.mp4</MediaFile>";
+    many += "</MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+    VastParseResult r = ParseVast(many);
+    ASSERT_EQ(r.kind, VastParseResult::Kind::Ad);
+    EXPECT_EQ(r.ad.impressions.size(), VAST_MAX_LIST);
+    EXPECT_EQ(r.ad.impressions.front(), "http://t/0");  // the first ones, in document order
+    EXPECT_EQ(r.ad.errors.size(), VAST_MAX_LIST);
+    EXPECT_EQ(r.ad.tracking.size(), VAST_MAX_LIST);
+    EXPECT_EQ(r.ad.mediaFiles.size(), VAST_MAX_LIST);
 }
 
 }  // namespace

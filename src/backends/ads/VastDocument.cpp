@@ -1,6 +1,7 @@
 #include "backends/ads/VastDocument.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,12 +21,14 @@ std::string Trimmed(const pugi::xml_node& node) {
 }
 
 void AddIfSet(std::vector<std::string>& list, const pugi::xml_node& node) {
+    if (list.size() >= VAST_MAX_LIST) return;
     std::string uri = Trimmed(node);
     if (!uri.empty()) list.push_back(std::move(uri));
 }
 
 void ReadTracking(VastAd& ad, const pugi::xml_node& parent) {
     for (pugi::xml_node t : parent.child("TrackingEvents").children("Tracking")) {
+        if (ad.tracking.size() >= VAST_MAX_LIST) break;
         std::string uri = Trimmed(t);
         if (!uri.empty()) ad.tracking.emplace_back(t.attribute("event").value(), std::move(uri));
     }
@@ -41,6 +44,7 @@ void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
     if (std::string through = Trimmed(clicks.child("ClickThrough")); !through.empty()) ad.clickThrough = through;
     for (pugi::xml_node c : clicks.children("ClickTracking")) AddIfSet(ad.clickTracking, c);
     for (pugi::xml_node m : linear.child("MediaFiles").children("MediaFile")) {
+        if (ad.mediaFiles.size() >= VAST_MAX_LIST) break;
         VastMediaFile file;
         file.uri = Trimmed(m);
         file.type = m.attribute("type").value();
@@ -53,7 +57,7 @@ void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
 
 void ReadImage(VastAd& ad, const pugi::xml_node& node, const char* clickThroughName, const char* clickTrackingName) {
     pugi::xml_node resource = node.child("StaticResource");
-    if (!resource) return;
+    if (!resource || ad.images.size() >= VAST_MAX_LIST) return;
     VastImage image;
     image.uri = Trimmed(resource);
     image.creativeType = resource.attribute("creativeType").value();
@@ -84,7 +88,8 @@ double ParseVastDuration(std::string_view text) {
     double s = 0;
     std::string copy(text);
     char tail = 0;
-    if (std::sscanf(copy.c_str(), "%d:%d:%lf%c", &h, &m, &s, &tail) != 3) return -1;
+    // HH of at most two digits: longer hours are no advert's, and would overflow the countdown.
+    if (std::sscanf(copy.c_str(), "%2d:%2d:%lf%c", &h, &m, &s, &tail) != 3) return -1;
     if (h < 0 || m < 0 || m > 59 || s < 0 || s >= 60) return -1;
     return h * 3600.0 + m * 60.0 + s;
 }
@@ -141,7 +146,10 @@ VastParseResult ParseVast(std::string_view xml) {
     for (pugi::xml_node i : body.children("Impression")) AddIfSet(ad.impressions, i);
     for (pugi::xml_node e : body.children("Error")) AddIfSet(ad.errors, e);
     if (pugi::xml_node pricing = body.child("Pricing")) {
-        ad.priceCpm = std::strtod(Trimmed(pricing).c_str(), nullptr);
+        // Only a price an advert can have: NaN, infinities or huge values would overflow the
+        // paid value in micro-units, and a negative one is no price.
+        double cpm = std::strtod(Trimmed(pricing).c_str(), nullptr);
+        ad.priceCpm = std::isfinite(cpm) && cpm > 0 && cpm <= VAST_MAX_PRICE_CPM ? cpm : 0;
         ad.priceCurrency = pricing.attribute("currency").value();
     }
     ReadCreatives(ad, body.child("Creatives"));

@@ -2,6 +2,7 @@
 // its tracking addresses, media files and static images. Pure functions over text; any thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,11 @@ constexpr int NO_SUPPORTED_MEDIA = 403;
 constexpr int MEDIA_DISPLAY = 405;
 constexpr int UNDEFINED = 900;
 }  // namespace VastError
+
+// Addresses, media files and pictures kept per list of one document: the first ones, in order.
+constexpr size_t VAST_MAX_LIST = 64;
+// The highest Pricing taken, in currency units per thousand impressions; anything else is no price.
+constexpr double VAST_MAX_PRICE_CPM = 1e6;
 
 struct VastMediaFile {
     std::string uri;
