@@ -144,6 +144,10 @@ protected:
                     res.status = 429;
                     res.set_header("Retry-After", "120");
                     break;
+                case Mode::ThrottledFar:
+                    res.status = 503;
+                    res.set_header("Retry-After", "Fri, 31 Dec 9999 23:59:59 GMT");
+                    break;
             }
         });
         http.server.Post("/v1/logs", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
@@ -160,7 +164,7 @@ protected:
                        R"(", "analyticsUrl": ")" + http_->Url("") + "\"}");
     }
 
-    enum class Mode { Ok, NotModifiedOnMatch, ServerError, Hang, Malformed, Throttled };
+    enum class Mode { Ok, NotModifiedOnMatch, ServerError, Hang, Malformed, Throttled, ThrottledFar };
     std::atomic<Mode> mode{Mode::Ok};
     std::mutex seenMutex;
     std::string lastIfNoneMatch;  // guarded by seenMutex (the server's threads write it)
@@ -185,6 +189,7 @@ TEST_F(HttpRemoteConfig, FetchOutcomesAndTheirLines) {
         {"hang past the limit", Mode::Hang, "", {"Fetch encountered an error.", "Fetch failed for unknown reason"}, false, "Rate Us", 1},
         {"malformed", Mode::Malformed, "", {"Fetch encountered an error.", "Fetch failed for unknown reason"}, false, "Rate Us", 1},
         {"throttled", Mode::Throttled, "", {"Fetch encountered an error.", "Fetch throttled until "}, false, "Rate Us", 0},
+        {"throttled for ever", Mode::ThrottledFar, "", {"Fetch encountered an error.", "Fetch throttled until "}, false, "Rate Us", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,6 +225,12 @@ TEST_F(HttpRemoteConfig, FetchOutcomesAndTheirLines) {
             auto seconds = std::chrono::duration<double>(info.throttledEndTime - before).count();
             EXPECT_GE(seconds, 119.0);
             EXPECT_LE(seconds, 125.0);
+        }
+        if (c.mode == Mode::ThrottledFar) {
+            // A date past any clock's range still ends the throttling in the future, years away.
+            CloudRemoteConfigInfo info = Cloud::Services().Info();
+            EXPECT_EQ(info.lastFetchFailureReason, CloudFetchFailureReason::Throttled);
+            EXPECT_GT(std::chrono::duration<double>(info.throttledEndTime - before).count(), 365 * 86400.0);
         }
         if (c.mode == Mode::Ok) {
             // The validator is kept with the values, for the next start's If-None-Match.

@@ -23,7 +23,8 @@ double RetryAfterSeconds(const std::string& value, std::chrono::system_clock::ti
     const char* end = strptime(value.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
     if (!end || *end) return -1;
     double seconds = std::difftime(timegm(&parts), std::chrono::system_clock::to_time_t(now));
-    return std::max(0.0, seconds);
+    // Capped as the seconds form is: a far date must still fit the clocks' durations.
+    return std::clamp(seconds, 0.0, 1e9);
 }
 
 OtlpUploader::OtlpUploader(std::string url, std::vector<HttpHeader> headers, double timeoutSeconds,

@@ -52,7 +52,7 @@ private:
     std::mt19937 random_{std::random_device{}()};
 };
 
-// Seconds of a Retry-After value (delta seconds or an HTTP date), or -1 when it is neither.
+// Seconds of a Retry-After value (delta seconds or an HTTP date, at most 1e9), or -1 when it is neither.
 double RetryAfterSeconds(const std::string& value, std::chrono::system_clock::time_point now);
 
 }  // namespace kovra
