@@ -6,7 +6,7 @@
 
 #include "GameBenchWorld.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
-#include "KovraGame/Scripts/SliderController.h"
+#include "support/LevelRun.h"
 
 namespace kovra {
 
@@ -20,14 +20,7 @@ public:
         Time::SetTimeScale(1);
         engine_->LoadSceneNow("MyLevel");
         engine_->Frame(FRAME);
-        MyLevelManager* m = MyLevelManager::instance;
-        m->OnStartPlayButton();
-        m->OnPoseOkButton();
-        engine_->Frame(FRAME);
-        auto* slider = m->powerSliderController->GetComponent<SliderController>();
-        slider->StopMove();
-        slider->slider->SetValue(0.9f);
-        m->OnPowerGoButton();
+        test::LaunchRun(*engine_, 0.9f);
     }
 
     bool InGo() const { return MyLevelManager::instance && MyLevelManager::instance->currentState == MyLevelManager::State::GO; }

@@ -18,6 +18,7 @@
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "GameWorld.h"
+#include "support/LevelRun.h"
 #include "backends/clip/ProcessClipExporter.h"
 #include "backends/ffmpeg/FfmpegVideo.h"
 #include "platform/camera_rig.h"
@@ -90,13 +91,7 @@ protected:
 
     // Launches at power 0.9, jumps after a second and plays until the result (or two minutes).
     void PlayWholeRun() {
-        M().OnStartPlayButton();
-        M().OnPoseOkButton();
-        Step(3);
-        auto* slider = M().powerSliderController->GetComponent<SliderController>();
-        slider->StopMove();
-        slider->slider->SetValue(0.9f);
-        M().OnPowerGoButton();
+        LaunchRun(*engine, 0.9f, 3);
         for (int frame = 0; frame < 60 * 120 && M().currentState == State::GO; ++frame) {
             if (frame == 70) M().OnGameJumpButton();
             Step();

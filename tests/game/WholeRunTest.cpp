@@ -8,6 +8,7 @@
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "GameWorld.h"
+#include "support/LevelRun.h"
 
 namespace kovra::test {
 namespace {
@@ -26,14 +27,8 @@ TEST_F(Scenario, LevelOneVehicleOneAtPointNineEndsThroughTheDeathWatch) {
     ASSERT_NE(truck, nullptr);
     ASSERT_EQ(truck->GetObject().GetComponent<TruckAndRagdoll>()->vehcileNo, 1);
 
-    manager->OnStartPlayButton();
-    manager->OnPoseOkButton();
-    Step(5);
-    auto* slider = manager->powerSliderController->GetComponent<SliderController>();
-    slider->StopMove();
-    slider->slider->SetValue(0.9f);
-    Vec3 launchedAt = truck->GetObject().Position();
-    manager->OnPowerGoButton();
+    Vec3 launchedAt = truck->GetObject().Position();  // held on its holder until GO
+    LaunchRun(*engine, 0.9f, 5);
     ASSERT_EQ(manager->currentState, State::GO);
     EXPECT_TRUE(LogContains("slider value=0.9"));
     EXPECT_FLOAT_EQ(truck->Speed(), truck->max_speed * 0.9f);
