@@ -31,6 +31,7 @@ struct HttpRequest {
     // When set, the body is written to this file instead of HttpResponse::body: into a temporary
     // file in the same folder, flushed to disk and renamed only once it is complete and the status
     // is not an error. After any failure no file exists under this name (an older one is kept).
+    // Temporary files that a killed process's downloads left in that folder are removed first.
     std::string downloadPath;
 };
 

@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,6 +94,25 @@ TEST_F(HttpDownloadTest, CancelingRemovesThePartialFile) {
     ASSERT_TRUE(queue.RunUntil([&] { return Names().empty(); }));
     queue.RunPending();
     EXPECT_EQ(calls, 0);
+}
+
+// A process killed mid-download leaves its temporary file; the next download into that folder
+// removes such leftovers, but never the file of a download still running (it holds a lock on it).
+TEST_F(HttpDownloadTest, LeftoversOfKilledDownloadsGoWithTheNextDownload) {
+    for (const char* name : {".clip.mp4.part-AAAAAA", ".older.mp4.part-CCCCCC", ".clip.mp4.part-BBBBBB", ".settings",
+                             "notes.part-DDDDDD"})
+        std::ofstream(folder / name) << "partial";
+    int held = ::open((folder / ".clip.mp4.part-BBBBBB").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // as a download in progress holds it
+
+    HttpRequest request = Get("/big");
+    request.downloadPath = (folder / "clip.mp4").string();
+    HttpResponse r = Fetch(request);
+    ::close(held);
+    ASSERT_EQ(r.result, HttpResult::Success) << r.error;
+    EXPECT_EQ(Names(), (std::vector<std::string>{".clip.mp4.part-BBBBBB", ".settings", "clip.mp4", "notes.part-DDDDDD"}));
+    EXPECT_EQ(Read(folder / "clip.mp4"), std::string(5000, 'b'));
 }
 
 TEST_F(HttpDownloadTest, UnwritableFolderIsADataError) {

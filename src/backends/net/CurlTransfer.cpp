@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,26 @@ void SyncFolder(const std::string& folder) {
     if (dir < 0) return;
     ::fsync(dir);
     ::close(dir);
+}
+
+// A temporary download file as Begin names it: ".NAME.part-XXXXXX".
+bool IsPartName(const std::string& name) {
+    constexpr std::string_view TAG = ".part-";
+    return name.size() > 1 + TAG.size() + 6 && name[0] == '.' &&
+           std::string_view(name).substr(name.size() - 6 - TAG.size(), TAG.size()) == TAG;
+}
+
+// Removes the temporary files that downloads of a killed process left in `folder`. A download
+// still running holds a lock on its file for its whole life, so only unlocked ones go.
+void RemoveLeftoverParts(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (!IsPartName(entry.path().filename().string()) || !entry.is_regular_file(ec)) continue;
+        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -77,12 +98,14 @@ bool CurlTransfer::Begin() {
         name.insert(0, 1, '.');
         name += ".part-XXXXXX";
         std::string pattern = (folder / name).string();
+        RemoveLeftoverParts(folder);
         fd_ = ::mkstemp(pattern.data());
         if (fd_ < 0) {
             Fail(HttpResult::DataError, "cannot create a file beside " + request_.downloadPath + ": " + std::strerror(errno));
             return false;
         }
         tempPath_ = pattern;
+        ::flock(fd_, LOCK_EX | LOCK_NB);  // a fresh file: marks it as in use for RemoveLeftoverParts
     }
     easy_ = curl_easy_init();
     if (!easy_) {
