@@ -245,6 +245,7 @@ TEST_F(CrossPromotion, AddressesAndListsThatCannotBeUsedSwitchThePanelOffWithout
         RallyList("/promo/"),                 // ends in "/": no file name
         RallyList("/promo/kovra-rally.MP4"),  // the extension is checked case by case
         RallyList("/promo/kovra-rally.mp4?x=1"),
+        RallyList("/promo/settings.db\\u0000.mp4"),  // a NUL would cut the saved name short of ".mp4"
         List({ItemJson("Rally", "10", "org.example.rally", "ftp://cdn.example.com/a.mp4")}),
         List({ItemJson("Rally", "10", "org.example.rally", "a.mp4")}),
         List({R"({"gameName": "NoVideo", "weight": "10"})"}),
