@@ -36,6 +36,15 @@ void FontCache::Release() {
     memo_.Clear();
 }
 
+GlTexture CreateCoverageTexture(const unsigned char* coverage, int width, int height) {
+    GlTexture t = CreateClampedTexture(GL_R8, GL_RED, coverage, width, height);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // White with the coverage as alpha, so that text uses the same shader as pictures.
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    return t;
+}
+
 float FontCache::Bucket(float pixelSize) {
     for (float b : BUCKETS)
         if (pixelSize <= b) return b;
@@ -90,19 +99,7 @@ const FontAtlas* FontCache::Atlas(FontFile& file, float bucket) {
         const int ok = stbtt_PackFontRanges(&pack, file.data.data(), 0, ranges, 2);
         stbtt_PackEnd(&pack);
         if (!ok) continue;  // did not fit: try the next size up
-        GlTexture& t = atlas->texture;
-        t.width = t.height = size;
-        gl::GenTextures(1, &t.id);
-        gl::BindTexture(GL_TEXTURE_2D, t.id);
-        gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, pixels.data());
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        // White with the coverage as alpha, so that text uses the same shader as pictures.
-        const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-        gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        atlas->texture = CreateCoverageTexture(pixels.data(), size, size);
         file.atlases.push_back(std::move(atlas));
         return file.atlases.back().get();
     }

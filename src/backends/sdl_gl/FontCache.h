@@ -25,6 +25,9 @@ struct FontAtlas {
     const stbtt_packedchar& Glyph(uint32_t codepoint) const;
 };
 
+// A one-channel texture of glyph coverage, sampled as white with the coverage as alpha.
+GlTexture CreateCoverageTexture(const unsigned char* coverage, int width, int height);
+
 class FontCache {
 public:
     static constexpr const char* DEFAULT_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";

@@ -8,17 +8,22 @@
 
 namespace kovra {
 
-GlTexture CreateRgbaTexture(const unsigned char* rgba, int width, int height, bool mipmaps) {
+GlTexture CreateClampedTexture(unsigned internalFormat, unsigned format, const unsigned char* pixels, int width, int height) {
     GlTexture t;
     t.width = width;
     t.height = height;
     gl::GenTextures(1, &t.id);
     gl::BindTexture(GL_TEXTURE_2D, t.id);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return t;
+}
+
+GlTexture CreateRgbaTexture(const unsigned char* rgba, int width, int height, bool mipmaps) {
+    GlTexture t = CreateClampedTexture(GL_RGBA8, GL_RGBA, rgba, width, height);
     if (mipmaps) {
         gl::GenerateMipmap(GL_TEXTURE_2D);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

@@ -91,7 +91,41 @@ bool UiRenderer::Init() {
     gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(4 * sizeof(float)));
     gl::BindVertexArray(0);
     pictures_.Init();
+    WarmUp();
     return true;
+}
+
+void UiRenderer::WarmUp() {
+    // As the scene renderer does: one tiny frame at start-up, with a texture of each kind the UI
+    // draws (plain, mipmapped picture, one-channel glyph atlas), so that the software rasteriser
+    // compiles the program's variants now and not in the first frame.
+    GLuint fbo = 0, colour = 0;
+    gl::GenFramebuffers(1, &fbo);
+    gl::GenRenderbuffers(1, &colour);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, colour);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 8, 8);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        const unsigned char texels[4 * 4 * 4] = {};
+        GlTexture picture = CreateRgbaTexture(texels, 4, 4, true);
+        GlTexture glyphs = CreateCoverageTexture(texels, 4, 4);
+        BeginDraw(8, 8);
+        for (unsigned texture : {pictures_.White().id, picture.id, glyphs.id}) {
+            SetTexture(texture);
+            EmitQuad({0, 0, 8, 8}, 0, 0, 1, 1, {1, 1, 1, 0.5f});
+        }
+        Flush();
+        gl::Finish();
+        gl::Disable(GL_BLEND);
+        gl::BindVertexArray(0);
+        gl::DeleteTextures(1, &picture.id);
+        gl::DeleteTextures(1, &glyphs.id);
+        texture_ = 0;
+    }
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::DeleteFramebuffers(1, &fbo);
+    gl::DeleteRenderbuffers(1, &colour);
 }
 
 void UiRenderer::Release() {
@@ -119,6 +153,14 @@ void UiRenderer::Draw(const std::vector<Object*>& canvases, int width, int heigh
             std::swap(sorted_[i - 1], sorted_[i]);
         }
     }
+    BeginDraw(width, height);
+    for (Object* c : sorted_) DrawWidget(*c, c->GetComponent<Canvas>()->ScaleFactor());
+    Flush();
+    gl::Disable(GL_BLEND);
+    gl::BindVertexArray(0);
+}
+
+void UiRenderer::BeginDraw(int width, int height) {
     gl::Viewport(0, 0, width, height);
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);
@@ -132,10 +174,6 @@ void UiRenderer::Draw(const std::vector<Object*>& canvases, int width, int heigh
     gl::BindBuffer(GL_ARRAY_BUFFER, vbo_);
     texture_ = 0;
     vertices_.clear();
-    for (Object* c : sorted_) DrawWidget(*c, c->GetComponent<Canvas>()->ScaleFactor());
-    Flush();
-    gl::Disable(GL_BLEND);
-    gl::BindVertexArray(0);
 }
 
 void UiRenderer::DrawWidget(Object& o, float pixelScale) {

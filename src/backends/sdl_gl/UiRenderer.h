@@ -53,6 +53,8 @@ private:
     void EmitTriangle(Vec2 a, Vec2 b, Vec2 c, Vec2 ua, Vec2 ub, Vec2 uc, Color col);
     void SetTexture(unsigned texture);
     void Flush();
+    void WarmUp();
+    void BeginDraw(int width, int height);  // the GL state, program and buffers of a UI pass
 
     GlProgram program_;
     int screenU_ = -1, textureU_ = -1;
