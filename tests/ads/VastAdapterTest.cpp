@@ -1,6 +1,7 @@
 // The VAST adapter against a real ad server on loopback (cpp-httplib): inline ads, wrapper
 // chains, their limit and loops, empty and broken documents, a missing media file, the cache of
 // creatives and the order in which tracking requests arrive.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,7 +61,7 @@ protected:
         });
         s.Get("/media/video.mp4", [this](const httplib::Request& req, httplib::Response& res) {
             Hit(req);
-            res.set_content(video, "video/mp4");
+            res.set_content(damagedMedia.load() ? std::string("no video in here") : video, "video/mp4");
         });
         s.Get("/media/none.mp4", [this](const httplib::Request& req, httplib::Response& res) {
             Hit(req);
@@ -139,6 +140,7 @@ protected:
     std::mutex mutex;
     std::vector<std::string> hits;
     std::string video;
+    std::atomic<bool> damagedMedia{false};
 };
 
 TEST_F(VastAdapter, InlineAdIsCachedShownAndTrackedInOrder) {
@@ -167,6 +169,30 @@ TEST_F(VastAdapter, InlineAdIsCachedShownAndTrackedInOrder) {
     ASSERT_NE(LoadRewarded(&error), nullptr) << error;
     EXPECT_EQ(Hits("/media").size(), 1u);
     EXPECT_EQ(Hits("/vast").size(), 2u);
+}
+
+// A creative the player cannot play must not stay in the cache for ever: the server may have
+// mended it since, and every later show of it would fail the same way.
+TEST_F(VastAdapter, ACachedCreativeThatCannotBePlayedIsFetchedAgain) {
+    damagedMedia = true;
+    StartVast("/vast/inline");
+    std::string error;
+    std::shared_ptr<RewardedAd> ad = LoadRewarded(&error);
+    ASSERT_NE(ad, nullptr) << error;
+    ad->Show([](const Reward&) {});
+    ASSERT_TRUE(network->Screen().ShowingFullScreen());
+    network->Screen().PlaybackFailed("Invalid data found when processing input");  // as the player reports it
+    EXPECT_FALSE(network->Screen().ShowingFullScreen());
+    EXPECT_EQ(WaitForHits("/t/error", 1), (std::vector<std::string>{"/t/error?code=405"}));
+
+    damagedMedia = false;
+    std::shared_ptr<RewardedAd> again = LoadRewarded(&error);
+    ASSERT_NE(again, nullptr) << error;
+    EXPECT_EQ(Hits("/media").size(), 2u);
+    std::vector<std::string> cached;
+    for (const auto& e : std::filesystem::directory_iterator(dataFolder / "ads-cache")) cached.push_back(ReadFile(e.path().string()));
+    ASSERT_EQ(cached.size(), 1u);
+    EXPECT_TRUE(cached[0] == video) << "the cache still holds the " << cached[0].size() << "-byte damaged file";
 }
 
 TEST_F(VastAdapter, WrappersEmptyBrokenAndMissingMedia) {

@@ -199,6 +199,7 @@ void AdScreen::PlaybackFailed(const std::string& why) {
     if (!ShowingFullScreen() || showing_.completed) return;
     Log::Error("AdNetwork: the advert's video cannot be played (" + why + "); it is closed without a reward");
     for (const std::string& e : showing_.creative.errors) core_.Track({ExpandVastMacros(e, VastError::MEDIA_DISPLAY, "0")});
+    core_.worker->Post([core = core_.shared_from_this(), file = showing_.creative.file] { core->transport->Forget(file); });
     End();
 }
 

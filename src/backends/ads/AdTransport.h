@@ -26,6 +26,9 @@ public:
     virtual void FetchMedia(const std::string& address, FileDone done) = 0;
     // Fire and forget.
     virtual void Track(const std::string& address) = 0;
+    // A file FetchMedia gave that the player could not show: a cache lets it go, so the next
+    // load of that creative fetches it afresh instead of failing the same way for ever.
+    virtual void Forget(const std::string& path) { (void)path; }
 };
 
 }  // namespace kovra

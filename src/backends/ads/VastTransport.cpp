@@ -175,6 +175,13 @@ void VastTransport::FetchMedia(const std::string& address, FileDone done) {
     });
 }
 
+void VastTransport::Forget(const std::string& path) {
+    // Only a file of the cache: the path came back from FetchMedia, never from a document.
+    std::error_code ec;
+    if (fs::path(path).parent_path() != fs::path(CachePath("x")).parent_path() || !fs::remove(path, ec)) return;
+    Log::Info("AdNetwork vast: " + path + " could not be shown; removed from the cache");
+}
+
 void VastTransport::Track(const std::string& address) {
     MainThread::Post([weak = std::weak_ptr<Tracker>(tracker_), address] {
         if (auto tracker = weak.lock()) tracker->Add(address);

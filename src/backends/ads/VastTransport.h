@@ -27,6 +27,7 @@ public:
     void FetchDocument(const std::string& address, TextDone done) override;
     void FetchMedia(const std::string& address, FileDone done) override;
     void Track(const std::string& address) override;
+    void Forget(const std::string& path) override;
 
     // Where a creative address is cached: a name made from the address, with its extension.
     std::string CachePath(const std::string& address) const;
