@@ -97,6 +97,8 @@ void VideoPlayer::Prepare() {
     decoder_->SetSoundWanted(!muted);
 }
 
+bool VideoPlayer::CanDecode() { return Backends::Video() != nullptr; }
+
 void VideoPlayer::Play() {
     paused_ = false;
     if (!prepared_) {

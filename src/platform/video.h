@@ -36,6 +36,8 @@ public:
     // again; a new address closes the old file first.
     void Prepare();
     bool IsPrepared() const { return prepared_; }
+    // False in a build without a video backend: every source then fails, whatever its file holds.
+    static bool CanDecode();
     // Starts or resumes playback, preparing first when needed.
     void Play();
     void Pause();

@@ -277,6 +277,23 @@ TEST_F(CrossPromotion, ADamagedCachedVideoIsTriedOnceWithoutTheFilePrefixThenKee
     EXPECT_EQ(raw->texture.id, 0u);
     EXPECT_EQ(LogCount("Video: cannot play"), 2u);
     EXPECT_EQ(requests.load(), 0);
+
+    // The file that cannot be played (a portal's page saved under the name, a damaged disk) is
+    // not trusted again: the next start downloads the video afresh and plays it.
+    EXPECT_FALSE(std::filesystem::exists(Cached("kovra-rally.mp4")));
+    Restart();
+    StartPanel(RallyList());
+    ASSERT_TRUE(StepUntil([&] { return vp->FramesShown() > 0; }));
+    EXPECT_EQ(requests.load(), 1);
+}
+
+TEST_F(CrossPromotion, WithoutAVideoBackendTheCachedVideoIsKept) {
+    Backends::SetVideo(nullptr);  // a build without FFmpeg: every source fails, whatever its file holds
+    WriteFile(Cached("kovra-rally.mp4"), clip);
+    StartPanel(RallyList());
+    ASSERT_TRUE(StepUntil([&] { return player->TriedWithoutHead() && vp->errorReceived.Empty(); }));
+    EXPECT_TRUE(std::filesystem::exists(Cached("kovra-rally.mp4")));
+    EXPECT_EQ(requests.load(), 0);
 }
 
 TEST_F(CrossPromotion, ATapOpensTheChosenClickAddress) {

@@ -141,6 +141,13 @@ void KovraCrossPromotion::OnVideoReady(const std::string& dest) {
         image->picture = preview_image;
         image->texture = {};
     }
+    // A file that cannot be played (a captive portal's page saved under the name, a damaged
+    // disk) would otherwise be trusted by every later start: it goes, and the next one downloads.
+    player->onGaveUp = [dest](const std::string&) {
+        std::error_code ec;
+        if (VideoPlayer::CanDecode() && std::filesystem::remove(dest, ec))
+            Log::Error("KovraCrossPromotion: " + dest + " cannot be played; removed, the next start downloads it again");
+    };
     player->StartPlayVideo();
 }
 

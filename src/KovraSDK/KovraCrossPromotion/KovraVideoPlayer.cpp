@@ -27,7 +27,10 @@ void KovraVideoPlayer::PrepareComplete(VideoPlayer& videoPlayer) {
 
 void KovraVideoPlayer::ErrorReceived(VideoPlayer& videoPlayer, const std::string& /*message*/) {
     RemoveHandler();
-    if (tryRemoveHead || videoPlayer.url.rfind("file:", 0) != 0) return;
+    if (tryRemoveHead || videoPlayer.url.rfind("file:", 0) != 0) {
+        if (onGaveUp) onGaveUp(videoPlayer.url);
+        return;
+    }
     tryRemoveHead = true;
     std::string& source = videoPlayer.url;
     for (size_t at; (at = source.find("file://")) != std::string::npos;) source.erase(at, 7);

@@ -3,6 +3,7 @@
 // Owned by the panel's scene; main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/engine.h"
@@ -14,6 +15,8 @@ class KovraVideoPlayer : public Component {
 public:
     Ref<RawImage> rawImage;  // the surface: the preview image, then the video
     Ref<VideoPlayer> vp;
+    // Called once the source has failed for good (after the retry): its owner may drop the file.
+    std::function<void(const std::string& source)> onGaveUp;
     void VisitFields(FieldVisitor& v) override;
 
     // Prepares the current source and waits for the outcome.
