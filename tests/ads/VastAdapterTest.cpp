@@ -8,7 +8,9 @@
 
 #include "AdNetworkWorld.h"
 #include "backends/ads/VastTransport.h"
+#include "backends/ffmpeg/FfmpegVideo.h"
 #include "backends/net/CurlHttpClient.h"
+#include "engine/Backends.h"
 #include "support/LoopbackServer.h"
 
 namespace kovra::test {
@@ -174,6 +176,7 @@ TEST_F(VastAdapter, InlineAdIsCachedShownAndTrackedInOrder) {
 // A creative the player cannot play must not stay in the cache for ever: the server may have
 // mended it since, and every later show of it would fail the same way.
 TEST_F(VastAdapter, ACachedCreativeThatCannotBePlayedIsFetchedAgain) {
+    Backends::SetVideo(CreateFfmpegVideo());  // the file itself is at fault, not the build
     damagedMedia = true;
     StartVast("/vast/inline");
     std::string error;
@@ -193,6 +196,13 @@ TEST_F(VastAdapter, ACachedCreativeThatCannotBePlayedIsFetchedAgain) {
     for (const auto& e : std::filesystem::directory_iterator(dataFolder / "ads-cache")) cached.push_back(ReadFile(e.path().string()));
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_TRUE(cached[0] == video) << "the cache still holds the " << cached[0].size() << "-byte damaged file";
+
+    // A build without a video backend fails every video whatever its file: the cache stays.
+    Backends::SetVideo(nullptr);
+    again->Show([](const Reward&) {});
+    network->Screen().PlaybackFailed("no video backend in this build");
+    ASSERT_NE(LoadRewarded(&error), nullptr) << error;
+    EXPECT_EQ(Hits("/media").size(), 2u);
 }
 
 TEST_F(VastAdapter, WrappersEmptyBrokenAndMissingMedia) {

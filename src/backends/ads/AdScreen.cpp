@@ -199,7 +199,9 @@ void AdScreen::PlaybackFailed(const std::string& why) {
     if (!ShowingFullScreen() || showing_.completed) return;
     Log::Error("AdNetwork: the advert's video cannot be played (" + why + "); it is closed without a reward");
     for (const std::string& e : showing_.creative.errors) core_.Track({ExpandVastMacros(e, VastError::MEDIA_DISPLAY, "0")});
-    core_.worker->Post([core = core_.shared_from_this(), file = showing_.creative.file] { core->transport->Forget(file); });
+    // The file is at fault only when there is a decoder to blame it: a build without one keeps it.
+    if (Backends::Video())
+        core_.worker->Post([core = core_.shared_from_this(), file = showing_.creative.file] { core->transport->Forget(file); });
     End();
 }
 
