@@ -56,6 +56,8 @@ bool Number(const std::string& text, T& out) {
 std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a != "--runs" && a != "--jobs" && a != "--seed" && a != "--out" && a != "--content")
+            return "balance: unknown option " + a + " (see kovra --help)";
         if (i + 1 >= args.size()) return a + " needs a value";
         const std::string& v = args[++i];
         if (a == "--runs") {
@@ -66,13 +68,11 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
             if (!Number(v, o.seed)) return "--seed needs a whole number from 0, not " + v;
         } else if (a == "--out") {
             o.out = v;
-        } else if (a == "--content") {
-            o.content = v;
         } else {
-            return "kovra balance: unknown option " + a;
+            o.content = v;
         }
     }
-    if (o.runs < 1) return "kovra balance needs --runs N";
+    if (o.runs < 1) return "balance needs --runs N";
     if (o.jobs < 1) o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return "";
 }

@@ -21,6 +21,8 @@ const char* CommandLineHelp() {
     return "Usage: kovra [options]\n"
            "       kovra prefs [--data-dir DIR]   print every stored setting as key=value, sorted\n"
            "       kovra events [--data-dir DIR] [--json]   print the kept analytics events, newest last\n"
+           "       kovra balance --runs N [--jobs J] [--seed S] [--out DIR] [--content DIR]\n"
+           "                      bot runs of every level and vehicle pair, reported per pair (see README.md)\n"
            "\n"
            "Options:\n"
            "  --headless          run without a window (also when there is no display)\n"

@@ -345,6 +345,9 @@ TEST_F(CoinLoopProgramTest, BalanceWritesItsFilesAndSummary) {
 
     EXPECT_EQ(RunKovra({"balance", "--jobs", "2"}, scratch).exitCode, 2);  // no --runs
     EXPECT_EQ(RunKovra({"balance", "--runs", "1", "--frob", "1"}, scratch).exitCode, 2);
+    ProgramRun unknownLast = RunKovra({"balance", "--runs", "1", "--frob"}, scratch);
+    EXPECT_EQ(unknownLast.exitCode, 2);
+    EXPECT_NE(unknownLast.err.find("unknown option --frob"), std::string::npos) << unknownLast.err;
 }
 
 }  // namespace
