@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "KovraSDK/RateUsManager/InAppReviewManager.h"
+#include "KovraSDK/StatManager/StatManagerConstants.h"
 #include "SdkWorld.h"
 #include "backends/review/DesktopReview.h"
 #include "backends/review/ReviewDialog.h"
@@ -40,7 +41,6 @@ protected:
     }
     void TearDown() override {
         kovra::Review::SetService(nullptr);
-        InAppReviewManager::SetThresholdSource(nullptr);
         SdkWorld::TearDown();
     }
     void Install(bool headless) {
@@ -60,18 +60,22 @@ protected:
 
 TEST_F(Review, TheCounterIsStoredOnEveryRunAndTheFlowStartsOncePastTheThreshold) {
     struct Case {
-        int threshold;
+        const char* remote;  // the remote value; nullptr: none, the in-app default serves
         std::vector<bool> starts;  // per call, in order
     };
     const Case cases[] = {
-        {5, {false, false, false, false, false, true}},
-        {0, {true, true}},
-        {-3, {true}},
+        {nullptr, {false, false, false, false, false, true, true}},
+        {"2", {false, false, true}},
+        {"0", {true, true}},
+        {"-3", {true}},
+        {"five", {true}},  // no number: reads 0
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.threshold);
+        SCOPED_TRACE(c.remote ? c.remote : "(in-app default)");
+        cloud->remote.clear();
+        if (c.remote) cloud->remote[StatManagerConstants::RCKEY_NS_RATE_APP_STARTED_NUM] = c.remote;
+        cloud->Activate();
         PreferenceStore::DeleteKey(InAppReviewManager::REVIEW_COUNTER_KEY);
-        InAppReviewManager::SetThresholdSource([&c] { return c.threshold; });
         for (size_t i = 0; i < c.starts.size(); ++i) {
             logLines.clear();
             std::remove(quotaFile.c_str());  // the quota is not what is tested here

@@ -5,25 +5,18 @@
 #include <string>
 
 #include "KovraSDK/StatManager/StatManager.h"
+#include "KovraSDK/StatManager/StatManagerConstants.h"
 #include "platform/review.h"
 
 namespace kovra {
 
-namespace {
-std::function<int()>& ThresholdSourceSlot() {
-    static std::function<int()> source;
-    return source;
-}
-}  // namespace
-
-void InAppReviewManager::SetThresholdSource(std::function<int()> source) { ThresholdSourceSlot() = std::move(source); }
-
 int InAppReviewManager::Threshold() {
-    if (const std::function<int()>& source = ThresholdSourceSlot()) return source();
-    // The remote value (a text that is no number reads 0); while the configuration has no value
-    // of this key at all, not even its in-app default, the default here serves.
-    if (StatManager::GetValueStr(RCKEY_NS_RATE_APP_STARTED_NUMBER).empty()) return DEFAULT_RATE_APP_STARTED_NUMBER;
-    return StatManager::GetValueInt(RCKEY_NS_RATE_APP_STARTED_NUMBER);
+    // The remote value, or its in-app default 5; a text that is no number reads 0. A scene started
+    // without the splash has no defaults registered at all: the in-app default still holds there,
+    // or every run would ask.
+    const char* key = StatManagerConstants::RCKEY_NS_RATE_APP_STARTED_NUM;
+    if (StatManager::GetValueStr(key).empty()) return StatManagerConstants::RCVAL_NS_RATE_APP_STARTED_NUM;
+    return StatManager::GetValueInt(key);
 }
 
 void InAppReviewManager::RequestReview() {
