@@ -385,7 +385,9 @@ TEST_F(ReplayScene, QuittingWhileAClipIsMadeLeavesNoPartOfIt) {
     saver->OnSaveClipButton();
     ASSERT_TRUE(saver->Saving());
     auto fill = [] { return FindObject("ClipProgressFill")->GetComponent<Image>()->fillAmount; };
-    for (int i = 0; i < 60 * 60 && fill() == 0 && saver->Saving(); ++i) {
+    // The bound is a hang guard only: under the thread sanitizer on two cores the clip-making
+    // child alone takes over half of 60 s of frames to encode its first frame.
+    for (int i = 0; i < 60 * 120 && fill() == 0 && saver->Saving(); ++i) {
         Step();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
