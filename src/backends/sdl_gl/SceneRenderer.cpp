@@ -172,6 +172,10 @@ void main() {
 
 Vec3 Rgb(Color c) { return {c.r, c.g, c.b}; }
 Vec3 Mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+// Distance of the item's origin along the view direction.
+float ViewDepth(const Mat4& viewMat, const DrawItem& item) {
+    return viewMat.TransformPoint({item.model.m[12], item.model.m[13], item.model.m[14]}).z;
+}
 
 }  // namespace
 
@@ -356,11 +360,16 @@ void SceneRenderer::Draw(SceneFrame& frame, int width, int height) {
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, shadowTex_);
 
+    // Opaque meshes front to back, so that the depth test turns away the hidden pixels of what
+    // lies behind before they are shaded; the sky last, on the pixels nothing covered.
+    for (DrawItem& item : frame.opaque) item.viewDepth = ViewDepth(viewMat, item);
+    std::sort(frame.opaque.begin(), frame.opaque.end(),
+              [](const DrawItem& a, const DrawItem& b) { return a.viewDepth < b.viewDepth; });
     DrawMeshes(frame.opaque, false);
     DrawSky(frame, aspect);
 
     // Blended meshes back to front, then particles, both without depth writes.
-    for (DrawItem& item : frame.blended) item.viewDepth = viewMat.TransformPoint({item.model.m[12], item.model.m[13], item.model.m[14]}).z;
+    for (DrawItem& item : frame.blended) item.viewDepth = ViewDepth(viewMat, item);
     std::sort(frame.blended.begin(), frame.blended.end(),
               [](const DrawItem& a, const DrawItem& b) { return a.viewDepth > b.viewDepth; });
     gl::Enable(GL_BLEND);
