@@ -44,12 +44,9 @@ float Lit(float ndl) {
     // Slope-scaled bias: grazing light needs more.
     float bias = 0.0008 + 0.0025 * sqrt(1.0 - ndl * ndl) / max(ndl, 0.1);
     float z = p.z - bias;
-    float s = 0.0;
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -0.5) * uShadowTexel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  0.5) * uShadowTexel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, z));
-    return s * 0.25;
+    // One filtered tap: the sampler compares the four nearest texels and blends them, which
+    // softens the edge as well as four taps did at a quarter of the cost.
+    return texture(uShadowMap, vec3(p.xy, z));
 }
 // A hash from multiplies and fractions only: cheaper than the sine hash on a software rasteriser.
 float Hash(vec2 p) {
