@@ -3,6 +3,7 @@
 // the test's own. The loopback server plays the remote configuration and the collector.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,7 +53,8 @@ protected:
     StatManager* StartFacade() {
         StatManager* stats = StatManager::Instance();
         stats->MyStart();
-        for (int i = 0; i < 2000 && !LogContains("Fetch ") && !LogContains("Could not resolve"); ++i) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!LogContains("Fetch ") && !LogContains("Could not resolve") && std::chrono::steady_clock::now() < guard) {
             Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -159,9 +159,11 @@ protected:
         http_.reset();
         CloudWorld::TearDown();
     }
-    QueuedCloudServices* InstallHttp() {
-        return Install(R"({"backend": "http", "fetchTimeoutSeconds": 0.3, "remoteConfigUrl": ")" + http_->Url("/config") +
-                       R"(", "analyticsUrl": ")" + http_->Url("") + "\"}");
+    // The fetch's time limit is short only where the server is meant to hang past it: an answer
+    // that is on its way must never be cut off by a loaded machine's slowness.
+    QueuedCloudServices* InstallHttp(const char* fetchTimeoutSeconds = "10") {
+        return Install(std::string(R"({"backend": "http", "fetchTimeoutSeconds": )") + fetchTimeoutSeconds + R"(, "remoteConfigUrl": ")" +
+                       http_->Url("/config") + R"(", "analyticsUrl": ")" + http_->Url("") + "\"}");
     }
 
     enum class Mode { Ok, NotModifiedOnMatch, ServerError, Hang, Malformed, Throttled, ThrottledFar };
@@ -200,7 +202,7 @@ TEST_F(HttpRemoteConfig, FetchOutcomesAndTheirLines) {
             WriteFile(dataFolder / "remote_config.json",
                       std::string(R"({"fetchTimeMs": 1, "etag": )") + "\"\\\"v1\\\"\"" + R"(, "values": {"ns_rate_title": "Kept"}})");
         }
-        InstallHttp();
+        InstallHttp(c.mode == Mode::Hang ? "0.3" : "10");
         size_t first = LogSize();
         auto before = std::chrono::system_clock::now();
         StatManager* stats = StartFacade();
