@@ -1,5 +1,8 @@
 // `kovra`: reads the command line and hands over to the run or the prefs listing.
+#include <malloc.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,11 @@
 #include "app/GameRunner.h"
 
 int main(int argc, char** argv) {
+    // glibc gives a new thread that allocates an arena of its own (up to eight per core) and keeps
+    // what the arenas hold: with a decoder thread per video, resident memory grew run after run
+    // (bench_soak: 2.5 kB a run over 3,000 runs; 0.35 with two arenas, flat with one). The game's
+    // few worker threads allocate little (steady playback allocates nothing), so one arena it is.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && args[0] == "balance")
         return kovra::RunBalance(std::vector<std::string>(args.begin() + 1, args.end()), "/proc/self/exe");
