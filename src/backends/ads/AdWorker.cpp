@@ -56,6 +56,9 @@ void AdWorker::Advance(double seconds) {
     if (clock_ != ClockKind::Manual) return;
     std::unique_lock<std::mutex> lock(mutex_);
     manualNow_ += std::max(0.0, seconds);
+    // Nothing due and nothing running: the wait below would end at once and the worker, woken
+    // without advancing_, would only go back to sleep. Most frames are like this; skip the wake.
+    if (!running_ && !HasDueLocked()) return;
     advancing_ = true;
     wake_.notify_all();
     // A task that posts another with no delay keeps the queue due, so this also waits for those.
