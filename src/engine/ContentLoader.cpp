@@ -473,7 +473,10 @@ std::vector<Object*> EngineAccess::CloneForest(EngineState& s, const std::vector
         o->localRotation_ = f.source->localRotation_;
         o->localScale_ = f.source->localScale_;
         o->parent_ = f.parent;
-        if (f.parent) f.parent->children_.push_back(o);
+        if (f.parent) {
+            f.parent->children_.push_back(o);
+            s.treeVersion = NewTreeVersion();
+        }
         else if (!asPrototype) AttachRoot(s, o);
         objects[f.source->slot_] = o;
         for (Component* c : f.source->components_) {

@@ -40,6 +40,8 @@ struct SequenceEntry {
 };
 
 
+uint64_t NewTreeVersion();
+
 struct EngineState {
     EngineCore* core = nullptr;
     EngineConfig config;
@@ -59,6 +61,9 @@ struct EngineState {
     std::vector<uint32_t> freeComponents;
 
     std::vector<Object*> roots;             // scene roots in load order
+    // Changes whenever an object or a component is added, removed or moved in the tree; unique
+    // across engines, so a cache keyed on it never mistakes one engine's tree for another's.
+    uint64_t treeVersion = NewTreeVersion();
     std::vector<Component*> live;           // created components, creation order; nullptr = removed
     size_t liveRemoved = 0;
     std::vector<Component*> firstFrame;     // waiting for OnFirstFrame

@@ -1,6 +1,7 @@
 // Objects, components and their handles: slot allocation, the transform hierarchy, activation
 // with its hooks, and destruction at the end of the frame.
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 
 #include "engine/EngineImpl.h"
@@ -145,6 +146,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
         EngineAccess::DetachRoot(s, this);
     }
     parent_ = parent;
+    s.treeVersion = NewTreeVersion();
     if (parent_) {
         parent_->children_.push_back(this);
         persistent_ = false;
@@ -238,12 +240,22 @@ Component* EngineAccess::AddComponent(EngineState& s, Object& object, const Comp
     c->flags_ = 0;
     c->sequenceCount_ = 0;
     object.components_.push_back(c);
+    s.treeVersion = NewTreeVersion();
     return c;
 }
 
-void EngineAccess::AttachRoot(EngineState& s, Object* object) { s.roots.push_back(object); }
+uint64_t NewTreeVersion() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void EngineAccess::AttachRoot(EngineState& s, Object* object) {
+    s.treeVersion = NewTreeVersion();
+    s.roots.push_back(object);
+}
 
 void EngineAccess::DetachRoot(EngineState& s, Object* object) {
+    s.treeVersion = NewTreeVersion();
     s.roots.erase(std::remove(s.roots.begin(), s.roots.end(), object), s.roots.end());
 }
 
@@ -368,6 +380,7 @@ void EngineAccess::FlushDestroyedComponents(EngineState& s) {
         return true;
     };
     s.sequences.erase(std::remove_if(s.sequences.begin(), s.sequences.end(), isDead), s.sequences.end());
+    s.treeVersion = NewTreeVersion();  // no hook runs from here until they are freed
     for (Component* c : doomed) {
         auto& list = c->object_->components_;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
@@ -411,6 +424,7 @@ void EngineAccess::FlushDestroyed(EngineState& s) {
     auto destroyed = [](Component* c) { return c == nullptr || (c->flags_ & COMPONENT_DESTROYED); };
     s.live.erase(std::remove_if(s.live.begin(), s.live.end(), destroyed), s.live.end());
     s.firstFrame.erase(std::remove_if(s.firstFrame.begin(), s.firstFrame.end(), destroyed), s.firstFrame.end());
+    s.treeVersion = NewTreeVersion();  // no hook runs from here until they are freed
     for (Object* o : queue) {
         for (Component* c : o->components_) {
             auto& slot = s.components[c->handle_.index];

@@ -1,6 +1,7 @@
 // Authored fields of the render components and the choice of the main camera.
 #include <cmath>
 
+#include "engine/EngineImpl.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 
@@ -15,10 +16,17 @@ void Camera::VisitFields(FieldVisitor& v) {
 }
 
 Camera* Camera::Main() {
-    // Reused between calls: the renderer and the camera rig ask every frame.
+    // The renderer, the camera rig and the effects ask every frame: the tree is walked again
+    // only when it changed. Every camera is kept, inactive ones too, in tree order, so turning
+    // one on or off, or changing its depth, needs no walk: both are read on each call.
     static std::vector<Camera*> cameras;
-    cameras.clear();
-    for (Object* r : RootObjects()) r->GetComponentsInChildren<Camera>(cameras);
+    static uint64_t walkedVersion = 0;
+    const EngineState& s = State();
+    if (walkedVersion != s.treeVersion) {
+        cameras.clear();
+        for (Object* r : s.roots) r->GetComponentsInChildren<Camera>(cameras, true);
+        walkedVersion = s.treeVersion;
+    }
     Camera* best = nullptr;
     for (Camera* c : cameras)
         if (c->IsLive() && (!best || c->depth > best->depth)) best = c;
