@@ -2,10 +2,10 @@
 // GPU finished) at 1280x720 through the offscreen window with the sandbox banner shown, and
 // `ads_banner_extra_ms_p50`, what the banner adds to the same frame without it (target 0.3 ms on
 // the software renderer); `*_engine_frame_us_*` and `*_submit_us_*` split the main thread's part
-// into the engine frame (network, screen, widgets) and the hand-over of the drawing to GL. `ads_event_delivery_us_p50/p99`: the main-thread cost of one network
-// event reaching the implementation's handler (a banner impression: the hand-off from the
-// network's thread, the liveness check, the handler and its log line), over rounds of 1000
-// events raised on another thread (target 20 us). Prints `name=value` lines.
+// into the engine frame (network, screen, widgets) and the hand-over of the drawing to GL.
+// `ads_event_delivery_us_p50/p99`: the main-thread cost of one network event reaching the implementation's handler (a
+// banner impression: the hand-off from the network's thread, the liveness check, the handler and its log line), over
+// rounds of 1000 events raised on another thread (target 20 us). Prints `name=value` lines.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -40,7 +40,8 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 }
 
 std::filesystem::path TempFolder(const char* name) {
-    return std::filesystem::temp_directory_path() / (std::string("kovra-bench-") + name + "-" + std::to_string(::getpid()));
+    return std::filesystem::temp_directory_path() /
+           (std::string("kovra-bench-") + name + "-" + std::to_string(::getpid()));
 }
 
 std::shared_ptr<AdNetwork> Sandbox(bool drawn) {
@@ -72,7 +73,8 @@ void BannerFrame() {
     CreateObject("camera")->AddComponent<Camera>();
     auto network = Sandbox(true);
     Ads::Install(network);
-    std::shared_ptr<BannerView> banner = network->CreateBannerView("bench/banner", AdSize::SmartBanner(), AdPosition::Bottom);
+    std::shared_ptr<BannerView> banner =
+        network->CreateBannerView("bench/banner", AdSize::SmartBanner(), AdPosition::Bottom);
     banner->LoadAd({});
     auto timeFrames = [&](int frames) {
         std::vector<double> ms;
@@ -130,7 +132,9 @@ void EventDelivery() {
     Ads::Install(network);
     // The remote values' in-app defaults that matter here, without starting the cloud services.
     AdsEnvironment& env = AdsEnvironment::Current();
-    env.GetValueStr = [](const std::string& key) { return key == "ns_ad_admanager_impl" ? std::string("google_basic") : std::string(); };
+    env.GetValueStr = [](const std::string& key) {
+        return key == "ns_ad_admanager_impl" ? std::string("google_basic") : std::string();
+    };
     env.GetValueBoolean = [](const std::string& key) { return key == "ns_ad_banner_enabled"; };
     AdsManager::Instance()->InitAfterATTrack();
     auto* impl = dynamic_cast<AdsManagerImpl_GoogleAds_Basic*>(AdsManager::Instance()->Implementation());

@@ -112,22 +112,27 @@ void UploadThroughput() {
     std::atomic<size_t> received{0};
     collector.server.Post("/v1/logs", [&](const httplib::Request& req, httplib::Response& res) {
         size_t n = 0;
-        for (size_t at = req.body.find("\"event.id\""); at != std::string::npos; at = req.body.find("\"event.id\"", at + 1)) ++n;
+        for (size_t at = req.body.find("\"event.id\""); at != std::string::npos;
+             at = req.body.find("\"event.id\"", at + 1))
+            ++n;
         received += n;
         res.status = 200;
     });
-    collector.server.Get("/config", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+    collector.server.Get(
+        "/config", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
     collector.Start();
-    auto cloud = Make(R"({"backend": "http", "remoteConfigUrl": ")" + collector.Url("/config") + R"(", "analyticsUrl": ")" +
-                          collector.Url("") + "\"}",
+    auto cloud = Make(R"({"backend": "http", "remoteConfigUrl": ")" + collector.Url("/config") +
+                          R"(", "analyticsUrl": ")" + collector.Url("") + "\"}",
                       data);
     CloudServices* raw = cloud.get();
     Cloud::Install(std::move(cloud));
     constexpr size_t N = 50000;
-    for (size_t i = 0; i < N; ++i) raw->LogEvent("ns_game_start_level", CloudServices::PARAMETER_LEVEL, std::to_string(i));
+    for (size_t i = 0; i < N; ++i)
+        raw->LogEvent("ns_game_start_level", CloudServices::PARAMETER_LEVEL, std::to_string(i));
     auto t0 = Clock::now();
     raw->SetAnalyticsCollectionEnabled(true);
-    while (received.load() < N && Clock::now() - t0 < std::chrono::seconds(60)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (received.load() < N && Clock::now() - t0 < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     std::printf("cloud_upload_events_per_s=%.0f\n", static_cast<double>(received.load()) / seconds);
     Cloud::Install(nullptr);

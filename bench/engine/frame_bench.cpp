@@ -98,8 +98,10 @@ public:
         for (const Run& r : runs) {
             std::string n = r.benchmark_name();
             double us = r.GetAdjustedRealTime();
-            if (n.find("Frame1000") != std::string::npos) lines_.push_back("frame_1000_components_us=" + std::to_string(us));
-            if (n.find("Instantiate100") != std::string::npos) lines_.push_back("instantiate_100_objects_us=" + std::to_string(us));
+            if (n.find("Frame1000") != std::string::npos)
+                lines_.push_back("frame_1000_components_us=" + std::to_string(us));
+            if (n.find("Instantiate100") != std::string::npos)
+                lines_.push_back("instantiate_100_objects_us=" + std::to_string(us));
         }
     }
     ~SummaryReporter() override {

@@ -2,12 +2,12 @@
 // synchronous=FULL, so the figure is mostly the disk's flush). Prints prefs_write_save_us=.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/services/PreferenceStorage.h"

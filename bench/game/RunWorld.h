@@ -23,7 +23,9 @@ public:
         test::LaunchRun(*engine_, 0.9f);
     }
 
-    bool InGo() const { return MyLevelManager::instance && MyLevelManager::instance->currentState == MyLevelManager::State::GO; }
+    bool InGo() const {
+        return MyLevelManager::instance && MyLevelManager::instance->currentState == MyLevelManager::State::GO;
+    }
 
     // One frame of the run, as a player plays it: the jump follows the tutorial hint.
     void Frame() {

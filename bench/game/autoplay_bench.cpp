@@ -21,8 +21,7 @@ double RunAutoplay(const std::string& dataFolder) {
     char line[512];
     double simulated = -1;
     while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "  simulated: %lf s", &simulated) == 1) {
-        }
+        if (std::sscanf(line, "  simulated: %lf s", &simulated) == 1) {}
     return pclose(pipe) == 0 ? simulated : -1;
 }
 

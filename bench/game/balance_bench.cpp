@@ -20,8 +20,7 @@ double RunsPerSecond(int jobs) {
     char line[512];
     double rate = -1;
     while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "balance_runs_per_second=%lf", &rate) == 1) {
-        }
+        if (std::sscanf(line, "balance_runs_per_second=%lf", &rate) == 1) {}
     int rc = pclose(pipe);
     fs::remove_all(out);
     return rc == 0 ? rate : -1;
@@ -33,8 +32,8 @@ int main() {
     int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     double all = RunsPerSecond(cores);
     double one = RunsPerSecond(1);
-    std::printf("balance_cores=%d\nbalance_runs_per_second_all_cores=%.2f\nbalance_runs_per_second_one_core=%.2f\n", cores,
-                all, one);
+    std::printf("balance_cores=%d\nbalance_runs_per_second_all_cores=%.2f\nbalance_runs_per_second_one_core=%.2f\n",
+                cores, all, one);
     std::printf("balance_scaling_percent=%.0f\n", one > 0 ? 100.0 * all / (cores * one) : 0.0);
     return all > 0 && one > 0 ? 0 : 1;
 }

@@ -21,9 +21,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "RunWorld.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
+#include "RunWorld.h"
 
 // Every allocation of the program is counted, so a step that allocates shows. GCC sees the
 // replaced operators pair malloc with delete where they are inlined; they are a matched pair.

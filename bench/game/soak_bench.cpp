@@ -39,8 +39,9 @@ int main(int argc, char** argv) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 2);
         close(pipeFds[0]);
-        const char* args[] = {KOVRA_PROGRAM, "--headless", "--autoplay", runsText.c_str(), "--seed", "11",
-                              "--content", KOVRA_SOURCE_DIR "/content", "--data-dir", dataDir, nullptr};
+        const char* args[] = {KOVRA_PROGRAM, "--headless", "--autoplay", runsText.c_str(),
+                              "--seed",      "11",         "--content",  KOVRA_SOURCE_DIR "/content",
+                              "--data-dir",  dataDir,      nullptr};
         execv(KOVRA_PROGRAM, const_cast<char**>(args));
         _exit(127);
     }

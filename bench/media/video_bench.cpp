@@ -136,8 +136,10 @@ int main() {
     std::filesystem::create_directories(folder);
     const std::string clip = (folder / "clip.mp4").string();
     std::string error;
-    if (!test::MakeClip(clip, {.width = WIDTH, .height = HEIGHT, .frames = CLIP_FRAMES, .fps = FPS, .codec = "libx264", .textured = true},
-                        &error)) {
+    if (!test::MakeClip(
+            clip,
+            {.width = WIDTH, .height = HEIGHT, .frames = CLIP_FRAMES, .fps = FPS, .codec = "libx264", .textured = true},
+            &error)) {
         std::printf("# cannot make the clip: %s\n", error.c_str());
         return 1;
     }

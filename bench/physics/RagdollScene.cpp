@@ -83,8 +83,9 @@ RawRagdollScene::RawRagdollScene() {
             constraints_.push_back(std::move(c));
         }
         if (b.fixedToTruck) {
-            auto c = std::make_unique<btFixedConstraint>(*bones[i], *truck_, btTransform::getIdentity(),
-                                                         truck_->getWorldTransform().inverse() * bones[i]->getWorldTransform());
+            auto c = std::make_unique<btFixedConstraint>(
+                *bones[i], *truck_, btTransform::getIdentity(),
+                truck_->getWorldTransform().inverse() * bones[i]->getWorldTransform());
             feedback_.push_back(std::make_unique<btJointFeedback>());
             c->setJointFeedback(feedback_.back().get());
             c->enableFeedback(true);

@@ -14,13 +14,13 @@ namespace kovra::bench {
 
 struct BoneSpec {
     const char* name;
-    int parent;      // index in BONES, -1 = the ragdoll root (on the truck)
-    Vec3 position;   // world, truck at the origin of the road
+    int parent;     // index in BONES, -1 = the ragdoll root (on the truck)
+    Vec3 position;  // world, truck at the origin of the road
     float radius, height;
-    int direction;   // capsule axis 0 = X, 1 = Y
+    int direction;  // capsule axis 0 = X, 1 = Y
     float mass;
-    Vec3 anchor;     // joint anchor to the parent, world
-    Vec3 axis;       // twist axis, world
+    Vec3 anchor;  // joint anchor to the parent, world
+    Vec3 axis;    // twist axis, world
     bool fixedToTruck;
 };
 

@@ -70,16 +70,18 @@ void BuildLevel() {
     int boxes = 0;
     for (int i = 0; i < 20; ++i, ++boxes) {
         const float z = 10 + 6.0f * static_cast<float>(i);
-        Mesh("crate", "box", {(i % 2 ? 5.5f : -5.5f), 0.75f, z}, {1.5f, 1.5f, 1.5f}, {0.7f, 0.5f, 0.3f, 1}, {0, 15.0f * i, 0});
+        Mesh("crate", "box", {(i % 2 ? 5.5f : -5.5f), 0.75f, z}, {1.5f, 1.5f, 1.5f}, {0.7f, 0.5f, 0.3f, 1},
+             {0, 15.0f * i, 0});
     }
     for (int i = 0; i < 16; ++i, ++boxes)
         Mesh("wall", "box", {-2.5f + 1.0f * static_cast<float>(i % 6), 0.5f + static_cast<float>(i / 6), 70},
              {0.95f, 0.95f, 0.95f}, {0.75f, 0.2f, 0.2f, 1});
     for (int i = 0; i < 20; ++i, ++boxes)
-        Mesh("stack", "box", {-2 + static_cast<float>(i % 5), 0.5f + static_cast<float>(i / 5), 110}, {0.9f, 0.9f, 0.9f},
-             {0.2f, 0.45f, 0.75f, 1});
+        Mesh("stack", "box", {-2 + static_cast<float>(i % 5), 0.5f + static_cast<float>(i / 5), 110},
+             {0.9f, 0.9f, 0.9f}, {0.2f, 0.45f, 0.75f, 1});
     for (; boxes < 60; ++boxes)
-        Mesh("ramp", "box", {0, 0.6f + 0.1f * static_cast<float>(boxes - 56), 40 + 3.0f * static_cast<float>(boxes - 56)},
+        Mesh("ramp", "box",
+             {0, 0.6f + 0.1f * static_cast<float>(boxes - 56), 40 + 3.0f * static_cast<float>(boxes - 56)},
              {6, 0.3f, 3}, {0.8f, 0.75f, 0.3f, 1}, {-12, 0, 0});
     Mesh("barrel", "cylinder", {3, 0.6f, 30}, {0.8f, 0.6f, 0.8f}, {0.85f, 0.15f, 0.1f, 1});
 
@@ -161,7 +163,8 @@ void BuildUi() {
     img->fillMethod = FillMethod::Radial360;
     img->fillAmount = 0.6f;
     img->color = {0.9f, 0.2f, 0.2f, 0.9f};
-    Label(Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}), "Drag to steer, tap JUMP to fly", 40);
+    Label(Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}),
+          "Drag to steer, tap JUMP to fly", 40);
 }
 
 // One scenario at a time owns the window and the engine; switching scenarios rebuilds both.

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Autoplay.h"
-#include "app/AutoplayShopper.h"
-#include "app/BalanceReport.h"
-#include "engine/EngineCore.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
+#include "app/Autoplay.h"
+#include "app/AutoplayShopper.h"
+#include "app/BalanceReport.h"
+#include "engine/EngineCore.h"
 #include "platform/engine.h"
 
 namespace kovra {

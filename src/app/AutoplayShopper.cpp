@@ -40,7 +40,8 @@ int No(const Row& row) {
 
 template <class Row>
 bool Owned(const Row& row) {
-    if constexpr (std::is_same_v<Row, LevelItem>) return MyShopManager::Contains(MyShopManager::UnlockedLevels(), row.levelNo);
+    if constexpr (std::is_same_v<Row, LevelItem>)
+        return MyShopManager::Contains(MyShopManager::UnlockedLevels(), row.levelNo);
     else return MyShopManager::Contains(MyShopManager::UnlockedVehciles(), row.vehcileNo);
 }
 
@@ -102,8 +103,7 @@ bool AutoplayShopper::Shop(MyShopManager& shop, const MyLevelManager& m, std::mt
 
 void AutoplayShopper::PlayPair(MyShopManager& shop, const MyLevelManager& m, int level, int vehicle) {
     if (Built(m, level, vehicle)) return;
-    if (!MyShopManager::Contains(MyShopManager::UnlockedLevels(), level))
-        MyShopManager::SetUnlockedLevels({1, level});
+    if (!MyShopManager::Contains(MyShopManager::UnlockedLevels(), level)) MyShopManager::SetUnlockedLevels({1, level});
     if (!MyShopManager::Contains(MyShopManager::UnlockedVehciles(), vehicle))
         MyShopManager::SetUnlockedVehciles({1, vehicle});
     MyShopManager::SetSelectedLevel(level);

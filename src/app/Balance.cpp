@@ -63,7 +63,8 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
         if (a == "--runs") {
             if (!Number(v, o.runs) || o.runs < 1) return "--runs needs a whole number from 1, not " + v;
         } else if (a == "--jobs") {
-            if (!Number(v, o.jobs) || o.jobs < 1 || o.jobs > 256) return "--jobs needs a whole number from 1 to 256, not " + v;
+            if (!Number(v, o.jobs) || o.jobs < 1 || o.jobs > 256)
+                return "--jobs needs a whole number from 1 to 256, not " + v;
         } else if (a == "--seed") {
             if (!Number(v, o.seed)) return "--seed needs a whole number from 0, not " + v;
         } else if (a == "--out") {
@@ -167,9 +168,18 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     while (next < units.size() || !running.empty()) {
         while (next < units.size() && static_cast<int>(running.size()) < o.jobs) {
             const Unit& u = units[next];
-            std::vector<std::string> a{"--headless", "--content", content, "--config", childConfig.string(), "--data-dir", u.folder,
-                                       "--seed", std::to_string(u.seed), "--play",
-                                       std::to_string(u.level) + ":" + std::to_string(u.vehicle), "--autoplay",
+            std::vector<std::string> a{"--headless",
+                                       "--content",
+                                       content,
+                                       "--config",
+                                       childConfig.string(),
+                                       "--data-dir",
+                                       u.folder,
+                                       "--seed",
+                                       std::to_string(u.seed),
+                                       "--play",
+                                       std::to_string(u.level) + ":" + std::to_string(u.vehicle),
+                                       "--autoplay",
                                        std::to_string(u.runs)};
             fs::create_directories(u.folder, ec);
             pid_t pid = Spawn(programPath, a, u.folder + ".out");
@@ -196,7 +206,8 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     bool written = WriteText(out / "pairs.csv", PairsCsv(figures)) && WriteText(out / "runs.csv", RunsCsv(runs)) &&
                    WriteText(out / "bands.svg", BandsSvg(figures, summary));
     std::fputs(SummaryText(figures, summary).c_str(), stdout);
-    std::printf("balance: %s/pairs.csv, runs.csv and bands.svg%s\n", out.string().c_str(), written ? "" : " NOT written");
+    std::printf("balance: %s/pairs.csv, runs.csv and bands.svg%s\n", out.string().c_str(),
+                written ? "" : " NOT written");
     std::printf("balance_runs_per_second=%.2f\nbalance_jobs=%d\n", wall > 0 ? runs.size() / wall : 0.0, o.jobs);
     if (failed) std::printf("balance: %d of %zu units failed\n", failed, units.size());
     size_t expected = static_cast<size_t>(o.runs) * pairs;

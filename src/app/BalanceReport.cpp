@@ -135,8 +135,9 @@ BalanceSummary Summarise(const std::vector<BalanceRun>& runs, const std::vector<
 }
 
 std::string PairsCsv(const std::vector<PairFigures>& pairs) {
-    std::string out = "level,vehicle,runs,cut,median_damage,median_coins,median_seconds,bands_used,weak_runs,"
-                      "weak_median_coins,strong_runs,strong_median_coins,weak_median_damage,strong_median_damage";
+    std::string out =
+        "level,vehicle,runs,cut,median_damage,median_coins,median_seconds,bands_used,weak_runs,"
+        "weak_median_coins,strong_runs,strong_median_coins,weak_median_damage,strong_median_damage";
     for (int band : CoinBands()) out += ",share_" + std::to_string(band);
     out += "\n";
     for (const PairFigures& f : pairs) {
@@ -173,7 +174,8 @@ std::string BandsSvg(const std::vector<PairFigures>& pairs, const BalanceSummary
     svg += "<text x=\"10\" y=\"24\" fill=\"#ffd54a\" font-size=\"17\">Coin bands per level x vehicle (" +
            std::to_string(summary.runs) + " runs; median coins " + Fixed(summary.medianCoins, 0) + ", " +
            Fixed(summary.runsToUnlockEverything) + " median runs unlock everything)</text>\n";
-    svg += "<text x=\"" + std::to_string(left + barWidth + 10) + "\" y=\"48\" fill=\"#cccccc\">median damage / coins</text>\n";
+    svg += "<text x=\"" + std::to_string(left + barWidth + 10) +
+           "\" y=\"48\" fill=\"#cccccc\">median damage / coins</text>\n";
     for (size_t i = 0; i < pairs.size(); ++i) {
         const PairFigures& f = pairs[i];
         int y = top + static_cast<int>(i) * rowHeight;
@@ -193,9 +195,10 @@ std::string BandsSvg(const std::vector<PairFigures>& pairs, const BalanceSummary
     int legendY = top + rowHeight * static_cast<int>(pairs.size()) + 25;
     for (size_t b = 0; b < CoinBands().size(); ++b) {
         int x = 10 + static_cast<int>(b) * 90;
-        svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(legendY) + "\" width=\"14\" height=\"14\" fill=\"" +
-               BAND_COLOURS[b] + "\"/><text x=\"" + std::to_string(x + 18) + "\" y=\"" + std::to_string(legendY + 12) +
-               "\" fill=\"#cccccc\">" + std::to_string(CoinBands()[b]) + "</text>\n";
+        svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(legendY) +
+               "\" width=\"14\" height=\"14\" fill=\"" + BAND_COLOURS[b] + "\"/><text x=\"" + std::to_string(x + 18) +
+               "\" y=\"" + std::to_string(legendY + 12) + "\" fill=\"#cccccc\">" + std::to_string(CoinBands()[b]) +
+               "</text>\n";
     }
     svg += "</svg>\n";
     return svg;
@@ -216,7 +219,8 @@ std::string SummaryText(const std::vector<PairFigures>& pairs, const BalanceSumm
         spread += f.bandsUsed >= 4;
         powered += f.weakRuns > 0 && f.strongRuns > 0 && f.strongMedianDamage >= 1.3 * f.weakMedianDamage;
     }
-    out += "balance: pairs over 4 or more coin bands: " + std::to_string(spread) + " of " + std::to_string(pairs.size()) +
+    out += "balance: pairs over 4 or more coin bands: " + std::to_string(spread) + " of " +
+           std::to_string(pairs.size()) +
            "; pairs whose strong launches (power from 0.6) beat the weak ones (below 0.4) by 30% in median damage: " +
            std::to_string(powered) + " of " + std::to_string(pairs.size()) + "\n";
     out += "balance: " + std::to_string(s.runs) + " runs, median damage " + Fixed(s.medianDamage, 0) +

@@ -38,8 +38,8 @@ struct PairFigures {
     int level = 0, vehicle = 0;
     int runs = 0, cut = 0;
     double medianDamage = 0, medianCoins = 0, medianSeconds = 0;
-    std::vector<double> bandShare;  // per coin band, 0 to 1
-    int bandsUsed = 0;              // bands holding at least one run
+    std::vector<double> bandShare;                      // per coin band, 0 to 1
+    int bandsUsed = 0;                                  // bands holding at least one run
     double weakMedianCoins = 0, strongMedianCoins = 0;  // power below 0.4 / from 0.6
     double weakMedianDamage = 0, strongMedianDamage = 0;
     int weakRuns = 0, strongRuns = 0;
@@ -51,7 +51,7 @@ struct BalanceSummary {
     int runs = 0;
     double medianDamage = 0, medianCoins = 0, medianSeconds = 0;
     std::vector<double> bandShare;
-    long long totalPrice = 0;          // every level and vehicle
+    long long totalPrice = 0;           // every level and vehicle
     int startCoins = 0;                 // the balance of a first start
     double runsToUnlockEverything = 0;  // (totalPrice - startCoins) over the median coins of a run
 };

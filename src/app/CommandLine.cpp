@@ -96,10 +96,10 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             value(a, o.exportMp4);
         } else if (a == "--clip-seconds") {
             double seconds = 0;
-            if (value(a, text) && (!ReadNumber(text, seconds) || !std::isfinite(seconds) || seconds <= 0 || seconds > 600))
+            if (value(a, text) &&
+                (!ReadNumber(text, seconds) || !std::isfinite(seconds) || seconds <= 0 || seconds > 600))
                 r.error = "--clip-seconds needs a number of seconds above 0 (at most 600), not " + text;
-            else
-                o.clipSeconds = seconds;
+            else o.clipSeconds = seconds;
         } else if (a == "--seed") {
             uint64_t seed = 0;
             if (value(a, text) && !ReadNumber(text, seed)) r.error = "--seed needs a whole number from 0, not " + text;
@@ -125,7 +125,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             }
         } else if (a == "--autoplay") {
             int runs = 0;
-            if (value(a, text) && (!ReadNumber(text, runs) || runs < 1)) r.error = "--autoplay needs a whole number of runs from 1, not " + text;
+            if (value(a, text) && (!ReadNumber(text, runs) || runs < 1))
+                r.error = "--autoplay needs a whole number of runs from 1, not " + text;
             else o.autoplayRuns = runs;
         } else if (a == "--render-thumbnails") {
             o.renderThumbnails = true;

@@ -11,7 +11,7 @@ namespace kovra {
 struct CatalogItem {
     int no = 0;
     std::string name;
-    int coins = 0;  // price
+    int coins = 0;     // price
     std::string path;  // content path of the template
 };
 

@@ -14,15 +14,15 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/services/AppSettings.h"
-#include "app/DataFolderLock.h"
 #include "app/Autoplay.h"
+#include "app/DataFolderLock.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
 #include "app/ThumbnailRenderer.h"
 #include "engine/EngineCore.h"
 #include "engine/Services.h"
+#include "engine/services/AppSettings.h"
 #include "engine/services/PreferenceStorage.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -229,7 +229,8 @@ int RunGame(const CommandLine& options) {
     std::error_code ec;
     if (replay || options.renderThumbnails) {
         // Its own settings folder: neither a replay nor the thumbnails touch the player's.
-        replayFolder = (fs::temp_directory_path(ec) / ("kovra-replay-" + std::to_string(std::random_device{}()))).string();
+        replayFolder =
+            (fs::temp_directory_path(ec) / ("kovra-replay-" + std::to_string(std::random_device{}()))).string();
         dataFolder = replayFolder;
     }
     fs::create_directories(dataFolder, ec);
@@ -242,12 +243,14 @@ int RunGame(const CommandLine& options) {
     switch (folderLock.Acquire(dataFolder, lockDetail)) {
         case DataFolderLock::Result::Locked: break;
         case DataFolderLock::Result::HeldByAnother:
-            std::fprintf(stderr, "kovra: the data folder %s is in use by another kovra (%s); quit it first or use --data-dir\n",
+            std::fprintf(stderr,
+                         "kovra: the data folder %s is in use by another kovra (%s); quit it first or use --data-dir\n",
                          dataFolder.c_str(), lockDetail.c_str());
             return 1;
         case DataFolderLock::Result::Unavailable:
             // A read-only folder: the settings open read-only and say so; nothing can be lost.
-            std::fprintf(stderr, "kovra: cannot lock the data folder %s (%s)\n", dataFolder.c_str(), lockDetail.c_str());
+            std::fprintf(stderr, "kovra: cannot lock the data folder %s (%s)\n", dataFolder.c_str(),
+                         lockDetail.c_str());
             break;
     }
 
@@ -311,7 +314,8 @@ int RunGame(const CommandLine& options) {
         config.screenWidth = frontend->Width();
         config.screenHeight = frontend->Height();
     }
-    if (frontend && (script || options.autoplayRuns)) frontend = std::make_unique<ScriptedPointerFrontend>(std::move(frontend));
+    if (frontend && (script || options.autoplayRuns))
+        frontend = std::make_unique<ScriptedPointerFrontend>(std::move(frontend));
     Backends::SetFrontend(std::move(frontend));
     int exitCode = 0;
     {
@@ -320,7 +324,8 @@ int RunGame(const CommandLine& options) {
                   ", content " + content + ", data " + App::DataFolder());
         ConfigureAppInfo(settings);
 #if KOVRA_HAS_CLOUD
-        Cloud::Install(CreateCloudServices(CloudSettings::Read(settings["cloud"], content, App::DataFolder(), App::Version())));
+        Cloud::Install(
+            CreateCloudServices(CloudSettings::Read(settings["cloud"], content, App::DataFolder(), App::Version())));
 #endif
 #if KOVRA_HAS_ADS
         // Nobody watches full-screen adverts in headless, scripted or bot runs: they follow the
@@ -343,7 +348,8 @@ int RunGame(const CommandLine& options) {
         if (options.renderThumbnails) {
             bot = headless ? nullptr : CreateThumbnailRenderer(content);
             if (!bot) {
-                std::fprintf(stderr, "kovra: --render-thumbnails needs a window (offscreen will do) and readable content\n");
+                std::fprintf(stderr,
+                             "kovra: --render-thumbnails needs a window (offscreen will do) and readable content\n");
                 Backends::SetAudio(nullptr);
                 Backends::SetFrontend(nullptr);
                 return 2;
@@ -365,10 +371,12 @@ int RunGame(const CommandLine& options) {
         if (!replay) {
             // This very program, even when its file was replaced (an update) while it runs.
             std::string contentAbs = fs::absolute(content, ec).string();
-            Clips::SetExporter(std::make_unique<ProcessClipExporter>("/proc/self/exe", std::vector<std::string>{"--content", contentAbs}));
+            Clips::SetExporter(std::make_unique<ProcessClipExporter>(
+                "/proc/self/exe", std::vector<std::string>{"--content", contentAbs}));
         }
 #endif
-        std::string firstScene = options.renderThumbnails ? THUMBNAIL_SCENE : settings.GetString("firstScene", "Splash");
+        std::string firstScene =
+            options.renderThumbnails ? THUMBNAIL_SCENE : settings.GetString("firstScene", "Splash");
         if (replay) {
             if (!replay->Start(core, error)) {
                 std::fprintf(stderr, "kovra: --replay %s: %s\n", options.replayFile.c_str(), error.c_str());
@@ -446,7 +454,9 @@ int RunGame(const CommandLine& options) {
         if (replay) replay->PrintSummary();
         // An export stopped before its last frame (the window closed, a quit) wrote nothing.
         if (bool ok = false; exporting && (!replay->Finished(ok) || !ok)) {
-            if (!replay->Finished(ok)) std::fprintf(stderr, "kovra: --export-mp4 %s: stopped before the end; nothing written\n", options.exportMp4.c_str());
+            if (!replay->Finished(ok))
+                std::fprintf(stderr, "kovra: --export-mp4 %s: stopped before the end; nothing written\n",
+                             options.exportMp4.c_str());
             exitCode = 1;
         }
         bool saved = PreferenceStore::Save();
@@ -458,8 +468,8 @@ int RunGame(const CommandLine& options) {
 #endif
         if (headless) {
             std::printf("kovra: headless run finished%s\n", core.QuitRequested() ? " (quit)" : "");
-            std::printf("  simulated: %s s in %lld frames of 1/60 s\n", FormatFloat(static_cast<float>(elapsed)).c_str(),
-                        static_cast<long long>(frames));
+            std::printf("  simulated: %s s in %lld frames of 1/60 s\n",
+                        FormatFloat(static_cast<float>(elapsed)).c_str(), static_cast<long long>(frames));
             std::printf("  scene: %s\n", scene.c_str());
             std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
             std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),

@@ -19,8 +19,8 @@
 #if KOVRA_HAS_WINDOW
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
-#include "platform/clip.h"
 #include "engine/EngineCore.h"
+#include "platform/clip.h"
 #include "platform/engine.h"
 #include "platform/replay.h"
 
@@ -99,7 +99,8 @@ public:
         if (done_ || !player || !player->IsPlaying()) return;
         int w = 0, h = 0;
         if (!window || !window->ReadFrame(rgb_, w, h) || w != format_.width || h != format_.height) {
-            Fail("the offscreen frame cannot be read at " + std::to_string(format_.width) + "x" + std::to_string(format_.height));
+            Fail("the offscreen frame cannot be read at " + std::to_string(format_.width) + "x" +
+                 std::to_string(format_.height));
             return;
         }
         if (!encoder_->AddFrame(rgb_.data())) {
@@ -134,8 +135,9 @@ public:
 
     void PrintSummary() const override {
         Session::PrintSummary();
-        if (ok_) std::printf("export: %d frames (%dx%d, %d fps) written to %s\n", encoder_->FramesAdded(), format_.width,
-                             format_.height, FPS, out_.c_str());
+        if (ok_)
+            std::printf("export: %d frames (%dx%d, %d fps) written to %s\n", encoder_->FramesAdded(), format_.width,
+                        format_.height, FPS, out_.c_str());
         std::fflush(stdout);
     }
 
@@ -150,14 +152,17 @@ private:
         format_.height = Screen::Height();
         std::vector<float> times = player.Cut().FrameTimes(1.0f / FPS);
         // A shorter clip (a promotional or test video) is the stretch around the hardest impact.
-        size_t keep = clipSeconds_ > 0 ? static_cast<size_t>(std::max(1.0, std::round(clipSeconds_ * FPS))) : times.size();
+        size_t keep =
+            clipSeconds_ > 0 ? static_cast<size_t>(std::max(1.0, std::round(clipSeconds_ * FPS))) : times.size();
         size_t start = 0;
         if (keep < times.size()) {
             size_t centre = times.size() / 2;
             const DirectorShot* hardest = nullptr;
             for (const DirectorShot& s : player.Cut().shots)
                 if (!hardest || s.magnitude > hardest->magnitude) hardest = &s;
-            if (hardest) centre = static_cast<size_t>(std::lower_bound(times.begin(), times.end(), hardest->impactTime) - times.begin());
+            if (hardest)
+                centre = static_cast<size_t>(std::lower_bound(times.begin(), times.end(), hardest->impactTime) -
+                                             times.begin());
             start = std::min(times.size() - keep, centre > keep / 2 ? centre - keep / 2 : 0);
             // The frame before the first kept one: advancing from it gives the kept frames exactly.
             if (start > 0) player.Seek(times[start - 1]);
@@ -177,7 +182,8 @@ private:
 
     // Each impact's crack, at the frame that first shows it, louder for harder hits.
     std::vector<float> Soundtrack(const std::vector<float>& times) const {
-        std::vector<float> track(static_cast<size_t>(times.size()) * static_cast<size_t>(format_.sampleRate) / FPS, 0.0f);
+        std::vector<float> track(static_cast<size_t>(times.size()) * static_cast<size_t>(format_.sampleRate) / FPS,
+                                 0.0f);
         // The run's own cracks, lightest to heaviest, chosen by strength as during the run.
         std::vector<AudioClipRef> clips;
         bool byStrength = false;
@@ -191,7 +197,8 @@ private:
         for (const AudioClipRef& clip : clips) {
             std::vector<float> samples;
             std::string error;
-            if (ReadWavMono(Content::FullPath(clip.path), format_.sampleRate, samples, error)) cracks.push_back(std::move(samples));
+            if (ReadWavMono(Content::FullPath(clip.path), format_.sampleRate, samples, error))
+                cracks.push_back(std::move(samples));
             else Log::Error("export: " + error);
         }
         if (cracks.empty()) return track;
@@ -206,10 +213,11 @@ private:
             if (frame >= times.size()) continue;  // after it
             float gain = std::min(1.0f, 0.25f + e.magnitude / 400.0f);
             size_t pick = byStrength ? static_cast<size_t>(std::lround(ImpactFeedback::Strength(e.magnitude) *
-                                                                     static_cast<float>(cracks.size() - 1)))
+                                                                       static_cast<float>(cracks.size() - 1)))
                                      : n % cracks.size();
             ++n;
-            MixInto(track, cracks[std::min(pick, cracks.size() - 1)], (frame + 1) * static_cast<size_t>(format_.sampleRate) / FPS, gain);
+            MixInto(track, cracks[std::min(pick, cracks.size() - 1)],
+                    (frame + 1) * static_cast<size_t>(format_.sampleRate) / FPS, gain);
         }
         for (float& v : track) v = std::tanh(v);  // several cracks at once stay below clipping
         return track;
@@ -227,8 +235,8 @@ private:
     std::unique_ptr<ClipEncoder> encoder_;
     std::vector<uint8_t> rgb_;
     double clipSeconds_ = 0;
-    float from_ = -1;     // replay time just before the first frame kept
-    float endTime_ = 0;   // replay time of the last frame
+    float from_ = -1;    // replay time just before the first frame kept
+    float endTime_ = 0;  // replay time of the last frame
     int total_ = 0;
     bool done_ = false, ok_ = false;
 };

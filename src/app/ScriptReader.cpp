@@ -48,9 +48,11 @@ ScriptResult ParseScript(std::string_view text) {
         };
         ScriptAction a;
         a.line = lineNo;
-        if (!ReadDouble(w[0], a.time) || a.time < 0) return fail("the time " + Log::Quote(w[0], 40) + " is not a number of seconds from 0");
+        if (!ReadDouble(w[0], a.time) || a.time < 0)
+            return fail("the time " + Log::Quote(w[0], 40) + " is not a number of seconds from 0");
         if (a.time > MAX_SCRIPT_SECONDS)
-            return fail("the time " + Log::Quote(w[0], 40) + " is past " + std::to_string(static_cast<int>(MAX_SCRIPT_SECONDS)) + " s (one day)");
+            return fail("the time " + Log::Quote(w[0], 40) + " is past " +
+                        std::to_string(static_cast<int>(MAX_SCRIPT_SECONDS)) + " s (one day)");
         if (w.size() < 2) return fail("an action must follow the time");
         const std::string& verb = w[1];
         size_t args = w.size() - 2;
@@ -60,7 +62,8 @@ ScriptResult ParseScript(std::string_view text) {
             a.name = w[2];
         } else if (verb == "down" || verb == "move") {
             double x = 0, y = 0;
-            if (args != 2 || !ReadDouble(w[2], x) || !ReadDouble(w[3], y)) return fail(verb + " takes two numbers, X and Y");
+            if (args != 2 || !ReadDouble(w[2], x) || !ReadDouble(w[3], y))
+                return fail(verb + " takes two numbers, X and Y");
             a.kind = verb == "down" ? ScriptAction::Kind::Down : ScriptAction::Kind::Move;
             a.point = {static_cast<float>(x), static_cast<float>(y)};
         } else if (verb == "ad") {

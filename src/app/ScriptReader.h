@@ -16,7 +16,7 @@ namespace kovra {
 
 struct ScriptAction {
     enum class Kind { Click, Down, Move, Up, Screenshot, Ad, Quit };
-    double time = 0;   // seconds of game frames since start
+    double time = 0;  // seconds of game frames since start
     Kind kind = Kind::Quit;
     std::string name;  // Click: button or handler name; Screenshot: file; Ad: close, click or complete
     Vec2 point;        // Down, Move: screen pixels, origin bottom-left

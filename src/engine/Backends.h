@@ -47,7 +47,9 @@ public:
     // returns the sample frames it took; StreamQueued counts those not played yet.
     static constexpr int STREAM_RATE = 48000;
     virtual uint32_t OpenStream() { return 0; }
-    virtual size_t QueueStream(uint32_t /*stream*/, const int16_t* /*samples*/, size_t /*frames*/, float /*volume*/) { return 0; }
+    virtual size_t QueueStream(uint32_t /*stream*/, const int16_t* /*samples*/, size_t /*frames*/, float /*volume*/) {
+        return 0;
+    }
     virtual size_t StreamQueued(uint32_t /*stream*/) { return 0; }
     virtual void CloseStream(uint32_t /*stream*/) {}
 };
@@ -120,7 +122,9 @@ public:
     virtual bool EscapePressed() { return false; }
     // Run-time textures (video frames): copies RGBA rows top-first into the texture of `id`.
     // False when there is no GPU context (headless), which is not an error.
-    virtual bool UploadTexture(TextureId /*id*/, const uint8_t* /*rgba*/, int /*width*/, int /*height*/) { return false; }
+    virtual bool UploadTexture(TextureId /*id*/, const uint8_t* /*rgba*/, int /*width*/, int /*height*/) {
+        return false;
+    }
     virtual void ReleaseTexture(TextureId /*id*/) {}
 };
 

@@ -90,7 +90,8 @@ void CameraStateSelector::VisitFields(FieldVisitor& v) {
 void CameraStateSelector::OnCreated() {
     if (stateNames.size() != stateCameras.size()) {
         Log::Error("CameraStateSelector on " + GetObject().Name() + ": " + std::to_string(stateNames.size()) +
-                   " state names but " + std::to_string(stateCameras.size()) + " cameras; the extra entries are ignored");
+                   " state names but " + std::to_string(stateCameras.size()) +
+                   " cameras; the extra entries are ignored");
         size_t n = std::min(stateNames.size(), stateCameras.size());
         stateNames.resize(n);
         stateCameras.resize(n);

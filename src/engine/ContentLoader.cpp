@@ -139,8 +139,9 @@ public:
         bool offered = false;
         for (Component* c : target->Components()) offered = offered || c->Type().FindHandler(handler);
         if (!offered)
-            ContentError(ctx_, object_, "field " + std::string(name) + ": object \"" + target->Name() +
-                                            "\" offers no handler \"" + handler + "\"");
+            ContentError(ctx_, object_,
+                         "field " + std::string(name) + ": object \"" + target->Name() + "\" offers no handler \"" +
+                             handler + "\"");
         v.target = target;
         v.handler = handler;
     }
@@ -155,8 +156,9 @@ public:
                 *access.handle = c->Handle();
                 return;
             }
-        ContentError(ctx_, object_, "field " + std::string(name) + ": object \"" + o->Name() +
-                                        "\" has no component of the referenced type");
+        ContentError(
+            ctx_, object_,
+            "field " + std::string(name) + ": object \"" + o->Name() + "\" has no component of the referenced type");
     }
     void List(const char* name, ListAccess access) override {
         const json* j = Lookup(name);
@@ -180,8 +182,9 @@ private:
         return &*it;
     }
     void Wrong(const char* name, const char* expected) {
-        ContentError(ctx_, object_, std::string("component ") + component_->Type().name + ": field " + name +
-                                        ": expected " + expected + "; the default is kept");
+        ContentError(ctx_, object_,
+                     std::string("component ") + component_->Type().name + ": field " + name + ": expected " +
+                         expected + "; the default is kept");
     }
     bool Numbers(const char* name, float* out, size_t minN, size_t maxN) {
         const json* j = Lookup(name);
@@ -206,7 +209,8 @@ private:
     Object* Resolve(const char* field, const std::string& id) {
         auto it = ctx_.ids.find(id);
         if (it == ctx_.ids.end()) {
-            ContentError(ctx_, object_, "field " + std::string(field) + ": no object with id \"" + id + "\" in this file");
+            ContentError(ctx_, object_,
+                         "field " + std::string(field) + ": no object with id \"" + id + "\" in this file");
             return nullptr;
         }
         return it->second;
@@ -233,8 +237,8 @@ private:
 // Points the references inside a clone at the clone's own objects and components.
 class RemapVisitor final : public FieldVisitor {
 public:
-    std::unordered_map<uint32_t, Object*>* objects = nullptr;               // by prototype slot
-    std::unordered_map<uint32_t, ComponentHandle>* components = nullptr;    // by prototype slot
+    std::unordered_map<uint32_t, Object*>* objects = nullptr;             // by prototype slot
+    std::unordered_map<uint32_t, ComponentHandle>* components = nullptr;  // by prototype slot
 
     void Field(const char*, bool&) override {}
     void Field(const char*, int&) override {}
@@ -266,8 +270,9 @@ public:
     }
 };
 
-const std::unordered_set<std::string> OBJECT_KEYS = {"id", "name", "tag", "layer", "active", "position", "rotation",
-                                                     "scale", "components", "children", "template", "overrides"};
+const std::unordered_set<std::string> OBJECT_KEYS = {"id",         "name",     "tag",      "layer",
+                                                     "active",     "position", "rotation", "scale",
+                                                     "components", "children", "template", "overrides"};
 
 void ReadTransform(FileContext& ctx, Object* o, const json& j) {
     auto vec = [&](const char* key, Vec3& out) {
@@ -324,7 +329,8 @@ void BuildTemplateInstance(EngineState& s, FileContext& ctx, const json& j, Obje
     if (!j["template"].is_string()) return ContentError(ctx, nullptr, "template: expected a content path");
     std::string path = j["template"].get<std::string>();
     TemplateData* t = EngineAccess::LoadTemplate(s, path);
-    if (!t || !t->root) return ContentError(ctx, nullptr, "template \"" + path + "\" cannot be loaded; object left out");
+    if (!t || !t->root)
+        return ContentError(ctx, nullptr, "template \"" + path + "\" cannot be loaded; object left out");
     Object* o = EngineAccess::CloneTree(s, t->root, parent, true);
     ReadTransform(ctx, o, j);
     AddId(ctx, o, j);
@@ -433,7 +439,8 @@ TemplateData* EngineAccess::LoadTemplate(EngineState& s, const std::string& path
         p.component->VisitFields(v);
         for (auto f = p.fields->begin(); f != p.fields->end(); ++f)
             if (f.key() != "type" && !v.used.count(f.key()))
-                ContentError(ctx, p.object, "component " + p.component->Type().name + ": unknown field \"" + f.key() + "\"");
+                ContentError(ctx, p.object,
+                             "component " + p.component->Type().name + ": unknown field \"" + f.key() + "\"");
     }
     t->loading = false;
     t->root = t->container->Children().empty() ? nullptr : t->container->Children().front();
@@ -476,8 +483,7 @@ std::vector<Object*> EngineAccess::CloneForest(EngineState& s, const std::vector
         if (f.parent) {
             f.parent->children_.push_back(o);
             s.treeVersion = NewTreeVersion();
-        }
-        else if (!asPrototype) AttachRoot(s, o);
+        } else if (!asPrototype) AttachRoot(s, o);
         objects[f.source->slot_] = o;
         for (Component* c : f.source->components_) {
             Component* copy = AddComponent(s, *o, *c->type_, c->type_->clone(*c));

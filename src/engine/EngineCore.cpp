@@ -114,7 +114,8 @@ template <class Fn>
 void ForEachStarted(EngineState& s, Fn&& fn) {
     for (size_t i = 0; i < s.live.size(); ++i) {
         Component* c = s.live[i];
-        if ((EngineAccess::Flags(*c) & (COMPONENT_FIRST_FRAME | COMPONENT_DESTROYED)) != COMPONENT_FIRST_FRAME) continue;
+        if ((EngineAccess::Flags(*c) & (COMPONENT_FIRST_FRAME | COMPONENT_DESTROYED)) != COMPONENT_FIRST_FRAME)
+            continue;
         if (!c->IsLive()) continue;
         fn(c);
     }
@@ -236,9 +237,7 @@ void SetTimeScale(float scale) { State().timeScale = std::max(0.0f, scale); }
 int64_t FrameCount() { return State().frame; }
 void SetTargetFrameRate(int fps) { State().targetFrameRate = fps; }
 int TargetFrameRate() { return State().targetFrameRate; }
-double RealSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startWall).count();
-}
+double RealSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startWall).count(); }
 }  // namespace Time
 
 namespace Scenes {
@@ -345,7 +344,8 @@ Rect SafeArea() {
     // Insets larger than the screen leave an empty area at the middle rather than a negative one.
     const float w = static_cast<float>(std::max(0, s.screenWidth - s.safeLeft - s.safeRight));
     const float h = static_cast<float>(std::max(0, s.screenHeight - s.safeTop - s.safeBottom));
-    return {static_cast<float>(std::min(s.safeLeft, s.screenWidth)), static_cast<float>(std::min(s.safeBottom, s.screenHeight)), w, h};
+    return {static_cast<float>(std::min(s.safeLeft, s.screenWidth)),
+            static_cast<float>(std::min(s.safeBottom, s.screenHeight)), w, h};
 }
 }  // namespace Screen
 

@@ -15,12 +15,12 @@ namespace kovra {
 
 struct EngineConfig {
     std::string contentRoot = "content";
-    std::string dataFolder;      // empty: the XDG default (engine/Services.h)
+    std::string dataFolder;  // empty: the XDG default (engine/Services.h)
     bool headless = true;
     uint64_t seed = 1;
-    int screenWidth = 1280;      // headless screen size for UI layout
+    int screenWidth = 1280;  // headless screen size for UI layout
     int screenHeight = 720;
-    int maxStepsPerFrame = 16;   // fixed-step catch-up cap (the frame time is capped at 1/3 s too)
+    int maxStepsPerFrame = 16;  // fixed-step catch-up cap (the frame time is capped at 1/3 s too)
 };
 
 class EngineCore {

@@ -18,11 +18,11 @@ namespace kovra {
 
 // Component lifecycle bits (Component::flags_).
 enum ComponentFlag : uint32_t {
-    COMPONENT_CREATED = 1u << 0,      // OnCreated was called; in the live list
-    COMPONENT_FIRST_FRAME = 1u << 1,  // OnFirstFrame was called
-    COMPONENT_DESTROYED = 1u << 2,    // destruction pending or done
-    COMPONENT_ACTIVATED = 1u << 3,    // OnActivated called and not yet OnDeactivated
-    COMPONENT_QUEUED_FIRST = 1u << 4, // waiting in the first-frame list
+    COMPONENT_CREATED = 1u << 0,       // OnCreated was called; in the live list
+    COMPONENT_FIRST_FRAME = 1u << 1,   // OnFirstFrame was called
+    COMPONENT_DESTROYED = 1u << 2,     // destruction pending or done
+    COMPONENT_ACTIVATED = 1u << 3,     // OnActivated called and not yet OnDeactivated
+    COMPONENT_QUEUED_FIRST = 1u << 4,  // waiting in the first-frame list
 };
 
 struct TemplateData {
@@ -30,7 +30,7 @@ struct TemplateData {
     Object* container = nullptr;  // inert prototype holder; its children are the top-level objects
     Object* root = nullptr;       // the first top-level object (a template's root)
     bool failed = false;
-    bool loading = false;    // cycle guard for nested templates
+    bool loading = false;  // cycle guard for nested templates
 };
 
 struct SequenceEntry {
@@ -38,7 +38,6 @@ struct SequenceEntry {
     ComponentHandle owner;
     bool dead = false;
 };
-
 
 uint64_t NewTreeVersion();
 
@@ -60,13 +59,13 @@ struct EngineState {
     std::vector<ComponentSlot> components;
     std::vector<uint32_t> freeComponents;
 
-    std::vector<Object*> roots;             // scene roots in load order
+    std::vector<Object*> roots;  // scene roots in load order
     // Changes whenever an object or a component is added, removed or moved in the tree; unique
     // across engines, so a cache keyed on it never mistakes one engine's tree for another's.
     uint64_t treeVersion = NewTreeVersion();
-    std::vector<Component*> live;           // created components, creation order; nullptr = removed
+    std::vector<Component*> live;  // created components, creation order; nullptr = removed
     size_t liveRemoved = 0;
-    std::vector<Component*> firstFrame;     // waiting for OnFirstFrame
+    std::vector<Component*> firstFrame;  // waiting for OnFirstFrame
     std::vector<Object*> destroyQueue;
     std::vector<Component*> componentDestroyQueue;  // single components, their objects stay
 
@@ -112,15 +111,14 @@ struct EngineState {
 
 struct EngineCore::Impl : EngineState {};
 
-EngineState& State();          // the current engine's state (asserts one exists)
+EngineState& State();  // the current engine's state (asserts one exists)
 EngineState* StateOrNull();
 
 // The engine's internal operations; a friend of Object and Component.
 struct EngineAccess {
     // Objects and components (Objects.cpp).
     static Object* NewObject(EngineState& s, const std::string& name, bool prototype);
-    static Component* AddComponent(EngineState& s, Object& object, const ComponentType& type,
-                                   Component* instance);
+    static Component* AddComponent(EngineState& s, Object& object, const ComponentType& type, Component* instance);
     static void AttachRoot(EngineState& s, Object* object);
     static void DetachRoot(EngineState& s, Object* object);
     // Recomputes active flags below `root` and calls OnCreated / OnActivated / OnDeactivated on

@@ -8,7 +8,7 @@ namespace kovra {
 
 Vec3 Quat::ToEuler() const {
     // Inverse of Euler(): q = Ry * Rx * Rz. Rotation matrix terms for that order.
-    float m12 = 2 * (y * z - w * x);   // -sin(x)
+    float m12 = 2 * (y * z - w * x);  // -sin(x)
     float sx = std::clamp(-m12, -1.0f, 1.0f);
     float ex = std::asin(sx);
     float ey, ez;

@@ -107,9 +107,7 @@ Vec3 Object::InverseTransformPoint(Vec3 world) const {
     return SafeDivide(r.Inverse() * (world - p), s);
 }
 void Object::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
-void Object::SetRotation(Quat r) {
-    localRotation_ = (parent_ ? parent_->Rotation().Inverse() * r : r).Normalized();
-}
+void Object::SetRotation(Quat r) { localRotation_ = (parent_ ? parent_->Rotation().Inverse() * r : r).Normalized(); }
 void Object::SetPositionAndRotation(Vec3 p, Quat r) {
     SetPosition(p);
     SetRotation(r);
@@ -283,7 +281,8 @@ void EngineAccess::RefreshActive(EngineState& s, Object* root) {
         // Active and unchanged: components added to it may still need their creation hooks.
         changed.push_back(root);
     }
-    for (Object* o : changed) o->activeInHierarchy_ = o->parent_ ? o->parent_->activeInHierarchy_ && o->activeSelf_ : o->activeSelf_;
+    for (Object* o : changed)
+        o->activeInHierarchy_ = o->parent_ ? o->parent_->activeInHierarchy_ && o->activeSelf_ : o->activeSelf_;
     std::vector<ObjectRef> refs(changed.begin(), changed.end());
     for (ObjectRef& ref : refs) {
         Object* o = ref.Get();

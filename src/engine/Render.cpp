@@ -63,8 +63,9 @@ void MeshRenderer::VisitFields(FieldVisitor& v) {
 
 Material MeshRenderer::MaterialOf(const std::string& name) {
     static const std::pair<const char*, Material> names[] = {
-        {"plain", Material::Plain}, {"grass", Material::Grass}, {"road", Material::Road},  {"stripes", Material::Stripes},
-        {"glass", Material::Glass}, {"paint", Material::Paint}, {"metal", Material::Metal},
+        {"plain", Material::Plain},     {"grass", Material::Grass}, {"road", Material::Road},
+        {"stripes", Material::Stripes}, {"glass", Material::Glass}, {"paint", Material::Paint},
+        {"metal", Material::Metal},
     };
     for (auto& [n, m] : names)
         if (name == n) return m;

@@ -9,9 +9,7 @@
 
 namespace kovra {
 
-void Sequence::promise_type::unhandled_exception() noexcept {
-    Log::Error("a timed sequence ended with an exception");
-}
+void Sequence::promise_type::unhandled_exception() noexcept { Log::Error("a timed sequence ended with an exception"); }
 
 Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(WaitSeconds w) noexcept {
     waitKind = WaitKind::Seconds;

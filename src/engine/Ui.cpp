@@ -71,7 +71,8 @@ Rect RectTransform::ScreenRect() const {
     RectPlacement at = Placement();
     if (Screen::IsPortrait())
         if (const PortraitLayout* portrait = EnabledComponent<PortraitLayout>(o))
-            at = {portrait->anchorMin, portrait->anchorMax, portrait->pivot, portrait->anchoredPosition, portrait->sizeDelta};
+            at = {portrait->anchorMin, portrait->anchorMax, portrait->pivot, portrait->anchoredPosition,
+                  portrait->sizeDelta};
     const Canvas* canvas = o.GetComponentInParent<Canvas>();
     float k = canvas ? canvas->ScaleFactor() : 1.0f;
     Vec2 aMin{p.x + at.anchorMin.x * p.width, p.y + at.anchorMin.y * p.height};

@@ -43,7 +43,12 @@ VideoPlayer::VideoPlayer() = default;
 
 // A template copy takes the authored fields; its engine state starts fresh.
 VideoPlayer::VideoPlayer(const VideoPlayer& other)
-    : Component(other), url(other.url), playOnAwake(other.playOnAwake), isLooping(other.isLooping), muted(other.muted), volume(other.volume) {}
+    : Component(other),
+      url(other.url),
+      playOnAwake(other.playOnAwake),
+      isLooping(other.isLooping),
+      muted(other.muted),
+      volume(other.volume) {}
 
 VideoPlayer::~VideoPlayer() = default;
 

@@ -48,7 +48,7 @@ private:
 
 struct AdapterStatus {
     enum class State { NotReady, Ready };
-    std::string name;         // the adapter's class name
+    std::string name;  // the adapter's class name
     State state = State::NotReady;
     std::string description;  // why it is not ready, or empty
 };
@@ -196,8 +196,10 @@ public:
     // game clock and its sound itself, whatever this says.
     virtual void SetiOSAppPauseOnBackground(bool pause) = 0;
 
-    virtual std::shared_ptr<BannerView> CreateBannerView(const std::string& unitId, AdSize size, AdPosition position) = 0;
-    virtual void LoadInterstitial(const std::string& unitId, const AdRequest& request, AdLoadCallback<InterstitialAd> done) = 0;
+    virtual std::shared_ptr<BannerView> CreateBannerView(const std::string& unitId, AdSize size,
+                                                         AdPosition position) = 0;
+    virtual void LoadInterstitial(const std::string& unitId, const AdRequest& request,
+                                  AdLoadCallback<InterstitialAd> done) = 0;
     virtual void LoadRewarded(const std::string& unitId, const AdRequest& request, AdLoadCallback<RewardedAd> done) = 0;
     virtual void LoadAppOpen(const std::string& unitId, const AdRequest& request, AdLoadCallback<AppOpenAd> done) = 0;
 };

@@ -20,8 +20,8 @@ public:
     ObjectRef follow;
     ObjectRef lookAt;
     Vec3 followOffset{0, 2, -6};
-    int priority = 10;       // the highest eligible priority is live; ties go to the earliest created
-    ObjectRef activeWhile;   // optional: eligible only while this object is active (a menu, say)
+    int priority = 10;      // the highest eligible priority is live; ties go to the earliest created
+    ObjectRef activeWhile;  // optional: eligible only while this object is active (a menu, say)
     void VisitFields(FieldVisitor& v) override;
     void OnCreated() override;
     void OnDestroyed() override;

@@ -25,7 +25,8 @@ public:
     virtual ~ClipEncoder() = default;
     // Creates `path` (written under a temporary name until Finish). `sound` is mono, at
     // format.sampleRate, starting with the first frame; empty for a silent clip.
-    virtual bool Open(const std::string& path, const ClipFormat& format, std::vector<float> sound, std::string& error) = 0;
+    virtual bool Open(const std::string& path, const ClipFormat& format, std::vector<float> sound,
+                      std::string& error) = 0;
     // Hands one frame (RGB, rows top-first, width × height × 3 bytes) to the worker; blocks only
     // while the worker is a few frames behind. False once encoding has failed.
     virtual bool AddFrame(const uint8_t* rgbTopFirst) = 0;
@@ -44,8 +45,8 @@ struct ClipProgress {
     int totalFrames = 0;  // expected (0 until known)
     bool finished = false;
     bool ok = false;
-    std::string path;     // the clip being made
-    std::string error;    // why it failed, when finished and not ok
+    std::string path;   // the clip being made
+    std::string error;  // why it failed, when finished and not ok
 };
 
 class ClipExporter {

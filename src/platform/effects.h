@@ -16,15 +16,15 @@ public:
     // Request flag: set it to make the barrel explode. Read every physics step; once the barrel
     // has started its explosion, further requests change nothing.
     bool explode = false;
-    float delay = 0.15f;         // seconds of game clock between the request and the blast
-    float radius = 6;            // bodies farther than this from the barrel are not pushed
-    float force = 900;           // push at the barrel's surface, falling off to 0 at radius
-    float upwardsModifier = 1;   // lifts the push as if the blast were this far below the barrel
+    float delay = 0.15f;        // seconds of game clock between the request and the blast
+    float radius = 6;           // bodies farther than this from the barrel are not pushed
+    float force = 900;          // push at the barrel's surface, falling off to 0 at radius
+    float upwardsModifier = 1;  // lifts the push as if the blast were this far below the barrel
     // How `force` acts (platform/physics.h): Impulse pushes light bodies harder; VelocityChange
     // throws every body alike, a truck as far as a bone.
     int forceMode = 2;  // ForceMode::Impulse
     LayerMask affectedLayers{0xffffffffu};
-    TemplateRef explosionEffect;  // left where the barrel stood; empty: a plain fireball object
+    TemplateRef explosionEffect;     // left where the barrel stood; empty: a plain fireball object
     bool hideAfterExplosion = true;  // the barrel object goes inactive (its body leaves the world)
 
     bool HasExploded() const { return exploded_; }
@@ -52,11 +52,11 @@ private:
 class ParticleBurst : public Component {
 public:
     int count = 24;
-    float lifetime = 0.6f;      // seconds of game clock
-    float speed = 3;            // world units per second at scale 1
-    float spreadAngle = 50;     // half-angle of the cone, degrees
+    float lifetime = 0.6f;   // seconds of game clock
+    float speed = 3;         // world units per second at scale 1
+    float spreadAngle = 50;  // half-angle of the cone, degrees
     float gravity = 9.81f;
-    float size = 0.08f;         // world units at scale 1
+    float size = 0.08f;  // world units at scale 1
     Color color{0.7f, 0.02f, 0.02f, 1};
     bool destroyWhenDone = true;
 

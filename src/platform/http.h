@@ -55,8 +55,7 @@ struct HttpResponse {
         for (const HttpHeader& h : headers) {
             if (h.name.size() != name.size()) continue;
             bool same = true;
-            for (size_t i = 0; i < name.size() && same; ++i)
-                same = AsciiLower(h.name[i]) == AsciiLower(name[i]);
+            for (size_t i = 0; i < name.size() && same; ++i) same = AsciiLower(h.name[i]) == AsciiLower(name[i]);
             if (same) return h.value;
         }
         return {};
@@ -78,8 +77,8 @@ using HttpProgressFn = std::function<void(const HttpProgress&)>;
 class HttpCall {
 public:
     virtual ~HttpCall() = default;
-    virtual void Cancel() = 0;          // main thread; no callback runs after it returns
-    virtual bool Pending() const = 0;   // main thread; false once delivered or canceled
+    virtual void Cancel() = 0;         // main thread; no callback runs after it returns
+    virtual bool Pending() const = 0;  // main thread; false once delivered or canceled
 };
 
 // Owner of one request. Moving passes the ownership; destruction cancels.

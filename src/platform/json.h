@@ -25,7 +25,8 @@ public:
     JsonValue(std::nullptr_t) {}
     JsonValue(bool value) : type_(Type::Bool), bool_(value) {}
     JsonValue(int value) : JsonValue(static_cast<int64_t>(value)) {}
-    JsonValue(int64_t value) : type_(Type::Number), number_(static_cast<double>(value)), integer_(value), isInteger_(true) {}
+    JsonValue(int64_t value)
+        : type_(Type::Number), number_(static_cast<double>(value)), integer_(value), isInteger_(true) {}
     JsonValue(double value) : type_(Type::Number), number_(value) {}
     JsonValue(float value) : JsonValue(static_cast<double>(value)) {}
     JsonValue(const char* value) : type_(Type::String), string_(value) {}
@@ -65,7 +66,9 @@ public:
     const JsonValue* Find(std::string_view key) const;
     // Typed member reads with defaults: the default also when the member has another type.
     bool GetBool(std::string_view key, bool defaultValue = false) const { return (*this)[key].AsBool(defaultValue); }
-    double GetNumber(std::string_view key, double defaultValue = 0) const { return (*this)[key].AsNumber(defaultValue); }
+    double GetNumber(std::string_view key, double defaultValue = 0) const {
+        return (*this)[key].AsNumber(defaultValue);
+    }
     int GetInt(std::string_view key, int defaultValue = 0) const { return (*this)[key].AsInt(defaultValue); }
     std::string GetString(std::string_view key, const std::string& defaultValue = "") const {
         return (*this)[key].AsString(defaultValue);

@@ -49,7 +49,9 @@ private:
         int id;
         Handler handler;
     };
-    void Compact() { std::erase_if(entries_, [](const Entry& e) { return !e.handler; }); }
+    void Compact() {
+        std::erase_if(entries_, [](const Entry& e) { return !e.handler; });
+    }
     std::vector<Entry> entries_;
     int lastId_ = 0;
     int raising_ = 0;

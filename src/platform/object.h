@@ -14,12 +14,12 @@ namespace kovra {
 
 class Object;
 class Component;
-class Collider;          // platform/physics.h
-struct Collision;        // platform/physics.h
-struct ComponentType;    // platform/reflect.h
-class FieldVisitor;      // platform/reflect.h
-struct PointerEvent;     // platform/input.h
-class Sequence;          // platform/sequence.h
+class Collider;        // platform/physics.h
+struct Collision;      // platform/physics.h
+struct ComponentType;  // platform/reflect.h
+class FieldVisitor;    // platform/reflect.h
+struct PointerEvent;   // platform/input.h
+class Sequence;        // platform/sequence.h
 
 // A weak handle to an object. Reads as empty once the object's destruction has taken effect
 // (end of the frame in which it was destroyed); a recycled slot has a new generation.
@@ -105,16 +105,19 @@ public:
     void StopAllSequences();
 
     // Convenience look-ups on this component's object.
-    template <class T> T* GetComponent() const;
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
 
 private:
     friend struct EngineAccess;
     Object* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     ComponentHandle handle_{};
-    uint32_t flags_ = 0;  // engine lifecycle bits
+    uint32_t flags_ = 0;          // engine lifecycle bits
     uint32_t sequenceCount_ = 0;  // live sequences owned, so deactivation skips the scan when 0
     bool enabled_ = true;
 };
@@ -175,14 +178,20 @@ public:
 
     // Components, in the order they were added.
     const std::vector<Component*>& Components() const { return components_; }
-    template <class T> T* AddComponent();
+    template <class T>
+    T* AddComponent();
     Component* AddComponent(const std::string& typeName);  // nullptr + error line if unknown
-    template <class T> T* GetComponent() const;
-    template <class T> void GetComponents(std::vector<T*>& out) const;
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const;
     // Depth first, this object first. Inactive objects are skipped unless includeInactive.
-    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-    template <class T> void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
-    template <class T> T* GetComponentInParent() const;  // this object, then its ancestors
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;  // this object, then its ancestors
 
     ObjectRef Ref() const { return ObjectRef(this); }
     uint32_t SlotIndex() const { return slot_; }
@@ -247,10 +256,17 @@ T* Object::GetComponentInParent() const {
         if (T* t = o->GetComponent<T>()) return t;
     return nullptr;
 }
-template <class T> T* Component::GetComponent() const { return object_->GetComponent<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::GetComponent() const {
+    return object_->GetComponent<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
     return object_->GetComponentInChildren<T>(includeInactive);
 }
-template <class T> T* Component::GetComponentInParent() const { return object_->GetComponentInParent<T>(); }
+template <class T>
+T* Component::GetComponentInParent() const {
+    return object_->GetComponentInParent<T>();
+}
 
 }  // namespace kovra

@@ -17,8 +17,8 @@
 namespace kovra {
 
 class RigidBody;
-struct BodyRecord;      // backend state of a body or of a static collider (opaque here)
-struct JointRecord;     // backend state of a joint
+struct BodyRecord;   // backend state of a body or of a static collider (opaque here)
+struct JointRecord;  // backend state of a joint
 
 // Engine-side state kept in a component; a copy of the component (template instance) starts
 // without it, as Component's copy rule asks.
@@ -171,7 +171,7 @@ class CapsuleCollider : public Collider {
 public:
     Vec3 center{};
     float radius = 0.5f;
-    float height = 2;  // end to end, caps included
+    float height = 2;   // end to end, caps included
     int direction = 1;  // axis of the capsule: 0 = X, 1 = Y, 2 = Z
     void VisitFields(FieldVisitor& visitor) override;
 };

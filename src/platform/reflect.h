@@ -54,22 +54,21 @@ public:
     virtual void Field(const char* name, std::string& value) = 0;
     virtual void Field(const char* name, Vec2& value) = 0;
     virtual void Field(const char* name, Vec3& value) = 0;
-    virtual void Field(const char* name, Quat& value) = 0;  // authored as Euler degrees [x, y, z]
-    virtual void Field(const char* name, Color& value) = 0;  // [r, g, b] or [r, g, b, a]
-    virtual void Field(const char* name, LayerMask& value) = 0;  // list of layer numbers or an int
-    virtual void Field(const char* name, ObjectRef& value) = 0;  // local object id
+    virtual void Field(const char* name, Quat& value) = 0;         // authored as Euler degrees [x, y, z]
+    virtual void Field(const char* name, Color& value) = 0;        // [r, g, b] or [r, g, b, a]
+    virtual void Field(const char* name, LayerMask& value) = 0;    // list of layer numbers or an int
+    virtual void Field(const char* name, ObjectRef& value) = 0;    // local object id
     virtual void Field(const char* name, TemplateRef& value) = 0;  // content path
     virtual void Field(const char* name, PictureRef& value) = 0;
     virtual void Field(const char* name, AudioClipRef& value) = 0;
     virtual void Field(const char* name, FontRef& value) = 0;
-    virtual void Field(const char* name, HandlerBinding& value) = 0;  // {"target": id, "handler": name}
+    virtual void Field(const char* name, HandlerBinding& value) = 0;                  // {"target": id, "handler": name}
     virtual void ComponentRefField(const char* name, ComponentRefAccess access) = 0;  // object id
     virtual void List(const char* name, ListAccess access) = 0;
 
     template <class T>
     void Field(const char* name, Ref<T>& ref) {
-        ComponentRefField(name, {&ref.handle,
-                                 [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
+        ComponentRefField(name, {&ref.handle, [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; },
                                  typeid(T).name()});
     }
     template <class T>
@@ -85,7 +84,7 @@ public:
     }
     // Enumerations are authored as their integer value.
     template <class E>
-        requires std::is_enum_v<E>
+    requires std::is_enum_v<E>
     void Field(const char* name, E& value) {
         int v = static_cast<int>(value);
         Field(name, v);
@@ -139,7 +138,7 @@ const ComponentType& RegisterComponent(const char* name) {
     t.type = typeid(T);
     t.create = []() -> Component* { return new T(); };
     t.clone = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
-    if constexpr (requires(HandlerList<T>& h) { T::DeclareHandlers(h); }) {
+    if constexpr (requires(HandlerList<T> & h) { T::DeclareHandlers(h); }) {
         HandlerList<T> list(t.handlers);
         T::DeclareHandlers(list);
     }

@@ -24,7 +24,7 @@ struct ReplayPose {
 enum class ReplayEventKind : uint8_t { Impact = 1, JointBreak = 2, Explosion = 3, BloodBurst = 4 };
 
 struct ReplayEvent {
-    uint32_t step = 0;   // run step at which it happened (see RunRecording::StepOf)
+    uint32_t step = 0;  // run step at which it happened (see RunRecording::StepOf)
     ReplayEventKind kind = ReplayEventKind::Impact;
     uint16_t track = NO_TRACK;  // the bone, joint's body or barrel, when it is tracked
     float magnitude = 0;        // impulse of an impact, scale of a blood burst, radius of an explosion
@@ -83,11 +83,11 @@ private:
     int Slot(int i) const { return (head_ + i) % capacity_; }
     ReplaySetup setup_;
     std::vector<std::string> tracks_;
-    std::vector<ReplayPose> poses_;   // capacity_ × tracks
-    std::vector<uint8_t> active_;     // capacity_ × tracks
-    std::vector<ReplayEvent> events_; // ring of EVENT_CAPACITY
+    std::vector<ReplayPose> poses_;    // capacity_ × tracks
+    std::vector<uint8_t> active_;      // capacity_ × tracks
+    std::vector<ReplayEvent> events_;  // ring of EVENT_CAPACITY
     int capacity_ = 1;
-    int head_ = 0;    // slot of the oldest kept step
+    int head_ = 0;  // slot of the oldest kept step
     int count_ = 0;
     uint32_t total_ = 0;
     int eventHead_ = 0;

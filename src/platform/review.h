@@ -56,9 +56,7 @@ inline std::unique_ptr<ReviewService>& Slot() {
 inline void SetService(std::unique_ptr<ReviewService> service) { detail::Slot() = std::move(service); }
 inline ReviewService* Service() { return detail::Slot().get(); }
 // A new client of the installed service, or nullptr when none is installed.
-inline std::unique_ptr<ReviewClient> CreateClient() {
-    return Service() ? Service()->CreateClient() : nullptr;
-}
+inline std::unique_ptr<ReviewClient> CreateClient() { return Service() ? Service()->CreateClient() : nullptr; }
 }  // namespace Review
 
 }  // namespace kovra

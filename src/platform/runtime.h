@@ -15,17 +15,17 @@
 namespace kovra {
 
 namespace Time {
-float Now();              // game clock, seconds; stands still at time scale 0
-double NowPrecise();      // the same clock in double precision
-float DeltaTime();        // scaled seconds since the previous frame
+float Now();          // game clock, seconds; stands still at time scale 0
+double NowPrecise();  // the same clock in double precision
+float DeltaTime();    // scaled seconds since the previous frame
 float UnscaledDeltaTime();
-float FixedDeltaTime();   // 0.02
+float FixedDeltaTime();  // 0.02
 float TimeScale();
 void SetTimeScale(float scale);  // negative values clamp to 0
 int64_t FrameCount();
 void SetTargetFrameRate(int fps);  // frames per second the windowed loop aims at; <= 0: unlimited
 int TargetFrameRate();
-double RealSeconds();     // wall-clock seconds since start (not for game logic)
+double RealSeconds();  // wall-clock seconds since start (not for game logic)
 }  // namespace Time
 
 namespace Scenes {
@@ -49,7 +49,8 @@ void Destroy(Component* component);
 // Every loaded object with this name (roots and children), first match in load order.
 Object* FindObject(const std::string& name);
 // First component of type T on an active object of the loaded scenes, in load order.
-template <class T> T* FindFirstOfType();
+template <class T>
+T* FindFirstOfType();
 Component* FindFirstOfType(bool (*accepts)(const Component*));
 // Root objects of the loaded scenes, in load order (persistent ones included). The view is
 // valid until the hierarchy next changes; copy it to iterate while creating or destroying.

@@ -27,13 +27,11 @@ class Sequence {
 public:
     struct promise_type {
         WaitKind waitKind = WaitKind::None;
-        double wakeTime = 0;  // game clock, for WaitKind::Seconds
+        double wakeTime = 0;    // game clock, for WaitKind::Seconds
         int64_t waitFrame = 0;  // frame in which the wait began: never resumed in that frame
         std::function<bool()> condition;
 
-        Sequence get_return_object() {
-            return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
+        Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() noexcept {}

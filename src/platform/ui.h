@@ -43,7 +43,7 @@ public:
     Vec2 anchorMin{0.5f, 0.5f};
     Vec2 anchorMax{0.5f, 0.5f};
     Vec2 pivot{0.5f, 0.5f};
-    Vec2 anchoredPosition{};  // pivot offset from the anchor reference point, reference units
+    Vec2 anchoredPosition{};   // pivot offset from the anchor reference point, reference units
     Vec2 sizeDelta{100, 100};  // size beyond the anchors' span, reference units
     void VisitFields(FieldVisitor& v) override;
     RectPlacement Placement() const { return {anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta}; }
@@ -71,12 +71,22 @@ public:
     void VisitFields(FieldVisitor&) override {}
 };
 
-enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
 
 class Text : public Component {
 public:
     std::string text;
-    FontRef font;  // empty: the default font
+    FontRef font;         // empty: the default font
     float fontSize = 32;  // reference units
     Color color{1, 1, 1, 1};
     TextAlign alignment = TextAlign::MiddleCenter;
@@ -90,9 +100,9 @@ class Image : public Component {
 public:
     PictureRef picture;  // empty: a plain rectangle of `color`
     Color color{1, 1, 1, 1};
-    bool filled = false;       // draw only `fillAmount` of the picture
+    bool filled = false;  // draw only `fillAmount` of the picture
     FillMethod fillMethod = FillMethod::Horizontal;
-    float fillAmount = 1;      // 0 to 1
+    float fillAmount = 1;  // 0 to 1
     bool preserveAspect = false;
     bool raycastTarget = true;
     void VisitFields(FieldVisitor& v) override;
@@ -101,7 +111,7 @@ public:
 
 class RawImage : public Component {
 public:
-    TextureId texture;  // set at run time (video output)
+    TextureId texture;   // set at run time (video output)
     PictureRef picture;  // drawn while `texture` is 0 or has no frame yet (a video's preview)
     Color color{1, 1, 1, 1};
     bool raycastTarget = true;

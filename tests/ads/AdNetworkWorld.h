@@ -31,7 +31,9 @@ protected:
         AdNetworkSettings settings = AdNetworkSettings::Read(json);
         if (!transport) {
             std::string folder = KOVRA_SOURCE_DIR "/content/ads";
-            transport = [folder, settings](AdWorker& w) { return std::make_shared<SandboxTransport>(w, folder, settings); };
+            transport = [folder, settings](AdWorker& w) {
+                return std::make_shared<SandboxTransport>(w, folder, settings);
+            };
         }
         network = std::make_shared<AdNetwork>(settings, AdWorker::ClockKind::Manual, transport, true);
         Ads::Install(network);
@@ -63,7 +65,8 @@ protected:
         ad.OnAdFullScreenContentFailed.Add([&r](const AdError& e) { r.Add("failed: " + e.message); });
         ad.OnAdImpressionRecorded.Add([&r] { r.Add("impression"); });
         ad.OnAdClicked.Add([&r] { r.Add("clicked"); });
-        ad.OnAdPaid.Add([&r](const AdValue& v) { r.Add("paid " + std::to_string(v.valueMicros) + " " + v.currencyCode); });
+        ad.OnAdPaid.Add(
+            [&r](const AdValue& v) { r.Add("paid " + std::to_string(v.valueMicros) + " " + v.currencyCode); });
     }
 
     // Loads one advert of a format and waits for it; the error text when it fails.

@@ -39,12 +39,14 @@ TEST_F(AdScreenTest, RewardedVideoPlaysToItsEndPaysBeforeItClosesAndPausesTheGam
     EXPECT_FALSE(screen.ShowingFullScreen());
     EXPECT_EQ(Time::TimeScale(), 1.0f);
 
-    EXPECT_EQ(r.Events(), (std::vector<std::string>{"opened", "impression", "paid 2500 USD", "reward coins", "closed"}));
+    EXPECT_EQ(r.Events(),
+              (std::vector<std::string>{"opened", "impression", "paid 2500 USD", "reward coins", "closed"}));
     EXPECT_TRUE(r.offMainThread);
     EXPECT_EQ(TrackingLines(),
-              (std::vector<std::string>{"sandbox://rewarded/impression", "sandbox://rewarded/creativeView", "sandbox://rewarded/start",
-                                        "sandbox://rewarded/firstQuartile", "sandbox://rewarded/midpoint",
-                                        "sandbox://rewarded/thirdQuartile", "sandbox://rewarded/complete", "sandbox://rewarded/close"}));
+              (std::vector<std::string>{"sandbox://rewarded/impression", "sandbox://rewarded/creativeView",
+                                        "sandbox://rewarded/start", "sandbox://rewarded/firstQuartile",
+                                        "sandbox://rewarded/midpoint", "sandbox://rewarded/thirdQuartile",
+                                        "sandbox://rewarded/complete", "sandbox://rewarded/close"}));
 }
 
 TEST_F(AdScreenTest, WhatTheHeadlessViewerDoesWithAVideo) {

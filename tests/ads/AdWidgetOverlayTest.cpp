@@ -42,13 +42,13 @@ TEST(AdWidgetOverlaySizes, BannerPixelsByDensity) {
         Vec2 pixels;
     };
     const Case cases[] = {
-        {AdSize::Banner(), 1280, 720, {640, 100}},    // density 2: the short side is 360 dp
-        {AdSize::Banner(), 360, 640, {320, 50}},      // density 1, upright
-        {AdSize::Banner(), 2560, 1440, {1280, 200}},  // density 4
-        {AdSize::Banner(), 200, 100, {320, 50}},      // never below density 1
-        {AdSize::SmartBanner(), 1280, 720, {1280, 64}},   // 360 dp high: 32 dp
-        {AdSize::SmartBanner(), 360, 640, {360, 50}},     // 640 dp high: 50 dp
-        {AdSize::SmartBanner(), 400, 1000, {400, 100}},   // 900 dp high (density 1.11): 90 dp
+        {AdSize::Banner(), 1280, 720, {640, 100}},       // density 2: the short side is 360 dp
+        {AdSize::Banner(), 360, 640, {320, 50}},         // density 1, upright
+        {AdSize::Banner(), 2560, 1440, {1280, 200}},     // density 4
+        {AdSize::Banner(), 200, 100, {320, 50}},         // never below density 1
+        {AdSize::SmartBanner(), 1280, 720, {1280, 64}},  // 360 dp high: 32 dp
+        {AdSize::SmartBanner(), 360, 640, {360, 50}},    // 640 dp high: 50 dp
+        {AdSize::SmartBanner(), 400, 1000, {400, 100}},  // 900 dp high (density 1.11): 90 dp
         {AdSize::AnchoredAdaptiveCurrentOrientation(AdSize::FULL_WIDTH), 1280, 720, {1280, 180}},  // capped at 90 dp
         {AdSize::AnchoredAdaptiveCurrentOrientation(AdSize::FULL_WIDTH), 360, 640, {360, 56}},
     };

@@ -43,7 +43,8 @@ protected:
             Hit(req);
             int left = std::stoi(req.matches[1]);
             if (left == 0) return res.set_content(Inline("/media/video.mp4"), "application/xml");
-            res.set_content(Wrapper("wrap-" + std::to_string(left), "/vast/wrap/" + std::to_string(left - 1)), "application/xml");
+            res.set_content(Wrapper("wrap-" + std::to_string(left), "/vast/wrap/" + std::to_string(left - 1)),
+                            "application/xml");
         });
         s.Get("/vast/loop-a", [this](const httplib::Request& req, httplib::Response& res) {
             Hit(req);
@@ -90,35 +91,46 @@ protected:
         std::string settings = json.Dump();
         HttpClient* c = client.get();
         return Start(settings, [settings, cache, c](AdWorker&) {
-            return std::make_shared<VastTransport>(AdNetworkSettings::Read(*JsonValue::Parse(settings).value), cache, *c);
+            return std::make_shared<VastTransport>(AdNetworkSettings::Read(*JsonValue::Parse(settings).value), cache,
+                                                   *c);
         });
     }
 
     std::string Inline(const std::string& media) const {
         std::string t = server->Url("/t/");
         std::string events;
-        for (const char* e : {"creativeView", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete", "close"})
+        for (const char* e :
+             {"creativeView", "start", "firstQuartile", "midpoint", "thirdQuartile", "complete", "close"})
             events += std::string("<Tracking event=\"") + e + "\"><![CDATA[" + t + e + "]]></Tracking>";
         return R"(<VAST version="4.1"><Ad id="in"><InLine><AdSystem>loopback</AdSystem><AdTitle>Loopback ad</AdTitle>)"
-               "<Impression><![CDATA[" + t + "impression]]></Impression>"
-               "<Error><![CDATA[" + t + "error?code=[ERRORCODE]]]></Error>"
-               "<Creatives><Creative><Linear><Duration>00:00:06</Duration><TrackingEvents>" + events + "</TrackingEvents>"
-               "<VideoClicks><ClickThrough>https://example.com/landing</ClickThrough><ClickTracking>" + t + "click</ClickTracking></VideoClicks>"
-               "<MediaFiles><MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"480\" height=\"270\">" + server->Url(media) +
-               "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+               "<Impression><![CDATA[" +
+               t +
+               "impression]]></Impression>"
+               "<Error><![CDATA[" +
+               t +
+               "error?code=[ERRORCODE]]]></Error>"
+               "<Creatives><Creative><Linear><Duration>00:00:06</Duration><TrackingEvents>" +
+               events +
+               "</TrackingEvents>"
+               "<VideoClicks><ClickThrough>https://example.com/landing</ClickThrough><ClickTracking>" +
+               t +
+               "click</ClickTracking></VideoClicks>"
+               "<MediaFiles><MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"480\" height=\"270\">" +
+               server->Url(media) + "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
     }
     std::string Wrapper(const std::string& name, const std::string& next) const {
         std::string t = server->Url("/t/" + name);
-        return "<VAST version=\"4.1\"><Ad><Wrapper><AdSystem>loopback</AdSystem><VASTAdTagURI><![CDATA[" + server->Url(next) +
-               "]]></VASTAdTagURI><Impression>" + t + "-impression</Impression><Error><![CDATA[" + t +
-               "-error?code=[ERRORCODE]]]></Error></Wrapper></Ad></VAST>";
+        return "<VAST version=\"4.1\"><Ad><Wrapper><AdSystem>loopback</AdSystem><VASTAdTagURI><![CDATA[" +
+               server->Url(next) + "]]></VASTAdTagURI><Impression>" + t + "-impression</Impression><Error><![CDATA[" +
+               t + "-error?code=[ERRORCODE]]]></Error></Wrapper></Ad></VAST>";
     }
 
     void Hit(const httplib::Request& req) {
         std::lock_guard<std::mutex> lock(mutex);
         std::string line = req.path;
         if (req.has_param("code")) line += "?code=" + req.get_param_value("code");
-        if (req.has_param("unit")) line += " unit=" + req.get_param_value("unit") + " format=" + req.get_param_value("format");
+        if (req.has_param("unit"))
+            line += " unit=" + req.get_param_value("unit") + " format=" + req.get_param_value("format");
         hits.push_back(line);
     }
     std::vector<std::string> Hits(const std::string& prefix = "") {
@@ -162,8 +174,9 @@ TEST_F(VastAdapter, InlineAdIsCachedShownAndTrackedInOrder) {
     network->Screen().Click();
     network->Screen().Close();
     std::vector<std::string> tracking = WaitForHits("/t/", 9);
-    EXPECT_EQ(tracking, (std::vector<std::string>{"/t/impression", "/t/creativeView", "/t/start", "/t/firstQuartile", "/t/midpoint",
-                                                  "/t/thirdQuartile", "/t/complete", "/t/click", "/t/close"}));
+    EXPECT_EQ(tracking,
+              (std::vector<std::string>{"/t/impression", "/t/creativeView", "/t/start", "/t/firstQuartile",
+                                        "/t/midpoint", "/t/thirdQuartile", "/t/complete", "/t/click", "/t/close"}));
     Step(2);
     EXPECT_EQ(r.Events(), (std::vector<std::string>{"opened", "impression", "reward", "clicked", "closed"}));
 
@@ -193,7 +206,8 @@ TEST_F(VastAdapter, ACachedCreativeThatCannotBePlayedIsFetchedAgain) {
     ASSERT_NE(again, nullptr) << error;
     EXPECT_EQ(Hits("/media").size(), 2u);
     std::vector<std::string> cached;
-    for (const auto& e : std::filesystem::directory_iterator(dataFolder / "ads-cache")) cached.push_back(ReadFile(e.path().string()));
+    for (const auto& e : std::filesystem::directory_iterator(dataFolder / "ads-cache"))
+        cached.push_back(ReadFile(e.path().string()));
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_TRUE(cached[0] == video) << "the cache still holds the " << cached[0].size() << "-byte damaged file";
 
@@ -249,8 +263,9 @@ TEST_F(VastAdapter, WrapperImpressionsAreFiredBeforeTheInlineOnes) {
     ad->Show();
     std::vector<std::string> tracking = WaitForHits("/t/", 5);
     ASSERT_GE(tracking.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(tracking.begin(), tracking.begin() + 4),
-              (std::vector<std::string>{"/t/wrap-2-impression", "/t/wrap-1-impression", "/t/impression", "/t/creativeView"}));
+    EXPECT_EQ(
+        std::vector<std::string>(tracking.begin(), tracking.begin() + 4),
+        (std::vector<std::string>{"/t/wrap-2-impression", "/t/wrap-1-impression", "/t/impression", "/t/creativeView"}));
 }
 
 TEST_F(VastAdapter, TheCreativeCacheIsPrunedOldestFirst) {

@@ -64,7 +64,8 @@ TEST(VastDocument, InlineAdWithItsAddressesAndCreatives) {
 }
 
 TEST(VastDocument, WrapperEmptyAndBrokenDocuments) {
-    VastParseResult wrapper = ParseVast(R"(<VAST version="4.0"><Ad><Wrapper><VASTAdTagURI><![CDATA[http://next/vast]]></VASTAdTagURI>
+    VastParseResult wrapper =
+        ParseVast(R"(<VAST version="4.0"><Ad><Wrapper><VASTAdTagURI><![CDATA[http://next/vast]]></VASTAdTagURI>
       <Impression>http://w/imp</Impression><Creatives><Creative><Linear><VideoClicks><ClickTracking>http://w/click</ClickTracking></VideoClicks></Linear></Creative></Creatives>
       </Wrapper></Ad></VAST>)");
     ASSERT_EQ(wrapper.kind, VastParseResult::Kind::Ad);
@@ -72,7 +73,8 @@ TEST(VastDocument, WrapperEmptyAndBrokenDocuments) {
     EXPECT_EQ(wrapper.ad.adTagUri, "http://next/vast");
     EXPECT_EQ(wrapper.ad.clickTracking, (std::vector<std::string>{"http://w/click"}));
 
-    EXPECT_EQ(ParseVast(R"(<VAST version="4.1"><Error>http://e/[ERRORCODE]</Error></VAST>)").kind, VastParseResult::Kind::Empty);
+    EXPECT_EQ(ParseVast(R"(<VAST version="4.1"><Error>http://e/[ERRORCODE]</Error></VAST>)").kind,
+              VastParseResult::Kind::Empty);
     const char* broken[] = {"<VAST><Ad><InLine>", "not xml at all", "<html></html>", "<VAST><Ad id='x'></Ad></VAST>",
                             "<VAST><Ad><Wrapper></Wrapper></Ad></VAST>"};
     for (const char* text : broken) {
@@ -83,7 +85,8 @@ TEST(VastDocument, WrapperEmptyAndBrokenDocuments) {
 }
 
 TEST(VastDocument, NoCreativeTheFormatCanShow) {
-    VastParseResult r = ParseVast(R"(<VAST><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:10</Duration><MediaFiles>
+    VastParseResult r =
+        ParseVast(R"(<VAST><Ad><InLine><Creatives><Creative><Linear><Duration>00:00:10</Duration><MediaFiles>
       <MediaFile delivery="streaming" type="video/mp4">http://m/live.mp4</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)");
     ASSERT_EQ(r.kind, VastParseResult::Kind::Ad);
     for (AdFormat format : {AdFormat::Rewarded, AdFormat::Interstitial, AdFormat::Banner}) {
@@ -100,7 +103,8 @@ TEST(VastDocument, DurationsAndMacros) {
     EXPECT_DOUBLE_EQ(ParseVastDuration("01:00:00.250"), 3600.25);
     EXPECT_DOUBLE_EQ(ParseVastDuration("99:59:59"), 99 * 3600.0 + 59 * 60 + 59);
     // Hours beyond HH (a server's garbage) would overflow the countdown shown under the advert.
-    for (const char* bad : {"", "12", "00:61:00", "00:00:60", "aa:bb:cc", "00:00:05x", "100:00:00", "99999999999:00:00"})
+    for (const char* bad :
+         {"", "12", "00:61:00", "00:00:60", "aa:bb:cc", "00:00:05x", "100:00:00", "99999999999:00:00"})
         EXPECT_LT(ParseVastDuration(bad), 0) << bad;
     EXPECT_EQ(ExpandVastMacros("http://e?c=[ERRORCODE]&r=[CACHEBUSTING]&again=[ERRORCODE]", 303, "42"),
               "http://e?c=303&r=42&again=303");
@@ -124,7 +128,8 @@ TEST(VastDocument, RemoteValuesOutOfRangeAreLeftOut) {
     }
 
     std::string many = "<VAST><Ad><InLine>";
-    for (int i = 0; i < 5000; ++i) many += "<Impression>http://t/" + std::to_string(i) + "</Impression><Error>http://e/</Error>";
+    for (int i = 0; i < 5000; ++i)
+        many += "<Impression>http://t/" + std::to_string(i) + "</Impression><Error>http://e/</Error>";
     many += "<Creatives><Creative><Linear><TrackingEvents>";
     for (int i = 0; i < 5000; ++i) many += "<Tracking event=\"start\">http://t/s</Tracking>";
     many += "</TrackingEvents><MediaFiles>";

@@ -33,13 +33,14 @@ TEST(BalanceReportTest, BandsMediansAndTheUnlockCount) {
     struct Band {
         int coins, band;
     };
-    for (Band b : {Band{0, 0}, Band{100, 1}, Band{500, 5}, Band{2000, 6}, Band{10000, 8}}) EXPECT_EQ(BandOf(b.coins), b.band);
+    for (Band b : {Band{0, 0}, Band{100, 1}, Band{500, 5}, Band{2000, 6}, Band{10000, 8}})
+        EXPECT_EQ(BandOf(b.coins), b.band);
     EXPECT_EQ(Median({}), 0);
     EXPECT_EQ(Median({3, 1, 2}), 2);
     EXPECT_EQ(Median({4, 1, 2, 3}), 2.5);
 
     std::vector<BalanceRun> runs{
-        {1, 1, 0.1, 20, 100, 5, false}, {1, 1, 0.2, 50, 200, 6, false}, {1, 1, 0.7, 400, 400, 7, false},
+        {1, 1, 0.1, 20, 100, 5, false},    {1, 1, 0.2, 50, 200, 6, false}, {1, 1, 0.7, 400, 400, 7, false},
         {1, 1, 0.9, 2500, 5000, 8, false}, {2, 1, 0.5, 600, 500, 9, true},
     };
     std::vector<PairFigures> pairs = FiguresByPair(runs);

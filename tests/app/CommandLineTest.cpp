@@ -9,10 +9,12 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(CommandLineTest, ReadsEveryOption) {
-    CommandLineResult r = ParseCommandLine({"--headless", "--data-dir", "/d", "--seed", "18446744073709551615", "--config",
-                                            "c.json", "--script", "s.txt", "--max-seconds", "2.5", "--screenshot", "p.png",
-                                            "--autoplay", "3", "--content", "/c", "--window", "720x1280", "--record", "r.kvr",
-                                            "--play", "2:3", "--fixed-step"});
+    CommandLineResult r =
+        ParseCommandLine({"--headless", "--data-dir",   "/d",       "--seed",      "18446744073709551615",
+                          "--config",   "c.json",       "--script", "s.txt",       "--max-seconds",
+                          "2.5",        "--screenshot", "p.png",    "--autoplay",  "3",
+                          "--content",  "/c",           "--window", "720x1280",    "--record",
+                          "r.kvr",      "--play",       "2:3",      "--fixed-step"});
     ASSERT_EQ(r.error, "");
     const CommandLine& o = r.options;
     EXPECT_EQ(o.command, CommandLine::Command::Run);
@@ -28,7 +30,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
     EXPECT_EQ(o.windowWidth, 720);
     EXPECT_EQ(o.windowHeight, 1280);
     EXPECT_EQ(o.recordFile, "r.kvr");
-    CommandLineResult replay = ParseCommandLine({"--replay", "in.kvr", "--export-mp4", "out.mp4", "--clip-seconds", "6"});
+    CommandLineResult replay =
+        ParseCommandLine({"--replay", "in.kvr", "--export-mp4", "out.mp4", "--clip-seconds", "6"});
     EXPECT_EQ(replay.error, "");
     EXPECT_EQ(replay.options.clipSeconds, 6.0);
     EXPECT_EQ(replay.options.replayFile, "in.kvr");

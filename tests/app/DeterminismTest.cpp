@@ -21,8 +21,9 @@ uint64_t Hash(const std::string& text) {
 
 // The run lines and the autoplay summary of `kovra --headless --autoplay 3 --seed 7`.
 std::string AutoplayLines(const std::filesystem::path& data) {
-    std::string command = std::string(KOVRA_PROGRAM) + " --headless --autoplay 3 --seed 7 --content " KOVRA_SOURCE_DIR
-                          "/content --data-dir " + data.string() + " 2>/dev/null";
+    std::string command = std::string(KOVRA_PROGRAM) +
+                          " --headless --autoplay 3 --seed 7 --content " KOVRA_SOURCE_DIR "/content --data-dir " +
+                          data.string() + " 2>/dev/null";
     std::FILE* out = ::popen(command.c_str(), "r");
     if (!out) return {};
     std::string lines;
@@ -39,7 +40,8 @@ std::string AutoplayLines(const std::filesystem::path& data) {
 constexpr uint64_t PINNED_AUTOPLAY_HASH = 0xbe83ec22e7a47998ull;
 
 TEST(Determinism, AFixedAutoplayRunMatchesItsPinnedHash) {
-    std::filesystem::path data = std::filesystem::temp_directory_path() / ("kovra-determinism-" + std::to_string(getpid()));
+    std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("kovra-determinism-" + std::to_string(getpid()));
     std::filesystem::remove_all(data);
     std::string lines = AutoplayLines(data);
     std::filesystem::remove_all(data);

@@ -1,10 +1,10 @@
 // The `kovra` program run as a child process, as a player or a script would run it: exit codes,
 // the headless summary, reproducible runs and the prefs listing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
-#include <sys/file.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,7 +84,8 @@ protected:
         fs::create_directories(scratch);
         data = scratch / "data";
         content = scratch / "content";
-        test::WriteFile(content / "config/app.json", R"({"version":"9.8.7","identifier":"org.example.kovratest","firstScene":"Start"})");
+        test::WriteFile(content / "config/app.json",
+                        R"({"version":"9.8.7","identifier":"org.example.kovratest","firstScene":"Start"})");
         // A start scene with one button bound to a handler nothing offers: a click shows up as
         // the binding's error line, proof that it went through the UI dispatch.
         test::WriteFile(content / "scenes/Start.json", R"({"objects":[
@@ -101,14 +102,16 @@ protected:
 TEST_F(ProgramTest, AnUnreadableScriptLineStopsBeforeAnythingRuns) {
     test::WriteFile(scratch / "bad.txt", "0.5 click GoButton\n# fine so far\n1 jmup\n");
     ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--script",
-                               (scratch / "bad.txt").string()}, scratch);
+                               (scratch / "bad.txt").string()},
+                              scratch);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("line 3: unknown action \"jmup\""), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(data)) << "nothing ran, nothing was written";
 
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--max-seconds", "soon"},
-                                                 std::vector<std::string>{"--content", (scratch / "none").string()},
-                                                 std::vector<std::string>{"--script", (scratch / "missing.txt").string()}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--max-seconds", "soon"},
+          std::vector<std::string>{"--content", (scratch / "none").string()},
+          std::vector<std::string>{"--script", (scratch / "missing.txt").string()}}) {
         EXPECT_EQ(RunKovra(args, scratch).exitCode, 2) << args[0];
     }
     ProgramRun help = RunKovra({"--help"}, scratch);
@@ -139,8 +142,9 @@ TEST_F(ProgramTest, CommandLineFilesMustBeSmallRegularFilesWithSaneTimes) {
         {"--script", scratch / "forever.txt", "line 1: the time \"1e300\" is past"},
     };
     for (const Case& c : cases) {
-        ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), c.option,
-                                   c.file.string()}, scratch);
+        ProgramRun run = RunKovra(
+            {"--headless", "--data-dir", data.string(), "--content", content.string(), c.option, c.file.string()},
+            scratch);
         EXPECT_EQ(run.exitCode, 2) << c.option << " " << c.file;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << c.option << " " << c.file << ": " << run.err;
         EXPECT_FALSE(fs::exists(data)) << "nothing ran for " << c.option << " " << c.file;
@@ -156,7 +160,8 @@ TEST_F(ProgramTest, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
     ASSERT_EQ(pwrite(holder, "4242\n", 5, 0), 5);
-    std::vector<std::string> args{"--headless", "--data-dir", data.string(), "--content", content.string(), "--max-seconds", "0.1"};
+    std::vector<std::string> args{"--headless",     "--data-dir",    data.string(), "--content",
+                                  content.string(), "--max-seconds", "0.1"};
     ProgramRun second = RunKovra(args, scratch);
     EXPECT_EQ(second.exitCode, 1);
     EXPECT_NE(second.err.find("in use by another kovra (process 4242)"), std::string::npos) << second.err;
@@ -171,7 +176,8 @@ TEST_F(ProgramTest, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
 TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
     test::WriteFile(scratch / "override.json", R"({"version":"5.6.7"})");
     ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--config",
-                               (scratch / "override.json").string(), "--max-seconds", "0.1", "--seed", "3"}, scratch);
+                               (scratch / "override.json").string(), "--max-seconds", "0.1", "--seed", "3"},
+                              scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::string log = Slurp(data / "kovra.log");
     EXPECT_NE(log.find("kovra 5.6.7 seed 3"), std::string::npos) << log;
@@ -180,8 +186,8 @@ TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
 
 TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
     test::WriteFile(scratch / "run.txt", "0.25 click OnGo\n0.5 down 5 5\n0.5 move 6 6\n0.6 up\n1 quit\n");
-    std::vector<std::string> args{"--data-dir", data.string(), "--content", content.string(), "--seed", "77", "--script",
-                                  (scratch / "run.txt").string()};
+    std::vector<std::string> args{"--data-dir", data.string(), "--content", content.string(),
+                                  "--seed",     "77",          "--script",  (scratch / "run.txt").string()};
     std::vector<std::vector<std::string>> logs;
     for (int i = 0; i < 2; ++i) {
         ProgramRun run = RunKovra(args, scratch);
@@ -200,19 +206,22 @@ TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
     size_t click = joined.find("Script line 1: click OnGo");
     ASSERT_NE(click, std::string::npos) << joined;
     size_t afterClick = joined.find('\n', click);
-    EXPECT_NE(joined.find("OnGo", afterClick), std::string::npos) << "the click reached the button's binding:\n" << joined;
+    EXPECT_NE(joined.find("OnGo", afterClick), std::string::npos) << "the click reached the button's binding:\n"
+                                                                  << joined;
 }
 
 // A plain headless start of the real game: the bot plays one run to its result and prints the
 // same summary the log ends the run with.
 TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
-    ProgramRun run = RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
+    ProgramRun run =
+        RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("a bot plays one run"), std::string::npos) << run.out;
     size_t at = run.out.find("run 1: level ");
     ASSERT_NE(at, std::string::npos) << run.out;
     std::string figures = run.out.substr(at + 7, run.out.find('\n', at) - at - 7);
-    for (const char* word : {"vehicle ", " power ", " damage ", " coins ", " game seconds ", " truck distance ", " rider height "})
+    for (const char* word :
+         {"vehicle ", " power ", " damage ", " coins ", " game seconds ", " truck distance ", " rider height "})
         EXPECT_NE(figures.find(word), std::string::npos) << word << " in " << figures;
     EXPECT_NE(run.out.find("scene: MyLevel"), std::string::npos) << run.out;
     std::string log = Slurp(data / "kovra.log");
@@ -222,8 +231,9 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
 TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
     const fs::path rec = scratch / "run.kvr";
     const std::string game = KOVRA_SOURCE_DIR "/content";
-    ProgramRun play = RunKovra({"--headless", "--data-dir", data.string(), "--content", game, "--seed", "3", "--autoplay", "1",
-                                "--record", rec.string()}, scratch);
+    ProgramRun play = RunKovra({"--headless", "--data-dir", data.string(), "--content", game, "--seed", "3",
+                                "--autoplay", "1", "--record", rec.string()},
+                               scratch);
     ASSERT_EQ(play.exitCode, 0) << play.err;
     ASSERT_TRUE(fs::exists(rec));
     ProgramRun replay = RunKovra({"--headless", "--content", game, "--replay", rec.string()}, scratch);
@@ -246,7 +256,8 @@ TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
     };
     for (const Case& c : cases) {
         test::WriteFile(scratch / "bad.kvr", c.bytes);
-        ProgramRun bad = RunKovra({"--headless", "--content", game, "--replay", (scratch / "bad.kvr").string()}, scratch);
+        ProgramRun bad =
+            RunKovra({"--headless", "--content", game, "--replay", (scratch / "bad.kvr").string()}, scratch);
         EXPECT_EQ(bad.exitCode, 2) << c.name;
         EXPECT_NE(bad.err.find(c.errorPart), std::string::npos) << c.name << ": " << bad.err;
     }
@@ -255,7 +266,8 @@ TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
 // A headless start with the embedded cloud backend: the first wait succeeds, and the run's
 // analytics events are in the data folder's queue for `kovra events`, oldest first.
 TEST_F(ProgramTest, EventsListsWhatAHeadlessRunLogged) {
-    ProgramRun game = RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
+    ProgramRun game =
+        RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
     ASSERT_EQ(game.exitCode, 0) << game.err;
     EXPECT_NE(Slurp(data / "kovra.log").find("SplashScene: Firebase Remote Config Success"), std::string::npos);
 
@@ -390,7 +402,8 @@ TEST_F(ProgramTest, RenderThumbnailsWritesAPictureOfEveryLevelAndVehicle) {
     for (const char* name : {"level1.png", "level2.png", "vehicle1.png"}) {
         EXPECT_EQ(PngSize(content / "pictures/thumbnails" / name), (std::pair<int, int>{320, 200})) << name;
     }
-    EXPECT_FALSE(fs::exists(scratch / "home" / ".local" / "share" / "kovra" / "settings.db")) << "the player's settings stay untouched";
+    EXPECT_FALSE(fs::exists(scratch / "home" / ".local" / "share" / "kovra" / "settings.db"))
+        << "the player's settings stay untouched";
 }
 
 }  // namespace

@@ -95,7 +95,8 @@ TEST_F(ScriptPlayerTest, AdActionsReachTheAdvertOnScreenOrAreReported) {
     EXPECT_EQ(acted, (std::vector<std::string>{"complete", "close"}));
     EXPECT_TRUE(LogContains("Script line 1: ad complete"));
     ASSERT_EQ(ErrorLines().size(), 1u);
-    EXPECT_NE(ErrorLines()[0].find("Script line 2: ad close: no advert on screen"), std::string::npos) << ErrorLines()[0];
+    EXPECT_NE(ErrorLines()[0].find("Script line 2: ad close: no advert on screen"), std::string::npos)
+        << ErrorLines()[0];
 }
 
 }  // namespace

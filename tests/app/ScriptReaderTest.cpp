@@ -35,7 +35,7 @@ TEST(ScriptReaderTest, ReadsEveryActionInTimeOrder) {
         {2.5, Kind::Click, "StartButton", {}, 3},
         {3, Kind::Down, "", {100, 200.5f}, 4},
         {3.1, Kind::Move, "", {150, -20}, 5},
-        {3.2, Kind::Up, "", {}, 6},    // equal times keep the file's order
+        {3.2, Kind::Up, "", {}, 6},  // equal times keep the file's order
         {3.2, Kind::Quit, "", {}, 8},
         {3.5, Kind::Ad, "close", {}, 11},
         {4, Kind::Ad, "complete", {}, 10},

@@ -133,8 +133,8 @@ TEST_F(ContactTest, WhichBodyPairsReportContacts) {
         Kind a, b;
         bool reports;
     } cases[] = {
-        {Kind::Dynamic, Kind::Static, true},     {Kind::Dynamic, Kind::Dynamic, true},
-        {Kind::Dynamic, Kind::Kinematic, true},  {Kind::Kinematic, Kind::Static, false},
+        {Kind::Dynamic, Kind::Static, true},       {Kind::Dynamic, Kind::Dynamic, true},
+        {Kind::Dynamic, Kind::Kinematic, true},    {Kind::Kinematic, Kind::Static, false},
         {Kind::Kinematic, Kind::Kinematic, false},
     };
     Physics::SetGravity({0, 0, 0});
@@ -159,8 +159,8 @@ TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
         Kind trigger, other;
         bool reports;
     } cases[] = {
-        {Kind::Static, Kind::Static, false},    {Kind::Static, Kind::Kinematic, true},
-        {Kind::Static, Kind::Dynamic, true},    {Kind::Kinematic, Kind::Static, true},
+        {Kind::Static, Kind::Static, false},      {Kind::Static, Kind::Kinematic, true},
+        {Kind::Static, Kind::Dynamic, true},      {Kind::Kinematic, Kind::Static, true},
         {Kind::Kinematic, Kind::Kinematic, true}, {Kind::Dynamic, Kind::Static, true},
     };
     Physics::SetGravity({0, 0, 0});

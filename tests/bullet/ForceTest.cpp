@@ -15,7 +15,8 @@ TEST_F(ForceTest, DragAndGravityFollowTheStepRule) {
         float v0, drag;
         bool gravity;
         int steps;
-    } cases[] = {{10, 0.5f, false, 1}, {10, 0.5f, false, 25}, {10, 2.0f, true, 25}, {4, 0, true, 10}, {10, 60, false, 3}};
+    } cases[] = {
+        {10, 0.5f, false, 1}, {10, 0.5f, false, 25}, {10, 2.0f, true, 25}, {4, 0, true, 10}, {10, 60, false, 3}};
     for (const Case& c : cases) {
         Object* o = Sphere("ball", Kind::Dynamic, {0, 100, 0});
         RigidBody* rb = FreeBody(o);
@@ -97,8 +98,7 @@ TEST_F(ForceTest, ExplosionFallsOffLinearlyWithTheDistanceToTheSurface) {
         {"beyond the radius", 6, 5, 0, {0, 0, 0}},
         {"radius 0 is full force anywhere", 100, 0, 0, {10.0f / 2, 0, 0}},
         {"centre inside the body", 0.2f, 5, 0, {10.0f / 2, 0, 0}},
-        {"upwards modifier lowers the centre",
-         2, 5, 1, Vec3{1.5f, 1, 0}.Normalized() * (10 * (1 - 1.5f / 5) / 2)},
+        {"upwards modifier lowers the centre", 2, 5, 1, Vec3{1.5f, 1, 0}.Normalized() * (10 * (1 - 1.5f / 5) / 2)},
     };
     for (const Case& c : cases) {
         Object* o = Sphere("ball", Kind::Dynamic, {c.ballX, 0, 0}, 0.5f, 2);

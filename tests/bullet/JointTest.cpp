@@ -158,9 +158,9 @@ TEST_F(JointTest, JointLimitsKeepTheAuthoredRanges) {
         Vec3 turn;
         float limit;
     } cases[] = {
-        {"twist up", false, {0, 1, 0}, 40},   {"twist down", false, {0, -1, 0}, -20},
-        {"swing1", false, {1, 0, 0}, 15},     {"swing1 back", false, {-1, 0, 0}, -15},
-        {"swing2", false, {0, 0, 1}, 30},     {"hinge up", true, {0, 1, 0}, 40},
+        {"twist up", false, {0, 1, 0}, 40},    {"twist down", false, {0, -1, 0}, -20},
+        {"swing1", false, {1, 0, 0}, 15},      {"swing1 back", false, {-1, 0, 0}, -15},
+        {"swing2", false, {0, 0, 1}, 30},      {"hinge up", true, {0, 1, 0}, 40},
         {"hinge down", true, {0, -1, 0}, -20},
     };
     Physics::SetGravity({0, 0, 0});

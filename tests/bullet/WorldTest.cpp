@@ -71,13 +71,13 @@ TEST_F(WorldTest, OverlapSphereCountsOnlyRealOverlapNotTheContactMargin) {
     Steps();
     struct Case {
         const char* name;
-        Vec3 top;  // the point of the target surface right below the probe
+        Vec3 top;   // the point of the target surface right below the probe
         float gap;  // probe's lowest point above it (negative: sunk in)
         bool found;
     } cases[] = {
-        {"box, sunk in", {0, 0, 0}, -0.02f, true},      {"box, 1 cm clear", {0, 0, 0}, 0.01f, false},
-        {"box, 3 cm clear", {0, 0, 0}, 0.03f, false},   {"box, 5 cm clear", {0, 0, 0}, 0.05f, false},
-        {"sphere, sunk in", {20, 1, 0}, -0.02f, true},  {"sphere, 1 cm clear", {20, 1, 0}, 0.01f, false},
+        {"box, sunk in", {0, 0, 0}, -0.02f, true},       {"box, 1 cm clear", {0, 0, 0}, 0.01f, false},
+        {"box, 3 cm clear", {0, 0, 0}, 0.03f, false},    {"box, 5 cm clear", {0, 0, 0}, 0.05f, false},
+        {"sphere, sunk in", {20, 1, 0}, -0.02f, true},   {"sphere, 1 cm clear", {20, 1, 0}, 0.01f, false},
         {"capsule, sunk in", {-20, 2, 0}, -0.02f, true}, {"capsule, 3 cm clear", {-20, 2, 0}, 0.03f, false},
     };
     const float radius = 0.3f;
@@ -214,7 +214,8 @@ TEST_F(WorldTest, BadSizesAndMassesLogAnErrorNamingTheObjectAndTheRestRuns) {
     Steps(100);
     auto errors = ErrorLines();
     auto has = [&](const std::string& name) {
-        return std::any_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.find(name) != std::string::npos; });
+        return std::any_of(errors.begin(), errors.end(),
+                           [&](const std::string& e) { return e.find(name) != std::string::npos; });
     };
     EXPECT_TRUE(has("'FlatBox'"));
     EXPECT_TRUE(has("'Massless'"));
@@ -298,7 +299,8 @@ constexpr uint64_t PINNED_BUSY_SCENE_HASH = 0x30a1fe80792b1be4ull;
 TEST_F(BusyScene, TenSecondsMatchThePinnedHash) {
     uint64_t hash = Run().second;
     EXPECT_EQ(hash, PINNED_BUSY_SCENE_HASH) << "the busy scene moved differently. If that is intended, set "
-                                               "PINNED_BUSY_SCENE_HASH in " << __FILE__ << " to 0x" << std::hex << hash;
+                                               "PINNED_BUSY_SCENE_HASH in "
+                                            << __FILE__ << " to 0x" << std::hex << hash;
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ protected:
     static std::vector<uint8_t> Flat(const ClipFormat& f, int i) {
         std::array<uint8_t, 3> c = ClipColor(i);
         std::vector<uint8_t> rgb(static_cast<size_t>(f.width) * f.height * 3);
-        for (size_t p = 0; p < rgb.size(); p += 3) std::copy(c.begin(), c.end(), rgb.begin() + static_cast<std::ptrdiff_t>(p));
+        for (size_t p = 0; p < rgb.size(); p += 3)
+            std::copy(c.begin(), c.end(), rgb.begin() + static_cast<std::ptrdiff_t>(p));
         return rgb;
     }
 

@@ -47,11 +47,13 @@ TEST_F(Analytics, EventsAreKeptWithTheirParametersTimeAndIds) {
         EXPECT_FALSE(e.sent);
         EXPECT_EQ(e.appVersion, "1.0.0");
         EXPECT_EQ(e.sessionId, events[0].sessionId);
-        EXPECT_GE(e.timeUnixNs, std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count());
+        EXPECT_GE(e.timeUnixNs,
+                  std::chrono::duration_cast<std::chrono::nanoseconds>(before.time_since_epoch()).count());
     }
     EXPECT_EQ(ids.size(), 3u);
 
-    EXPECT_EQ(AnalyticsEventLines({events[1]}), UtcTimeText(events[1].timeUnixNs) + " ns_game_start_level level=3007 (queued)\n");
+    EXPECT_EQ(AnalyticsEventLines({events[1]}),
+              UtcTimeText(events[1].timeUnixNs) + " ns_game_start_level level=3007 (queued)\n");
     JsonResult json = JsonValue::Parse(AnalyticsEventJson(events));
     ASSERT_TRUE(json && json.value->Size() == 3u);
     EXPECT_EQ((*json.value)[2]["parameters"].GetString("quote"), "a\"b\\c\n");
@@ -80,7 +82,8 @@ TEST_F(Analytics, TheCapDropsTheOldestCountedAndLogged) {
     ASSERT_EQ(events.size(), 10u);
     EXPECT_EQ(events.front().name, "e15");
     EXPECT_EQ(events.back().name, "e24");
-    EXPECT_EQ(ErrorLines(), std::vector<std::string>{"Analytics: the queue holds at most 10 events; dropped the 15 oldest (15 in all)"});
+    EXPECT_EQ(ErrorLines(), std::vector<std::string>{
+                                "Analytics: the queue holds at most 10 events; dropped the 15 oldest (15 in all)"});
 }
 
 TEST_F(Analytics, ADamagedQueueIsSetAsideAndANewOneStarts) {
@@ -104,7 +107,8 @@ class Delivery : public CloudWorld {
 protected:
     void SetUp() override {
         CloudWorld::SetUp();
-        http.server.Post("/v1/logs", [this](const httplib::Request& req, httplib::Response& res) { Collect(req, res); });
+        http.server.Post("/v1/logs",
+                         [this](const httplib::Request& req, httplib::Response& res) { Collect(req, res); });
         http.Start();
     }
     void TearDown() override {
@@ -138,9 +142,11 @@ protected:
         res.status = 200;
     }
     QueuedCloudServices* InstallHttp() {
-        http.server.Get("/config", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
-        auto* s = Install(R"({"backend": "http", "remoteConfigUrl": ")" + http.Url("/config") + R"(", "analyticsUrl": ")" +
-                          http.Url("") + "\"}");
+        http.server.Get("/config", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{}", "application/json");
+        });
+        auto* s = Install(R"({"backend": "http", "remoteConfigUrl": ")" + http.Url("/config") +
+                          R"(", "analyticsUrl": ")" + http.Url("") + "\"}");
         Cloud::Services().SetAnalyticsCollectionEnabled(true);
         return s;
     }
@@ -160,7 +166,8 @@ TEST_F(Delivery, EventsArriveOnceTheCollectorIsBackWithNoneLostOrRepeated) {
     refusals = 2;
     InstallHttp();
     constexpr int N = 1200;
-    for (int i = 0; i < N; ++i) Cloud::Services().LogEvent("ns_game_start_level", CloudServices::PARAMETER_LEVEL, std::to_string(i));
+    for (int i = 0; i < N; ++i)
+        Cloud::Services().LogEvent("ns_game_start_level", CloudServices::PARAMETER_LEVEL, std::to_string(i));
     ASSERT_TRUE(StepUntil([&] { return Received() >= N; }));
     Cloud::Install(nullptr);
 
@@ -184,7 +191,8 @@ TEST_F(Delivery, ACollectorThatWasNotRunningGetsEverythingOnceItStarts) {
     int port = http.Port();
     http.Stop();
     InstallHttp();
-    for (int i = 0; i < 30; ++i) Cloud::Services().LogEvent("while_down", CloudServices::PARAMETER_LEVEL, std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        Cloud::Services().LogEvent("while_down", CloudServices::PARAMETER_LEVEL, std::to_string(i));
     ASSERT_TRUE(StepUntil([&] { return LogContains("Analytics: delivery to "); }));
     EXPECT_NE(ErrorLines().back().find("the events stay queued"), std::string::npos) << ErrorLines().back();
     LoopbackServer back;

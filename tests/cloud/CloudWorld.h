@@ -24,7 +24,8 @@ protected:
                ("kovra-cloud-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "config");
-        std::filesystem::copy_file(KOVRA_SOURCE_DIR "/content/config/remote_defaults.json", root / "config" / "remote_defaults.json");
+        std::filesystem::copy_file(KOVRA_SOURCE_DIR "/content/config/remote_defaults.json",
+                                   root / "config" / "remote_defaults.json");
         WriteFile(root / "config" / "remote_values.json", R"({"ns_rate_app_started_number": 2})");
     }
     ~CloudWorld() override {
@@ -54,7 +55,8 @@ protected:
         StatManager* stats = StatManager::Instance();
         stats->MyStart();
         const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!LogContains("Fetch ") && !LogContains("Could not resolve") && std::chrono::steady_clock::now() < guard) {
+        while (!LogContains("Fetch ") && !LogContains("Could not resolve") &&
+               std::chrono::steady_clock::now() < guard) {
             Step();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

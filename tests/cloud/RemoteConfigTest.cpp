@@ -95,7 +95,8 @@ TEST_F(RemoteConfig, SettingsThatCannotWorkFailTheDependencyCheck) {
         SetUp();
         Install(c.cloud);
         StatManager* stats = StartFacade();
-        EXPECT_EQ(ErrorLines(), std::vector<std::string>{std::string("Could not resolve all Firebase dependencies: ") + c.status});
+        EXPECT_EQ(ErrorLines(),
+                  std::vector<std::string>{std::string("Could not resolve all Firebase dependencies: ") + c.status});
         EXPECT_FALSE(LogContains("Enabling data collection."));
         EXPECT_FALSE(LogContains("Fetch "));
         EXPECT_FALSE(stats->remoteFetched);
@@ -105,10 +106,10 @@ TEST_F(RemoteConfig, SettingsThatCannotWorkFailTheDependencyCheck) {
 
 TEST_F(RemoteConfig, MisspeltOrMistypedSettingsAreNamedAndTheDefaultsServe) {
     Install(R"({"backnd": "http", "fetchTimeoutSeconds": "5", "queueCap": -1})");
-    EXPECT_EQ(ErrorLines(), (std::vector<std::string>{
-                                "App settings: cloud.backnd is not a setting of the cloud services; ignored",
-                                "App settings: cloud.fetchTimeoutSeconds must be a positive number; ignored",
-                                "App settings: cloud.queueCap must be a positive number; ignored"}));
+    EXPECT_EQ(ErrorLines(),
+              (std::vector<std::string>{"App settings: cloud.backnd is not a setting of the cloud services; ignored",
+                                        "App settings: cloud.fetchTimeoutSeconds must be a positive number; ignored",
+                                        "App settings: cloud.queueCap must be a positive number; ignored"}));
     StatManager* stats = StartFacade();
     EXPECT_TRUE(stats->remoteFetched);  // the embedded backend, as without the member
 }
@@ -128,7 +129,8 @@ protected:
             switch (mode.load()) {
                 case Mode::Ok:
                     res.set_header("ETag", "\"v2\"");
-                    res.set_content(R"({"ns_rate_app_started_number": "9", "ns_rate_title": "Remote"})", "application/json");
+                    res.set_content(R"({"ns_rate_app_started_number": "9", "ns_rate_title": "Remote"})",
+                                    "application/json");
                     break;
                 case Mode::NotModifiedOnMatch:
                     if (req.get_header_value("If-None-Match") == "\"v1\"") {
@@ -162,8 +164,9 @@ protected:
     // The fetch's time limit is short only where the server is meant to hang past it: an answer
     // that is on its way must never be cut off by a loaded machine's slowness.
     QueuedCloudServices* InstallHttp(const char* fetchTimeoutSeconds = "10") {
-        return Install(std::string(R"({"backend": "http", "fetchTimeoutSeconds": )") + fetchTimeoutSeconds + R"(, "remoteConfigUrl": ")" +
-                       http_->Url("/config") + R"(", "analyticsUrl": ")" + http_->Url("") + "\"}");
+        return Install(std::string(R"({"backend": "http", "fetchTimeoutSeconds": )") + fetchTimeoutSeconds +
+                       R"(, "remoteConfigUrl": ")" + http_->Url("/config") + R"(", "analyticsUrl": ")" +
+                       http_->Url("") + "\"}");
     }
 
     enum class Mode { Ok, NotModifiedOnMatch, ServerError, Hang, Malformed, Throttled, ThrottledFar };
@@ -186,12 +189,48 @@ TEST_F(HttpRemoteConfig, FetchOutcomesAndTheirLines) {
     const std::string loaded = "Remote data loaded and ready (last fetch time ";
     const Case cases[] = {
         {"success", Mode::Ok, "", {"Fetch completed successfully!", loaded}, true, "Remote", 0},
-        {"not modified", Mode::NotModifiedOnMatch, "\"v1\"", {"Fetch completed successfully!", loaded}, true, "Kept", 0},
-        {"server error", Mode::ServerError, "", {"Fetch encountered an error.", "Fetch failed for unknown reason"}, false, "Rate Us", 1},
-        {"hang past the limit", Mode::Hang, "", {"Fetch encountered an error.", "Fetch failed for unknown reason"}, false, "Rate Us", 1},
-        {"malformed", Mode::Malformed, "", {"Fetch encountered an error.", "Fetch failed for unknown reason"}, false, "Rate Us", 1},
-        {"throttled", Mode::Throttled, "", {"Fetch encountered an error.", "Fetch throttled until "}, false, "Rate Us", 0},
-        {"throttled for ever", Mode::ThrottledFar, "", {"Fetch encountered an error.", "Fetch throttled until "}, false, "Rate Us", 0},
+        {"not modified",
+         Mode::NotModifiedOnMatch,
+         "\"v1\"",
+         {"Fetch completed successfully!", loaded},
+         true,
+         "Kept",
+         0},
+        {"server error",
+         Mode::ServerError,
+         "",
+         {"Fetch encountered an error.", "Fetch failed for unknown reason"},
+         false,
+         "Rate Us",
+         1},
+        {"hang past the limit",
+         Mode::Hang,
+         "",
+         {"Fetch encountered an error.", "Fetch failed for unknown reason"},
+         false,
+         "Rate Us",
+         1},
+        {"malformed",
+         Mode::Malformed,
+         "",
+         {"Fetch encountered an error.", "Fetch failed for unknown reason"},
+         false,
+         "Rate Us",
+         1},
+        {"throttled",
+         Mode::Throttled,
+         "",
+         {"Fetch encountered an error.", "Fetch throttled until "},
+         false,
+         "Rate Us",
+         0},
+        {"throttled for ever",
+         Mode::ThrottledFar,
+         "",
+         {"Fetch encountered an error.", "Fetch throttled until "},
+         false,
+         "Rate Us",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,8 +238,9 @@ TEST_F(HttpRemoteConfig, FetchOutcomesAndTheirLines) {
         SetUp();
         mode = c.mode;
         if (*c.keptEtag) {
-            WriteFile(dataFolder / "remote_config.json",
-                      std::string(R"({"fetchTimeMs": 1, "etag": )") + "\"\\\"v1\\\"\"" + R"(, "values": {"ns_rate_title": "Kept"}})");
+            WriteFile(dataFolder / "remote_config.json", std::string(R"({"fetchTimeMs": 1, "etag": )") +
+                                                             "\"\\\"v1\\\"\"" +
+                                                             R"(, "values": {"ns_rate_title": "Kept"}})");
         }
         InstallHttp(c.mode == Mode::Hang ? "0.3" : "10");
         size_t first = LogSize();

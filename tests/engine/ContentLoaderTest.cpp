@@ -33,8 +33,9 @@ struct Sample : Component {
 class Content : public WorldFixture {
 protected:
     Content() {
-        root = std::filesystem::temp_directory_path() / ("kovra-content-" + std::to_string(::getpid()) + "-" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            std::filesystem::temp_directory_path() / ("kovra-content-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         WriteFile(root / "templates/pair.json", R"({"objects": [
           {"id": "top", "name": "Pair", "position": [1, 0, 0], "components": [
             {"type": "Sample", "count": 2, "other": "bottom", "list": ["top", "bottom"]}],

@@ -36,7 +36,8 @@ TEST_F(Hierarchy, ReparentingKeepsWorldPlacementOrLocalValues) {
 TEST_F(Hierarchy, EulerAnglesRoundTrip) {
     for (Vec3 e : {Vec3{0, 0, 0}, Vec3{30, 0, 0}, Vec3{0, 45, 0}, Vec3{10, 20, 30}, Vec3{-40, 170, -60}}) {
         Vec3 back = Quat::Euler(e).ToEuler();
-        EXPECT_TRUE(Near(back, e)) << e.x << "," << e.y << "," << e.z << " -> " << back.x << "," << back.y << "," << back.z;
+        EXPECT_TRUE(Near(back, e)) << e.x << "," << e.y << "," << e.z << " -> " << back.x << "," << back.y << ","
+                                   << back.z;
     }
 }
 

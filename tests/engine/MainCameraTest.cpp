@@ -14,8 +14,9 @@ namespace {
 class MainCamera : public WorldFixture {
 protected:
     MainCamera() {
-        root = std::filesystem::temp_directory_path() / ("kovra-camera-" + std::to_string(::getpid()) + "-" +
-                                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root =
+            std::filesystem::temp_directory_path() / ("kovra-camera-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         WriteFile(root / "scenes/Low.json", R"({"objects": [
           {"name": "LowCam", "components": [{"type": "Camera", "depth": -5}]}]})");
         WriteFile(root / "scenes/Empty.json", R"({"objects": [{"name": "Nothing"}]})");

@@ -16,7 +16,8 @@ TEST(MeshFileTest, ChecksEveryPartOfTheFile) {
     const Case cases[] = {
         {R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2]})", nullptr},
         {R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]]})", nullptr},  // a point cloud for a convex hull
-        {R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2], "normals": [[0,0,1],[0,0,1],[0,0,1]]})", nullptr},
+        {R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2], "normals": [[0,0,1],[0,0,1],[0,0,1]]})",
+         nullptr},
         {R"([1, 2])", "not a JSON object"},
         {R"({"vertices": []})", "\"vertices\" must be a non-empty list"},
         {R"({"vertices": [[0,0]]})", "vertex 0 is not [x, y, z]"},
@@ -43,7 +44,8 @@ protected:
 };
 
 TEST_F(MeshFileLoad, AFileIsReadOnceAndKept) {
-    WriteFile(dataFolder / "content/meshes/tri.json", R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2]})");
+    WriteFile(dataFolder / "content/meshes/tri.json",
+              R"({"vertices": [[0,0,0],[1,0,0],[0,1,0]], "triangles": [0,1,2]})");
     std::string error;
     const MeshFile* first = MeshFiles::Load("meshes/tri.json", error);
     ASSERT_TRUE(first) << error;

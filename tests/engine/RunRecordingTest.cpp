@@ -46,7 +46,8 @@ void ExpectSame(const RunRecording& a, const RunRecording& b) {
     EXPECT_EQ(a.Events(), b.Events());
     for (int i = 0; i < a.StepCount(); ++i) {
         // Bitwise: the replay must put back exactly what the run had.
-        EXPECT_EQ(std::memcmp(a.Poses(i), b.Poses(i), sizeof(ReplayPose) * static_cast<size_t>(a.TrackCount())), 0) << i;
+        EXPECT_EQ(std::memcmp(a.Poses(i), b.Poses(i), sizeof(ReplayPose) * static_cast<size_t>(a.TrackCount())), 0)
+            << i;
         EXPECT_EQ(std::memcmp(a.Active(i), b.Active(i), static_cast<size_t>(a.TrackCount())), 0) << i;
     }
 }
@@ -127,7 +128,9 @@ TEST(RunRecordingTest, RefusesDamagedTruncatedAndOtherVersionFiles) {
         Reseal(b);
         return b;
     };
-    auto cut = [&](size_t size) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+    auto cut = [&](size_t size) {
+        return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+    };
     std::vector<uint8_t> longer = good;
     longer.insert(longer.end() - 4, {1, 2, 3});
     Reseal(longer);
@@ -137,7 +140,8 @@ TEST(RunRecordingTest, RefusesDamagedTruncatedAndOtherVersionFiles) {
         {"no header", cut(20), "truncated"},
         {"half", cut(good.size() / 2), "truncated"},
         {"last byte missing", cut(good.size() - 1), "truncated"},
-        {"one bit of a pose flipped", changed(good.size() / 2, static_cast<uint8_t>(good[good.size() / 2] ^ 0x10), false), "checksum"},
+        {"one bit of a pose flipped",
+         changed(good.size() / 2, static_cast<uint8_t>(good[good.size() / 2] ^ 0x10), false), "checksum"},
         {"checksum damaged", changed(good.size() - 1, static_cast<uint8_t>(good.back() ^ 1), false), "checksum"},
         {"version 2", changed(4, 2, true), "version 2 is not supported"},
         {"version 0", changed(4, 0, false), "version 0 is not supported"},

@@ -106,7 +106,8 @@ TEST_F(VideoPlayerTest, PlayBeforePrepareLoopsPausesAndStopsBackToTheStart) {
     ASSERT_TRUE(StepUntil([&] { return ends >= 2 || !errors.empty(); }));
     ASSERT_TRUE(errors.empty()) << errors[0];
     EXPECT_TRUE(vp->IsPlaying()) << "a looping video goes on after its end";
-    EXPECT_GE(vp->FramesShown(), 12) << "a lagging worker stalls the clock, it never skips (tests/engine/VideoClockTest)";
+    EXPECT_GE(vp->FramesShown(), 12)
+        << "a lagging worker stalls the clock, it never skips (tests/engine/VideoClockTest)";
 
     ASSERT_TRUE(StepUntil([&] { return vp->Time() > 0.1; }));
     vp->Pause();

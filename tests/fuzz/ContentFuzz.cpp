@@ -14,9 +14,9 @@
 #include "backends/bullet/BulletPhysics.h"
 #include "engine/EngineCore.h"
 #include "engine/SilentAudio.h"
-#include "platform/reflect.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/reflect.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fs::path real = fs::path(KOVRA_SOURCE_DIR) / "content";
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(real, ec))
-        if (entry.path().filename() != "scenes") fs::create_directory_symlink(entry.path(), g_root / "content" / entry.path().filename(), ec);
+        if (entry.path().filename() != "scenes")
+            fs::create_directory_symlink(entry.path(), g_root / "content" / entry.path().filename(), ec);
     for (const auto& entry : fs::directory_iterator(real / "scenes", ec))
         fs::create_symlink(entry.path(), g_root / "content" / "scenes" / entry.path().filename(), ec);
     std::atexit(Cleanup);

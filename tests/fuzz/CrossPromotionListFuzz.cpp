@@ -13,11 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The draw comes from the input too, so that every position of the walk is reached.
     const uint8_t seed = size ? data[0] : 0;
     int totalSeen = 0;
-    auto item = kovra::KovraCrossPromotion::KovraCrossPromotionItem::CreateFromJSON(text, "org.example.kovra", [&](int total) {
-        FUZZ_CHECK(total > 0);
-        totalSeen = total;
-        return static_cast<int>(seed % static_cast<unsigned>(total));
-    });
+    auto item =
+        kovra::KovraCrossPromotion::KovraCrossPromotionItem::CreateFromJSON(text, "org.example.kovra", [&](int total) {
+            FUZZ_CHECK(total > 0);
+            totalSeen = total;
+            return static_cast<int>(seed % static_cast<unsigned>(total));
+        });
     if (!item) return 0;
     FUZZ_CHECK(totalSeen > 0);
     FUZZ_CHECK(item->weight.has_value());

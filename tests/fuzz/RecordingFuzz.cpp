@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(bytes);
     if (bytes.size() >= 4) {
         uint32_t c = kovra::RecordingChecksum(bytes.data(), bytes.size() - 4);
-        for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(c >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[bytes.size() - 4 + static_cast<size_t>(i)] = static_cast<uint8_t>(c >> (8 * i));
         Check(bytes);
     }
     return 0;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kovra::Log::SetStderrEnabled(false);  // a damaged file's error lines are expected here
     static const std::string path =
         (std::filesystem::temp_directory_path() / ("kovra-video-fuzz-" + std::to_string(::getpid()) + ".mp4")).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     static auto video = kovra::CreateFfmpegVideo();  // quiets FFmpeg's own log
     kovra::FfmpegDecoder decoder(path);
     kovra::VideoInfo info;
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
-    FUZZ_CHECK(info.width > 0 && info.height > 0 && info.width <= kovra::FFMPEG_MAX_SIZE && info.height <= kovra::FFMPEG_MAX_SIZE);
+    FUZZ_CHECK(info.width > 0 && info.height > 0 && info.width <= kovra::FFMPEG_MAX_SIZE &&
+               info.height <= kovra::FFMPEG_MAX_SIZE);
     kovra::VideoFrame frame;
     int16_t sound[2 * 256];
     for (int taken = 0, i = 0; taken < 30 && !decoder.Finished() && i < 20000; ++i) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
@@ -18,7 +19,6 @@
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "KovraGame/Scripts/motionStretch.h"
-#include "GameWorld.h"
 #include "platform/effects.h"
 
 namespace kovra::test {
@@ -88,15 +88,14 @@ TEST_P(AssemblySelection, BuildsTheStoredNumbersOrFallsBackToOne) {
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Numbers, AssemblySelection,
-    ::testing::Values(Selection{"Stored", 2, 3, false, 0, 0, 2, 3, 0, 0},
-                      Selection{"MissingLevel", 7, 2, false, 0, 0, 1, 2, 1, 0},
-                      Selection{"MissingVehicle", 3, 9, false, 0, 0, 3, 1, 0, 1},
-                      Selection{"MissingBoth", 0, -4, false, 0, 0, 1, 1, 1, 1},
-                      Selection{"TrialNumbersWin", 1, 1, true, 3, 2, 3, 2, 0, 0},
-                      Selection{"MissingTrialLevel", 1, 1, true, 8, 3, 1, 3, 1, 0}),
-    [](const ::testing::TestParamInfo<Selection>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Numbers, AssemblySelection,
+                         ::testing::Values(Selection{"Stored", 2, 3, false, 0, 0, 2, 3, 0, 0},
+                                           Selection{"MissingLevel", 7, 2, false, 0, 0, 1, 2, 1, 0},
+                                           Selection{"MissingVehicle", 3, 9, false, 0, 0, 3, 1, 0, 1},
+                                           Selection{"MissingBoth", 0, -4, false, 0, 0, 1, 1, 1, 1},
+                                           Selection{"TrialNumbersWin", 1, 1, true, 3, 2, 3, 2, 0, 0},
+                                           Selection{"MissingTrialLevel", 1, 1, true, 8, 3, 1, 3, 1, 0}),
+                         [](const ::testing::TestParamInfo<Selection>& info) { return std::string(info.param.name); });
 
 // Level 3 has three holders: the angle button cycles 0, 1, 2, 0 and the vehicle sits on each
 // with zero local offset; the holder's placeholder is gone the first time.
@@ -190,7 +189,8 @@ TEST_F(HolderlessLevel, UnplacedVehicleIsReportedAndGoesWithTheRebuild) {
     Step();
     EXPECT_EQ(CountLive<Level>(), 1);
     EXPECT_EQ(CountLive<TruckAndRagdoll>(), 1);
-    EXPECT_EQ(manager->CurrentTruckAndRagdoll()->Parent(), manager->currentLevelObject->GetCurrentTruckAndRagdollHoder());
+    EXPECT_EQ(manager->CurrentTruckAndRagdoll()->Parent(),
+              manager->currentLevelObject->GetCurrentTruckAndRagdollHoder());
 }
 
 // After assembly every body is kinematic and nothing falls until the launch.
@@ -207,7 +207,8 @@ TEST_F(Assembly, EverythingIsFrozenUntilTheLaunch) {
     }
     StepSeconds(2);
     for (size_t i = 0; i < bodies.size(); ++i)
-        EXPECT_NEAR(Vec3::Distance(bodies[i]->GetObject().Position(), before[i]), 0, 1e-5f) << bodies[i]->GetObject().Name();
+        EXPECT_NEAR(Vec3::Distance(bodies[i]->GetObject().Position(), before[i]), 0, 1e-5f)
+            << bodies[i]->GetObject().Name();
 }
 
 // Every vehicle, frozen as the assembly leaves it and freed in the launch order, still carries
@@ -271,8 +272,8 @@ int Carrying(const Object* root) {
 TEST_F(Content, EveryTemplateLoadsCleanly) {
     std::vector<std::string> all(std::begin(LEVELS), std::end(LEVELS));
     all.insert(all.end(), std::begin(VEHICLES), std::end(VEHICLES));
-    for (const char* p : {"templates/ragdoll/ragdoll.json", "templates/effects/blood.json",
-                          "templates/effects/explosion.json"})
+    for (const char* p :
+         {"templates/ragdoll/ragdoll.json", "templates/effects/blood.json", "templates/effects/explosion.json"})
         all.push_back(p);
     for (const std::string& path : all) {
         TemplateRef t{path};
@@ -349,10 +350,14 @@ TEST_F(Content, LevelsHoldEveryKindOfProp) {
         EXPECT_GT(level->coins, lastPrice);
         lastPrice = level->coins;
         EXPECT_GE(level->TruckAndRagdollHolderList.size(), 2u);
-        EXPECT_GE(CountIn(root, [](const Object& o) { return o.Layer() == GROUND_LAYER && o.GetComponent<Collider>(); }), 3);
+        EXPECT_GE(
+            CountIn(root, [](const Object& o) { return o.Layer() == GROUND_LAYER && o.GetComponent<Collider>(); }), 3);
         EXPECT_GE(Carrying<ObstacleStopTruck>(root), 1);
         EXPECT_GE(Carrying<Spring>(root), 1);
-        EXPECT_GE(CountIn(root, [](const Object& o) { return o.GetComponent<MyExplosive>() && o.GetComponent<ExplosiveBarrel>(); }), 1);
+        EXPECT_GE(
+            CountIn(root,
+                    [](const Object& o) { return o.GetComponent<MyExplosive>() && o.GetComponent<ExplosiveBarrel>(); }),
+            1);
         EXPECT_GE(Carrying<MyPathFollow>(root), 1);
         EXPECT_GE(Carrying<motionStretch>(root), 1);
         EXPECT_GE(Carrying<MyReceiver>(root), 1);

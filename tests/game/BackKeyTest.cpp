@@ -1,7 +1,7 @@
+#include "GameWorld.h"
 #include "KovraGame/Scripts/BackKey.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraSDK/SettingButton/SettingButton.h"
-#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {

@@ -51,8 +51,9 @@ TEST_F(ShippedContent, SixLevelsAndSixVehiclesNumberedNamedAndPricedUpward) {
 }
 
 TEST_F(ShippedContent, EveryPropKindIsUsedAndEveryLevelIsWalledAndFloored) {
-    const std::set<std::string> kinds{"ObstacleStopTruck", "NCPTruck", "Goal", "Spring", "MyExplosive", "MyPizza",
-                                      "MyPathFollow", "motionStretch", "MyReceiver", "TutorialTrigger"};
+    const std::set<std::string> kinds{"ObstacleStopTruck", "NCPTruck",       "Goal",         "Spring",
+                                      "MyExplosive",       "MyPizza",        "MyPathFollow", "motionStretch",
+                                      "MyReceiver",        "TutorialTrigger"};
     std::set<std::string> used;
     for (const TemplateRef& t : M().levelPrefabList) {
         SCOPED_TRACE(t.path);
@@ -82,7 +83,8 @@ TEST_F(ShippedContent, NoLaunchLineRunsStraightIntoAFixedBlock) {
                 auto* box = o.GetComponent<BoxCollider>();
                 bool fixedBlock = box && !box->isTrigger && !o.GetComponentInParent<RigidBody>() &&
                                   o.Layer() != GROUND_LAYER && !o.GetComponent<ObstacleStopTruck>() &&
-                                  o.Name().rfind("Wall", 0) != 0 && o.Name().rfind("HighWall", 0) != 0;  // not the lane walls
+                                  o.Name().rfind("Wall", 0) != 0 &&
+                                  o.Name().rfind("HighWall", 0) != 0;  // not the lane walls
                 if (!fixedBlock) return;
                 Vec3 p = o.Position(), half = o.LossyScale() * 0.5f;
                 bool ahead = p.z > spot.z && p.z < barrierZ;

@@ -205,7 +205,7 @@ TEST_F(CountDown, AnEarlierStartsPicturesAndStopStillComeDueAfterARestart) {
     At(2.7f);
     EXPECT_EQ(Shown(), "2");  // B's 2 at 2.5 in place of A's 1
     At(3.2f);
-    EXPECT_EQ(Shown(), "2");  // A's own hide at 3.0 leaves B's 2 alone
+    EXPECT_EQ(Shown(), "2");             // A's own hide at 3.0 leaves B's 2 alone
     EXPECT_FALSE(countDown->isRunning);  // A's stop at 3.0
     At(3.7f);
     EXPECT_EQ(Shown(), "");  // B's 1 came due at 3.5 after A's stop

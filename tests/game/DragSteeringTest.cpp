@@ -1,12 +1,12 @@
 // Drag steering in the level scene: pushes only in GO, the truck before the jump, the ragdoll after.
 #include <cmath>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/InputHandler.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/SliderController.h"
-#include "GameWorld.h"
 #include "engine/PhysicsBackend.h"
 #include "platform/physics.h"
 

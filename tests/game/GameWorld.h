@@ -121,7 +121,8 @@ protected:
             truck->wheels.push_back(wheel);
         }
         for (int i = 0; i < slots; ++i)
-            truck->availableRagdolls.push_back(SmallRagdoll("Slot" + std::to_string(i), root, {0, 2.0f, -1.0f + i * 0.6f}));
+            truck->availableRagdolls.push_back(
+                SmallRagdoll("Slot" + std::to_string(i), root, {0, 2.0f, -1.0f + i * 0.6f}));
         return truck;
     }
 };

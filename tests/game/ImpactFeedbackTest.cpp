@@ -1,11 +1,10 @@
 // Hit feedback is presentation only: a whole run gives the same damage with it on or off, and
 // what it shows adds up to that damage.
+#include "GameWorld.h"
 #include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
-#include "GameWorld.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
-
 
 namespace kovra::test {
 namespace {
@@ -56,7 +55,8 @@ protected:
         }
         EXPECT_EQ(M().currentState, State::FINISH);
         r.damage = M().DamageCount();
-        for (int p = 0; p < ImpactFeedback::PART_COUNT; ++p) r.parts += fx->PartDamage(static_cast<ImpactFeedback::Part>(p));
+        for (int p = 0; p < ImpactFeedback::PART_COUNT; ++p)
+            r.parts += fx->PartDamage(static_cast<ImpactFeedback::Part>(p));
         return r;
     }
 };
@@ -67,7 +67,7 @@ TEST_F(Feedback, ARunDealsTheSameDamageWithFeedbackOnOrOff) {
     const Run off = PlayOnce(false);
     EXPECT_GT(on.damage, 30);  // a run with real hits, or the comparison shows nothing
     EXPECT_EQ(on.damage, off.damage);
-    EXPECT_TRUE(on.slowed);    // the feedback did act on the run it is compared in
+    EXPECT_TRUE(on.slowed);  // the feedback did act on the run it is compared in
     EXPECT_FALSE(off.slowed);
     EXPECT_EQ(on.parts, on.damage);  // the result's breakdown adds up to the damage
     EXPECT_EQ(Time::TimeScale(), 1.0f);
@@ -79,7 +79,8 @@ TEST_F(Feedback, TheResultShowsThePartsAndANewBestOnlyWhenBeaten) {
         bool newBest;
         const char* bestText;
     };
-    for (Case c : {Case{0, 120, true, "BEST 120"}, Case{500, 120, false, "BEST 500"}, Case{120, 120, false, "BEST 120"}}) {
+    for (Case c :
+         {Case{0, 120, true, "BEST 120"}, Case{500, 120, false, "BEST 500"}, Case{120, 120, false, "BEST 120"}}) {
         PreferenceStore::SetInt("BestDamage", c.best);
         ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
         Step();
@@ -98,7 +99,7 @@ TEST_F(Feedback, TheResultShowsThePartsAndANewBestOnlyWhenBeaten) {
 
 TEST(ImpactFeedbackRules, BonesGoToTheirBodyPart) {
     const std::pair<const char*, ImpactFeedback::Part> table[] = {
-        {"head", ImpactFeedback::HEAD},      {"chest", ImpactFeedback::TORSO},   {"pelvis", ImpactFeedback::TORSO},
+        {"head", ImpactFeedback::HEAD},      {"chest", ImpactFeedback::TORSO},    {"pelvis", ImpactFeedback::TORSO},
         {"upperArmL", ImpactFeedback::ARMS}, {"lowerArmR", ImpactFeedback::ARMS}, {"upperLegL", ImpactFeedback::LEGS},
         {"lowerLegR", ImpactFeedback::LEGS}, {"", ImpactFeedback::TORSO},
     };

@@ -1,6 +1,7 @@
 // The end of a run, the view cycle, the sound switch and press feedback in the level scene.
 #include <climits>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/KovraButtonScale.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
@@ -9,7 +10,6 @@
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraSDK/RateUsManager/InAppReviewManager.h"
 #include "KovraSDK/SettingButton/SettingButton.h"
-#include "GameWorld.h"
 #include "platform/camera_rig.h"
 #include "platform/physics.h"
 
@@ -32,8 +32,8 @@ protected:
 
 TEST(CoinTable, EveryBoundary) {
     const std::pair<int, int> table[] = {
-        {INT_MIN, 0}, {-5, 0},     {0, 0},       {10, 0},      {11, 100},    {30, 100},    {31, 200},
-        {100, 200},   {101, 300},  {300, 300},   {301, 400},   {500, 400},   {501, 500},   {1000, 500},
+        {INT_MIN, 0}, {-5, 0},      {0, 0},       {10, 0},      {11, 100},     {30, 100},        {31, 200},
+        {100, 200},   {101, 300},   {300, 300},   {301, 400},   {500, 400},    {501, 500},       {1000, 500},
         {1001, 2000}, {2000, 2000}, {2001, 5000}, {3000, 5000}, {3001, 10000}, {INT_MAX, 10000},
     };
     for (auto [damage, coins] : table) EXPECT_EQ(MyLevelManager::getCoinByDamage(damage), coins) << damage;
@@ -145,8 +145,8 @@ TEST_F(RunScene, ViewPlayedBeforeTheSelectorIsCreatedIsKept) {
 
 TEST_F(RunScene, CamerasFollowTheRagdollAndTheBrainTakesTheLiveOne) {
     Object* body = &M().myRagdoll->mainRigidBody->GetObject();
-    for (const char* name : {"vCamFront", "vCamBack", "vCamWide", "vCamStart", "vCamPose", "vCamPower", "vCamGoHip",
-                             "vCamGoFinish"}) {
+    for (const char* name :
+         {"vCamFront", "vCamBack", "vCamWide", "vCamStart", "vCamPose", "vCamPower", "vCamGoHip", "vCamGoFinish"}) {
         auto* vcam = FindObject(name)->GetComponent<VirtualCamera>();
         EXPECT_EQ(vcam->follow.Get(), body) << name;
         EXPECT_EQ(vcam->lookAt.Get(), body) << name;
@@ -163,8 +163,8 @@ TEST_F(RunScene, CamerasFollowTheRagdollAndTheBrainTakesTheLiveOne) {
     M().OnPoseNextButton();
     Object* next = &M().myRagdoll->mainRigidBody->GetObject();
     ASSERT_NE(next, body);
-    for (const char* name : {"vCamFront", "vCamBack", "vCamWide", "vCamStart", "vCamPose", "vCamPower", "vCamGoHip",
-                             "vCamGoFinish"}) {
+    for (const char* name :
+         {"vCamFront", "vCamBack", "vCamWide", "vCamStart", "vCamPose", "vCamPower", "vCamGoHip", "vCamGoFinish"}) {
         auto* vcam = FindObject(name)->GetComponent<VirtualCamera>();
         EXPECT_EQ(vcam->follow.Get(), next) << name;
         EXPECT_EQ(vcam->lookAt.Get(), next) << name;

@@ -10,18 +10,37 @@ namespace kovra::test {
 namespace {
 
 // The menus and popups that code shows and hides; each screen below shows some of them.
-const char* const TOGGLED[] = {"StartMenu",          "SettingGroup",   "PoseMenu",          "AngelMenu",
-                               "PowerMenu",          "GameMenu",       "TutorialMenu",      "TutorialBackground",
-                               "TutorialHandHolder", "WinMenu",        "popupTrialPlay",    "popupVideoNotReady",
-                               "popupReloadConfirm", "ShopPanel",      "CamButton",         "ResetButton",
-                               "WinRewardCoinButton", "WinSkipButton", "WinContinueButton", "JumpButton",
-                               "popupConfirmBuy",    "popupNotEnoughCoin", "popupNotEnoughCoinVideoAds", "ReplayMenu",
-                               "CrossPromotion",     "PromoPanel"};
+const char* const TOGGLED[] = {"StartMenu",
+                               "SettingGroup",
+                               "PoseMenu",
+                               "AngelMenu",
+                               "PowerMenu",
+                               "GameMenu",
+                               "TutorialMenu",
+                               "TutorialBackground",
+                               "TutorialHandHolder",
+                               "WinMenu",
+                               "popupTrialPlay",
+                               "popupVideoNotReady",
+                               "popupReloadConfirm",
+                               "ShopPanel",
+                               "CamButton",
+                               "ResetButton",
+                               "WinRewardCoinButton",
+                               "WinSkipButton",
+                               "WinContinueButton",
+                               "JumpButton",
+                               "popupConfirmBuy",
+                               "popupNotEnoughCoin",
+                               "popupNotEnoughCoinVideoAds",
+                               "ReplayMenu",
+                               "CrossPromotion",
+                               "PromoPanel"};
 
 struct MenuScreen {
     const char* name;
     std::vector<const char*> shown;
-    const char* modal;  // the popup on top: only its buttons can be reached; nullptr for none
+    const char* modal;           // the popup on top: only its buttons can be reached; nullptr for none
     const char* open = nullptr;  // a handler that builds the panel (the shop's rows) before `shown` is shown
 };
 
@@ -38,8 +57,13 @@ const std::vector<MenuScreen>& Screens() {
         {"angle", {"AngelMenu", "CamButton", "ResetButton"}, nullptr},
         {"power", {"PowerMenu", "CamButton", "ResetButton"}, nullptr},
         {"drive", {"GameMenu", "JumpButton", "CamButton", "ResetButton"}, nullptr},
-        {"tutorial", {"GameMenu", "JumpButton", "CamButton", "ResetButton", "TutorialMenu", "TutorialBackground", "TutorialHandHolder"}, nullptr},
-        {"reload confirm", {"GameMenu", "JumpButton", "CamButton", "ResetButton", "popupReloadConfirm"}, "popupReloadConfirm"},
+        {"tutorial",
+         {"GameMenu", "JumpButton", "CamButton", "ResetButton", "TutorialMenu", "TutorialBackground",
+          "TutorialHandHolder"},
+         nullptr},
+        {"reload confirm",
+         {"GameMenu", "JumpButton", "CamButton", "ResetButton", "popupReloadConfirm"},
+         "popupReloadConfirm"},
         {"result", {"WinMenu", "WinRewardCoinButton", "WinSkipButton"}, nullptr},
         {"result rewarded", {"WinMenu", "WinContinueButton"}, nullptr},
         {"trial offer", {"WinMenu", "WinRewardCoinButton", "WinSkipButton", "popupTrialPlay"}, "popupTrialPlay"},
@@ -99,10 +123,14 @@ std::string Describe(const Rect& r) {
 
 TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
     const ScreenShape shapes[] = {
-        {1280, 720, 0, 0, 0, 0},   {1920, 1080, 0, 0, 0, 0}, {2400, 1080, 0, 0, 0, 0}, {1024, 768, 0, 0, 0, 0},
+        {1280, 720, 0, 0, 0, 0},
+        {1920, 1080, 0, 0, 0, 0},
+        {2400, 1080, 0, 0, 0, 0},
+        {1024, 768, 0, 0, 0, 0},
         {720, 1280, 0, 0, 0, 0},
         // phones with a notch and a gesture bar, held both ways
-        {2400, 1080, 90, 0, 90, 40}, {720, 1280, 0, 70, 0, 40},
+        {2400, 1080, 90, 0, 90, 40},
+        {720, 1280, 0, 70, 0, 40},
     };
     for (const ScreenShape& shape : shapes) {
         engine->SetScreenSize(shape.w, shape.h);
@@ -112,11 +140,13 @@ TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
             Show(screen);
             const std::string where = std::to_string(shape.w) + "x" + std::to_string(shape.h) + " insets " +
                                       std::to_string(shape.left) + "," + std::to_string(shape.top) + "," +
-                                      std::to_string(shape.right) + "," + std::to_string(shape.bottom) + " " + screen.name;
+                                      std::to_string(shape.right) + "," + std::to_string(shape.bottom) + " " +
+                                      screen.name;
             auto buttons = Buttons(screen);
             const float slack = 0.5f;
             for (auto& [name, r] : buttons) {
-                EXPECT_TRUE(r.x >= safe.x - slack && r.y >= safe.y - slack && r.x + r.width <= safe.x + safe.width + slack &&
+                EXPECT_TRUE(r.x >= safe.x - slack && r.y >= safe.y - slack &&
+                            r.x + r.width <= safe.x + safe.width + slack &&
                             r.y + r.height <= safe.y + safe.height + slack)
                     << where << ": " << name << " " << Describe(r) << " leaves the safe area " << Describe(safe);
                 EXPECT_GT(r.width, 0) << where << ": " << name;

@@ -1,9 +1,9 @@
 // How the level scene's menus behave for a player: popups keep the pointer to themselves.
 #include <cmath>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
-#include "GameWorld.h"
 #include "platform/prefs.h"
 
 namespace kovra::test {

@@ -1,10 +1,10 @@
 #include <climits>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/SliderController.h"
-#include "GameWorld.h"
 #include "platform/physics.h"
 
 namespace kovra::test {
@@ -14,10 +14,12 @@ using State = MyLevelManager::State;
 using Action = TutorialTrigger::Action;
 
 // Every menu and popup the controller shows or hides.
-const char* const MENUS[] = {"StartMenu", "PoseMenu", "AngelMenu", "PowerMenu", "GameMenu", "WinMenu",
-                             "ShopPanel", "CamButton", "ResetButton", "TutorialMenu", "TutorialBackground",
-                             "TutorialHandHolder", "popupTrialPlay", "popupVideoNotReady", "JumpButton",
-                             "WinRewardCoinButton", "WinSkipButton", "WinContinueButton"};
+const char* const MENUS[] = {"StartMenu",           "PoseMenu",           "AngelMenu",
+                             "PowerMenu",           "GameMenu",           "WinMenu",
+                             "ShopPanel",           "CamButton",          "ResetButton",
+                             "TutorialMenu",        "TutorialBackground", "TutorialHandHolder",
+                             "popupTrialPlay",      "popupVideoNotReady", "JumpButton",
+                             "WinRewardCoinButton", "WinSkipButton",      "WinContinueButton"};
 
 class LevelRun : public LevelSceneWorld {
 protected:

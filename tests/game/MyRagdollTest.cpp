@@ -2,8 +2,8 @@
 // watch's timing, and the impact rule with its blood bursts.
 #include <gtest/gtest.h>
 
-#include "KovraGame/Scripts/SceneHelpers.h"
 #include "GameWorld.h"
+#include "KovraGame/Scripts/SceneHelpers.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "platform/effects.h"
 
@@ -60,7 +60,8 @@ TEST_F(RagdollTest, JumpBreaksTheFixedJointsAndThrowsTheMainBodyUp) {
     chest->AddComponent<SphereCollider>()->radius = 0.2f;
     auto* limb = chest->AddComponent<HingeJoint>();
     limb->connectedBody = ragdoll->MainBody();
-    for (Object* bone : {pelvis, chest}) bone->AddComponent<FixedJoint>()->connectedBody = truck->GetComponent<RigidBody>();
+    for (Object* bone : {pelvis, chest})
+        bone->AddComponent<FixedJoint>()->connectedBody = truck->GetComponent<RigidBody>();
     Step(5);
     EXPECT_TRUE(ragdoll->isAttachedToTruck());
     float restingY = pelvis->Position().y;
@@ -186,7 +187,8 @@ TEST_P(DeathWatchAtFrameRate, OneCountdownOneDigitAtATimeAndNoneAfterTheResult) 
     EXPECT_FALSE(countDown->isRunning);
 }
 
-INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DeathWatchAtFrameRate, ::testing::Values(10, 20, 24, 30, 45, 50, 60, 75, 120, 144, 240),
+INSTANTIATE_TEST_SUITE_P(FramesPerSecond, DeathWatchAtFrameRate,
+                         ::testing::Values(10, 20, 24, 30, 45, 50, 60, 75, 120, 144, 240),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "fps"; });
 
 TEST_F(RagdollTest, MovingAgainReturnsToAliveAndClearsTheCountdown) {
@@ -246,18 +248,17 @@ TEST_P(ImpactRule, CountsHardImpactsDuringGoAfterTheFirstSecond) {
     EXPECT_EQ(LogCount("collision.impulse.magnitude"), c.damageAdded > 0 ? 1u : 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Thresholds, ImpactRule,
-    ::testing::Values(ImpactCase{"ExactlyOne", State::GO, 5, 1.0f, 0},
-                      ImpactCase{"OneAndAHalf", State::GO, 5, 1.5f, 2},
-                      ImpactCase{"TwoAndAHalfToEven", State::GO, 5, 2.5f, 2},
-                      ImpactCase{"ThreePointFour", State::GO, 5, 3.4f, 3},
-                      ImpactCase{"ThreePointFive", State::GO, 5, 3.5f, 4},
-                      ImpactCase{"HardButInTheFirstSecond", State::GO, 0.5f, 500, 0},
-                      ImpactCase{"HardAfterTheRun", State::FINISH, 5, 500, 0},
-                      ImpactCase{"HardBeforeLaunch", State::POWER, 5, 500, 0},
-                      ImpactCase{"Hard", State::GO, 5, 500, 500}),
-    [](const ::testing::TestParamInfo<ImpactCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Thresholds, ImpactRule,
+                         ::testing::Values(ImpactCase{"ExactlyOne", State::GO, 5, 1.0f, 0},
+                                           ImpactCase{"OneAndAHalf", State::GO, 5, 1.5f, 2},
+                                           ImpactCase{"TwoAndAHalfToEven", State::GO, 5, 2.5f, 2},
+                                           ImpactCase{"ThreePointFour", State::GO, 5, 3.4f, 3},
+                                           ImpactCase{"ThreePointFive", State::GO, 5, 3.5f, 4},
+                                           ImpactCase{"HardButInTheFirstSecond", State::GO, 0.5f, 500, 0},
+                                           ImpactCase{"HardAfterTheRun", State::FINISH, 5, 500, 0},
+                                           ImpactCase{"HardBeforeLaunch", State::POWER, 5, 500, 0},
+                                           ImpactCase{"Hard", State::GO, 5, 500, 500}),
+                         [](const ::testing::TestParamInfo<ImpactCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RagdollTest, ImpactLogLineNamesTheBoneWithTwoDecimals) {
     MyLevelManager* manager = MakeController(State::GO);

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
@@ -8,7 +9,6 @@
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/VehcileItem.h"
-#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {
@@ -57,8 +57,12 @@ protected:
     }
 
     static bool On(const ObjectRef& o) { return o.Get() && o.Get()->ActiveSelf(); }
-    static bool LockShown(const ShopItem& r) { return On(r.lockIcon) && On(r.Coin) && r.CoinText->GetObject().ActiveSelf(); }
-    static bool LockHidden(const ShopItem& r) { return !On(r.lockIcon) && !On(r.Coin) && !r.CoinText->GetObject().ActiveSelf(); }
+    static bool LockShown(const ShopItem& r) {
+        return On(r.lockIcon) && On(r.Coin) && r.CoinText->GetObject().ActiveSelf();
+    }
+    static bool LockHidden(const ShopItem& r) {
+        return !On(r.lockIcon) && !On(r.Coin) && !r.CoinText->GetObject().ActiveSelf();
+    }
 
     int PriceOfLevel(int no) { return LevelRow(no).coins; }
 };

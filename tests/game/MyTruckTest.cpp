@@ -2,9 +2,9 @@
 // index, the push at the centre-of-mass marker and the engine loop.
 #include <gtest/gtest.h>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/ObstacleStopTruck.h"
 #include "KovraGame/Scripts/SoundManager.h"
-#include "GameWorld.h"
 #include "engine/PhysicsBackend.h"
 
 namespace kovra::test {
@@ -14,9 +14,9 @@ using State = MyLevelManager::State;
 
 struct DriveCase {
     const char* name;
-    float velocity;       // forward speed of the body when the step runs
-    float height;         // truck root above the ground top (0: wheels on the ground)
-    int groundLayer;      // layer of the surface below
+    float velocity;   // forward speed of the body when the step runs
+    float height;     // truck root above the ground top (0: wheels on the ground)
+    int groundLayer;  // layer of the surface below
     State state;
     float secondsSinceLaunch;
     bool pushed;
@@ -47,19 +47,18 @@ TEST_P(TruckDrive, PushesOnlyWhenEveryConditionHolds) {
     EXPECT_NEAR(PhysicsAccess::Requests(*body).acceleration.x, 0, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Conditions, TruckDrive,
-    ::testing::Values(DriveCase{"AllHold", 0, 0, GROUND_LAYER, State::GO, 5, true},
-                      DriveCase{"JustUnderTheLimit", 9.9f, 0, GROUND_LAYER, State::GO, 5, true},
-                      DriveCase{"AtTheLimit", 10, 0, GROUND_LAYER, State::GO, 5, false},
-                      DriveCase{"OverTheLimit", 14, 0, GROUND_LAYER, State::GO, 5, false},
-                      DriveCase{"InTheAir", 0, 3, GROUND_LAYER, State::GO, 5, false},
-                      DriveCase{"OnAnotherLayer", 0, 0, 0, State::GO, 5, false},
-                      DriveCase{"BeforeGo", 0, 0, GROUND_LAYER, State::POWER, 5, false},
-                      DriveCase{"AfterFinish", 0, 0, GROUND_LAYER, State::FINISH, 5, false},
-                      DriveCase{"LastSecondOfFuel", 0, 0, GROUND_LAYER, State::GO, 59.5f, true},
-                      DriveCase{"FuelSpent", 0, 0, GROUND_LAYER, State::GO, 60.5f, false}),
-    [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Conditions, TruckDrive,
+                         ::testing::Values(DriveCase{"AllHold", 0, 0, GROUND_LAYER, State::GO, 5, true},
+                                           DriveCase{"JustUnderTheLimit", 9.9f, 0, GROUND_LAYER, State::GO, 5, true},
+                                           DriveCase{"AtTheLimit", 10, 0, GROUND_LAYER, State::GO, 5, false},
+                                           DriveCase{"OverTheLimit", 14, 0, GROUND_LAYER, State::GO, 5, false},
+                                           DriveCase{"InTheAir", 0, 3, GROUND_LAYER, State::GO, 5, false},
+                                           DriveCase{"OnAnotherLayer", 0, 0, 0, State::GO, 5, false},
+                                           DriveCase{"BeforeGo", 0, 0, GROUND_LAYER, State::POWER, 5, false},
+                                           DriveCase{"AfterFinish", 0, 0, GROUND_LAYER, State::FINISH, 5, false},
+                                           DriveCase{"LastSecondOfFuel", 0, 0, GROUND_LAYER, State::GO, 59.5f, true},
+                                           DriveCase{"FuelSpent", 0, 0, GROUND_LAYER, State::GO, 60.5f, false}),
+                         [](const ::testing::TestParamInfo<DriveCase>& info) { return std::string(info.param.name); });
 
 using TruckTest = GameWorld;
 

@@ -1,9 +1,9 @@
 #include <climits>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SoundManager.h"
-#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {
@@ -55,7 +55,7 @@ TEST_F(Profile, IntegerListCodec) {
         {"   ", {}, 0},
         {"\t6\n", {6}, 0},  // surrounding white space of a piece is accepted
         {"2147483647 -2147483648", {INT_MAX, INT_MIN}, 0},
-        {"2147483648 1", {1}, 1},             // just past the 32-bit range: skipped, not wrapped
+        {"2147483648 1", {1}, 1},  // just past the 32-bit range: skipped, not wrapped
         {"-2147483649", {}, 1},
         {"99999999999999999999999 4", {4}, 1},
         {"--1 +-2 1.5 0x10 3a", {}, 5},

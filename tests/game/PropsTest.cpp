@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
 #include "KovraGame/Scripts/MyPizza.h"
@@ -12,7 +13,6 @@
 #include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "KovraGame/Scripts/motionStretch.h"
-#include "GameWorld.h"
 #include "platform/effects.h"
 
 namespace kovra::test {
@@ -137,7 +137,8 @@ TEST_P(Patrol, WalksItsLegsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Legs, Patrol,
     ::testing::Values(PatrolCase{"TwoPointsBackAndForth", {{0, 0, 0}, {10, 0, 0}}, 0, {0, 0, 0}, {0, 1, 0, 1}},
-                      PatrolCase{"ThreePointsRoundTheLoop", {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, 0, {0, 0, 0}, {2, 0, 1, 2}},
+                      PatrolCase{
+                          "ThreePointsRoundTheLoop", {{0, 0, 0}, {10, 0, 0}, {10, 0, 10}}, 0, {0, 0, 0}, {2, 0, 1, 2}},
                       PatrolCase{"StartHalfway", {{0, 0, 0}, {10, 0, 0}}, 0.5f, {5, 0, 0}, {0, 1}},
                       PatrolCase{"StartBeyondTheSecondPoint", {{0, 0, 0}, {10, 0, 0}}, 1.5f, {15, 0, 0}, {0, 1}}),
     [](const ::testing::TestParamInfo<PatrolCase>& info) { return std::string(info.param.name); });
@@ -211,7 +212,8 @@ TEST_F(PropsTest, TutorialZoneFiresOnceForARagdollBone) {
     tutorial->action = TutorialTrigger::Action::JUMP;
     MyTruck* truck = Truck({30, 0, 0}, 1);
     MyRagdoll* rider = truck->availableRagdolls[0].Get();
-    rider->MainBody()->GetObject().AddComponent<FixedJoint>()->connectedBody = truck->GetObject().GetComponent<RigidBody>();
+    rider->MainBody()->GetObject().AddComponent<FixedJoint>()->connectedBody =
+        truck->GetObject().GetComponent<RigidBody>();
     manager->myRagdoll = rider;  // the hint waits for a rider still on the truck
     Step();
     tutorial->OnTriggerEnter(*truck->GetObject().GetComponent<Collider>());
@@ -245,15 +247,17 @@ TEST_F(PropsTest, BarrelBlastPushesAndTipsEveryVehicleWithoutLaunchingIt) {
             Object* barrelObject = FindObject("ExplosiveBarrel");
             ASSERT_NE(barrelObject, nullptr);
             barrelObject->SetName("ThisBarrel");
-            while (Object* other = FindObject("ExplosiveBarrel")) other->SetName("OtherBarrel"), other->SetActive(false);
+            while (Object* other = FindObject("ExplosiveBarrel"))
+                other->SetName("OtherBarrel"), other->SetActive(false);
             auto* barrel = barrelObject->GetComponent<ExplosiveBarrel>();
             const Vec3 at = barrelObject->Position();
             const float gap = barrelObject->GetComponent<CapsuleCollider>()->radius + 0.5f;
-            Vec3 place = ahead ? Vec3{at.x, 0.02f, at.z - gap - c.halfLength} : Vec3{at.x + gap + c.halfWidth, 0.02f, at.z};
+            Vec3 place =
+                ahead ? Vec3{at.x, 0.02f, at.z - gap - c.halfLength} : Vec3{at.x + gap + c.halfWidth, 0.02f, at.z};
             Object* vehicle = Instantiate(TemplateRef{c.path}, place, Quat::Identity());
             Vec3 away = ahead ? Vec3{0, 0, -1} : Vec3{1, 0, 0};
-            Object* figure = Instantiate(TemplateRef{"templates/ragdoll/ragdoll.json"}, at - away * 2.0f + Vec3{0, 0.02f - at.y, 0},
-                                         Quat::Identity());
+            Object* figure = Instantiate(TemplateRef{"templates/ragdoll/ragdoll.json"},
+                                         at - away * 2.0f + Vec3{0, 0.02f - at.y, 0}, Quat::Identity());
             Step();  // the truck's first frame freezes its rider; free everything as the launch does
             auto* truck = vehicle->GetComponent<MyTruck>();
             MyRagdoll* rider = truck->getCurrentRagdoll();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/BackKey.h"
 #include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/MyShopManager.h"
@@ -17,13 +18,12 @@
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SliderController.h"
-#include "GameWorld.h"
-#include "support/LevelRun.h"
 #include "backends/clip/ProcessClipExporter.h"
 #include "backends/ffmpeg/FfmpegVideo.h"
 #include "platform/camera_rig.h"
 #include "platform/clip.h"
 #include "platform/video.h"
+#include "support/LevelRun.h"
 
 namespace kovra::test {
 namespace {
@@ -124,7 +124,9 @@ TEST_F(ReplayScene, RecordedStepsAndTheReplayMatchTheLiveRunBitForBit) {
     ASSERT_EQ(rec.Setup().levelNo, 1);
     for (Object* o : probe->objects) ASSERT_NE(o, nullptr);
     for (int i = 0; i < rec.StepCount(); ++i)
-        ASSERT_EQ(std::memcmp(rec.Poses(i), probe->steps[static_cast<size_t>(i)].data(), sizeof(ReplayPose) * probe->objects.size()), 0)
+        ASSERT_EQ(std::memcmp(rec.Poses(i), probe->steps[static_cast<size_t>(i)].data(),
+                              sizeof(ReplayPose) * probe->objects.size()),
+                  0)
             << "step " << i;
 
     // Every counted impact is an event naming its bone; rounded as the controller does, they add
@@ -332,7 +334,8 @@ TEST_F(ReplayScene, ADragTurnsTheFreeCameraTheWheelZoomsAndTheBarScrubs) {
 TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     RunRecorder::instance->capacitySteps = 24;  // the last half second: a short clip
     PlayWholeRun();
-    Clips::SetExporter(std::make_unique<ProcessClipExporter>(KOVRA_PROGRAM, std::vector<std::string>{"--content", KOVRA_SOURCE_DIR "/content"}));
+    Clips::SetExporter(std::make_unique<ProcessClipExporter>(
+        KOVRA_PROGRAM, std::vector<std::string>{"--content", KOVRA_SOURCE_DIR "/content"}));
     auto* saver = ReplayPlayer::instance->GetComponent<ClipSaver>();
     ASSERT_NE(saver, nullptr);
     ASSERT_TRUE(Tap("WinSaveClipButton"));
@@ -380,7 +383,8 @@ TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
 
 TEST_F(ReplayScene, QuittingWhileAClipIsMadeLeavesNoPartOfIt) {
     PlayWholeRun();
-    Clips::SetExporter(std::make_unique<ProcessClipExporter>(KOVRA_PROGRAM, std::vector<std::string>{"--content", KOVRA_SOURCE_DIR "/content"}));
+    Clips::SetExporter(std::make_unique<ProcessClipExporter>(
+        KOVRA_PROGRAM, std::vector<std::string>{"--content", KOVRA_SOURCE_DIR "/content"}));
     auto* saver = ReplayPlayer::instance->GetComponent<ClipSaver>();
     saver->OnSaveClipButton();
     ASSERT_TRUE(saver->Saving());
@@ -407,7 +411,8 @@ TEST_F(ReplayScene, AShortClipKeepsItsSecondsAroundTheHardestImpact) {
     std::string error;
     ASSERT_TRUE(SaveRecording(RunRecorder::instance->Recording(), rec, error)) << error;
     std::string command = std::string(KOVRA_PROGRAM) + " --replay " + rec + " --export-mp4 " + out +
-                          " --clip-seconds 0.4 --window 320x180 --content " KOVRA_SOURCE_DIR "/content > /dev/null 2>&1";
+                          " --clip-seconds 0.4 --window 320x180 --content " KOVRA_SOURCE_DIR
+                          "/content > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     VideoPlayer* vp = CreateObject("Check")->AddComponent<VideoPlayer>();
     vp->url = out;
@@ -427,7 +432,8 @@ TEST_F(ReplayScene, AShortClipKeepsItsSecondsAroundTheHardestImpact) {
 TEST(DirectorCutTest, CutsToTheHardestImpactsInTimeOrderWithoutOverlap) {
     RunRecording r;
     r.Reset({}, {"V/0 Pelvis"}, 1000);
-    const std::pair<uint32_t, float> impacts[] = {{50, 30}, {60, 500}, {200, 90}, {210, 80}, {400, 120}, {600, 5}, {700, 60}};
+    const std::pair<uint32_t, float> impacts[] = {{50, 30},   {60, 500}, {200, 90}, {210, 80},
+                                                  {400, 120}, {600, 5},  {700, 60}};
     for (uint32_t s = 0; s < 800; ++s) {
         r.BeginStep();
         for (auto [step, magnitude] : impacts)

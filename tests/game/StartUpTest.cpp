@@ -1,6 +1,6 @@
+#include "GameWorld.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraSDK/KovraSDK.h"
-#include "GameWorld.h"
 
 namespace kovra::test {
 namespace {

@@ -61,7 +61,8 @@ protected:
     }
     std::vector<int> AllVehicles() {
         std::vector<int> all;
-        for (const TemplateRef& t : M().truckAndRagdollPrefabList) all.push_back(t.GetComponent<TruckAndRagdoll>()->vehcileNo);
+        for (const TemplateRef& t : M().truckAndRagdollPrefabList)
+            all.push_back(t.GetComponent<TruckAndRagdoll>()->vehcileNo);
         return all;
     }
     int BuiltLevel() { return M().currentLevelObject->levelNo; }
@@ -82,7 +83,7 @@ TEST_F(TrialPlay, TheChanceFollowsThePlayCountAndTheDrawDecides) {
         int chance;
         int minOffers, maxOffers;  // of 300 draws
     };
-    const Case cases[] = {{1, 0, 0, 0}, {2, 33, 70, 130}, {3, 100, 300, 300}, {4, 33, 70, 130},
+    const Case cases[] = {{1, 0, 0, 0},       {2, 33, 70, 130}, {3, 100, 300, 300}, {4, 33, 70, 130},
                           {6, 100, 300, 300}, {7, 33, 70, 130}, {0, 33, 70, 130}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.playCount);
@@ -101,7 +102,8 @@ TEST_F(TrialPlay, TheOfferIsALockedVehicleOnALockedLevelWithItsNameAndPicture) {
         ASSERT_TRUE(Offer(3));
         vehicles.insert(Shop::TrialPlayVechile());
         levels.insert(Shop::TrialPlayLevel());
-        const TruckAndRagdoll* v = M().getTruckAndRagdollByNo(Shop::TrialPlayVechile())->GetComponent<TruckAndRagdoll>();
+        const TruckAndRagdoll* v =
+            M().getTruckAndRagdollByNo(Shop::TrialPlayVechile())->GetComponent<TruckAndRagdoll>();
         EXPECT_EQ(M().trialPlayVechileName->text, v->vechileName);
         EXPECT_EQ(M().trialPlayVechileImage->picture, v->thumbnail);
     }

@@ -3,11 +3,11 @@
 // only after the first second, and the ragdoll's death watch ends the run through OnGameOver.
 #include <gtest/gtest.h>
 
+#include "GameWorld.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
-#include "GameWorld.h"
 #include "support/LevelRun.h"
 
 namespace kovra::test {

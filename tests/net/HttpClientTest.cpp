@@ -155,7 +155,8 @@ class HttpMainThreadTest : public WorldFixture {};
 
 TEST_F(HttpMainThreadTest, OutcomeArrivesOnTheFrameThread) {
     LoopbackServer server;
-    server.server.Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
+    server.server.Get("/ping",
+                      [](const httplib::Request&, httplib::Response& res) { res.set_content("pong", "text/plain"); });
     server.Start();
     std::optional<HttpResponse> got;
     std::thread::id deliveredOn;

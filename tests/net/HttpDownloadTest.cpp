@@ -99,8 +99,8 @@ TEST_F(HttpDownloadTest, CancelingRemovesThePartialFile) {
 // A process killed mid-download leaves its temporary file; the next download into that folder
 // removes such leftovers, but never the file of a download still running (it holds a lock on it).
 TEST_F(HttpDownloadTest, LeftoversOfKilledDownloadsGoWithTheNextDownload) {
-    for (const char* name : {".clip.mp4.part-AAAAAA", ".older.mp4.part-CCCCCC", ".clip.mp4.part-BBBBBB", ".settings",
-                             "notes.part-DDDDDD"})
+    for (const char* name :
+         {".clip.mp4.part-AAAAAA", ".older.mp4.part-CCCCCC", ".clip.mp4.part-BBBBBB", ".settings", "notes.part-DDDDDD"})
         std::ofstream(folder / name) << "partial";
     int held = ::open((folder / ".clip.mp4.part-BBBBBB").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
@@ -111,7 +111,8 @@ TEST_F(HttpDownloadTest, LeftoversOfKilledDownloadsGoWithTheNextDownload) {
     HttpResponse r = Fetch(request);
     ::close(held);
     ASSERT_EQ(r.result, HttpResult::Success) << r.error;
-    EXPECT_EQ(Names(), (std::vector<std::string>{".clip.mp4.part-BBBBBB", ".settings", "clip.mp4", "notes.part-DDDDDD"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{".clip.mp4.part-BBBBBB", ".settings", "clip.mp4", "notes.part-DDDDDD"}));
     EXPECT_EQ(Read(folder / "clip.mp4"), std::string(5000, 'b'));
 }
 

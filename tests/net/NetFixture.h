@@ -36,9 +36,8 @@ protected:
             if (left == 0) return res.set_content("arrived", "text/plain");
             res.set_redirect(http.Url("/redirect/" + std::to_string(left - 1)));
         });
-        s.Get("/file-scheme", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("file:///etc/passwd");
-        });
+        s.Get("/file-scheme",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
         s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(1000, "text/plain", [](size_t, size_t, httplib::DataSink& sink) {
                 sink.write(std::string(100, 'x').data(), 100);

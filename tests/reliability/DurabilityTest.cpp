@@ -39,8 +39,9 @@ pid_t StartRuns(const fs::path& data, int seed) {
         dup2(null, 2);
         std::string seedText = std::to_string(seed);
         std::string dataText = data.string();
-        const char* argv[] = {KOVRA_PROGRAM, "--headless", "--autoplay", "100000", "--seed", seedText.c_str(),
-                              "--content", KOVRA_SOURCE_DIR "/content", "--data-dir", dataText.c_str(), nullptr};
+        const char* argv[] = {KOVRA_PROGRAM, "--headless",     "--autoplay", "100000",
+                              "--seed",      seedText.c_str(), "--content",  KOVRA_SOURCE_DIR "/content",
+                              "--data-dir",  dataText.c_str(), nullptr};
         execv(KOVRA_PROGRAM, const_cast<char**>(argv));
         _exit(127);
     }
@@ -71,9 +72,8 @@ bool ReadSettings(const fs::path& file, Values& out, std::string& problem) {
         return rc == SQLITE_DONE;
     };
     std::string integrity;
-    bool ok = query("PRAGMA integrity_check", [&](sqlite3_stmt* st) {
-        integrity += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    });
+    bool ok = query("PRAGMA integrity_check",
+                    [&](sqlite3_stmt* st) { integrity += reinterpret_cast<const char*>(sqlite3_column_text(st, 0)); });
     if (ok && integrity != "ok") {
         problem = "integrity check: " + integrity;
         ok = false;

@@ -25,7 +25,8 @@ TEST_F(AdsFacade, OnlyTheExactWordGoogleBasicChoosesTheNetwork) {
         const char* value;
         bool network;
     };
-    const Case cases[] = {{"google_basic", true}, {"Google_basic", false}, {"google_basic ", false}, {"", false}, {"dummy", false}};
+    const Case cases[] = {
+        {"google_basic", true}, {"Google_basic", false}, {"google_basic ", false}, {"", false}, {"dummy", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.value + "\"");
         TearDown();
@@ -33,7 +34,8 @@ TEST_F(AdsFacade, OnlyTheExactWordGoogleBasicChoosesTheNetwork) {
         remote["ns_ad_admanager_impl"] = c.value;
         EXPECT_FALSE(AdsManager::isInitialized());
         AdsManager::Instance()->InitAfterATTrack();
-        EXPECT_TRUE(LogContains(std::string("AdsManager.Init() StatManagerConstants.RCKEY_NS_AD_ADMANAGER_IMPL=") + c.value));
+        EXPECT_TRUE(
+            LogContains(std::string("AdsManager.Init() StatManagerConstants.RCKEY_NS_AD_ADMANAGER_IMPL=") + c.value));
         IAdsManagerImpl* impl = AdsManager::Instance()->Implementation();
         EXPECT_EQ(dynamic_cast<AdsManagerImpl_GoogleAds_Basic*>(impl) != nullptr, c.network);
         EXPECT_EQ(dynamic_cast<AdsManagerImpl_Dummy*>(impl) != nullptr, !c.network);
@@ -66,7 +68,8 @@ TEST_F(AdsFacade, ClickProtectionHidesTheBannerAndRefusesInterstitialsAtItsLimit
             ads->ShowInterstitial(AdsManager::INTERSTITIAL_ADUNIT_NAME_LEVEL);
         }
         // Passed on with the empty text as location.
-        std::vector<std::string> passed(c.clicksBeforeHide ? c.clicksBeforeHide + 1 : 0, "ShowInterstitial level location=");
+        std::vector<std::string> passed(c.clicksBeforeHide ? c.clicksBeforeHide + 1 : 0,
+                                        "ShowInterstitial level location=");
         EXPECT_EQ(impl->calls, passed);
 
         ads->addClickCount();  // the click that reaches the limit

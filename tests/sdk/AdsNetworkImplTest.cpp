@@ -38,16 +38,18 @@ TEST_F(AdsNetworkImpl, StartUpConfiguresTheNetworkThenRequestsEveryFormat) {
     EXPECT_FALSE(AdsManager::isInitialized());
     ASSERT_TRUE(StepUntil([] { return AdsManager::isInitialized(); }));
 
-    EXPECT_EQ(network.calls, (std::vector<std::string>{"SetRequestConfiguration", "Initialize", "SetRequestConfiguration",
-                                                       "CreateBannerView unit/banner", "LoadInterstitial unit/interstitial",
-                                                       "LoadRewarded unit/rewarded", "LoadAppOpen unit/appopen"}));
+    EXPECT_EQ(network.calls,
+              (std::vector<std::string>{"SetRequestConfiguration", "Initialize", "SetRequestConfiguration",
+                                        "CreateBannerView unit/banner", "LoadInterstitial unit/interstitial",
+                                        "LoadRewarded unit/rewarded", "LoadAppOpen unit/appopen"}));
     ASSERT_EQ(network.configurations.size(), 2u);
     EXPECT_EQ(network.configurations[0].tagForChildDirectedTreatment, TagForChildDirectedTreatment::True);
     EXPECT_EQ(network.configurations[0].maxAdContentRating, MaxAdContentRating::G);
     EXPECT_TRUE(network.configurations[0].testDeviceIds.empty());
     // The test devices come as a whole new configuration, carrying nothing else.
     EXPECT_EQ(network.configurations[1].testDeviceIds,
-              (std::vector<std::string>{KovraAppInfo::ANDROID_GOOGLE_TEST_DEVICE_ID, KovraAppInfo::IOS_GOOGLE_TEST_DEVICE_ID}));
+              (std::vector<std::string>{KovraAppInfo::ANDROID_GOOGLE_TEST_DEVICE_ID,
+                                        KovraAppInfo::IOS_GOOGLE_TEST_DEVICE_ID}));
     EXPECT_EQ(network.configurations[1].tagForChildDirectedTreatment, TagForChildDirectedTreatment::Unspecified);
     EXPECT_EQ(network.inner->CurrentRequestConfiguration().testDeviceIds.size(), 2u);
     // Every adapter is reported, the one that is not ready too, before any request.
@@ -235,7 +237,8 @@ TEST_F(AdsNetworkImpl, RewardWithNoListenerIsLoggedAndDelaysTheNextInterstitial)
     AdvanceUtc(100);
     impl.ShowRewardedAd("trial");
     CloseAndSettle();
-    EXPECT_EQ(events, (std::vector<std::string>{"ns_ad_show_rewarded location=trial", "ns_ad_earn_rewarded location=trial"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"ns_ad_show_rewarded location=trial", "ns_ad_earn_rewarded location=trial"}));
     EXPECT_EQ(Impl::last_inter_show_time, 1'700'000'100);
 }
 

@@ -66,12 +66,18 @@ protected:
         mainThread = std::this_thread::get_id();
         AdsManagerImpl_GoogleAds_Basic::session_start_time = 0;
         AdsManagerImpl_GoogleAds_Basic::last_inter_show_time = 0;
-        remote = {{"ns_ad_interstitial_first_show_sec", "0"}, {"ns_ad_interstitial_next_show_sec", "15"},
-                  {"ns_ad_banner_enabled", "1"}, {"ns_ad_banner_size", "smart_banner"},
-                  {"ns_ad_banner_position", "bottom"}, {"ns_ad_admanager_impl", "google_basic"},
-                  {"ns_ad_tag_for_children", "0"}, {"ns_ad_click_protection_count", "5"},
-                  {"ns_ad_banner_id", "unit/banner"}, {"ns_ad_interstitial_id", "unit/interstitial"},
-                  {"ns_ad_rewarded_id", "unit/rewarded"}, {"ns_ad_appopenad_id", "unit/appopen"}};
+        remote = {{"ns_ad_interstitial_first_show_sec", "0"},
+                  {"ns_ad_interstitial_next_show_sec", "15"},
+                  {"ns_ad_banner_enabled", "1"},
+                  {"ns_ad_banner_size", "smart_banner"},
+                  {"ns_ad_banner_position", "bottom"},
+                  {"ns_ad_admanager_impl", "google_basic"},
+                  {"ns_ad_tag_for_children", "0"},
+                  {"ns_ad_click_protection_count", "5"},
+                  {"ns_ad_banner_id", "unit/banner"},
+                  {"ns_ad_interstitial_id", "unit/interstitial"},
+                  {"ns_ad_rewarded_id", "unit/rewarded"},
+                  {"ns_ad_appopenad_id", "unit/appopen"}};
         utc = std::chrono::system_clock::time_point{std::chrono::seconds(1'700'000'000)};
         local = LocalDateTime{std::chrono::hours(24 * 20000 + 10)};  // some day at 10:00
         AdsEnvironment& env = AdsEnvironment::Current();
@@ -111,7 +117,10 @@ protected:
         std::string folder = KOVRA_SOURCE_DIR "/content/ads";
         auto network = std::make_shared<AdNetwork>(
             settings, AdWorker::ClockKind::Manual,
-            [folder, settings](AdWorker& worker) { return std::make_shared<SandboxTransport>(worker, folder, settings); }, true);
+            [folder, settings](AdWorker& worker) {
+                return std::make_shared<SandboxTransport>(worker, folder, settings);
+            },
+            true);
         auto recorder = std::make_shared<RecordingAds>(network);
         Ads::Install(recorder);
         return *recorder;

@@ -21,11 +21,12 @@ namespace {
 
 using Item = KovraCrossPromotion::KovraCrossPromotionItem;
 
-std::string ItemJson(const std::string& name, const std::string& weight, const std::string& identifier = "org.example.other",
+std::string ItemJson(const std::string& name, const std::string& weight,
+                     const std::string& identifier = "org.example.other",
                      const std::string& videoUrl = "https://cdn.example.com/a.mp4") {
     return R"({"gameName": ")" + name + R"(", "videoName": "x.mp4", "videoUrl": ")" + videoUrl +
-           R"(", "clickUrl": "https://store.example.com/)" + name + R"(", "identifier": ")" + identifier + R"(", "weight": ")" +
-           weight + R"("})";
+           R"(", "clickUrl": "https://store.example.com/)" + name + R"(", "identifier": ")" + identifier +
+           R"(", "weight": ")" + weight + R"("})";
 }
 std::string List(const std::vector<std::string>& items) {
     std::string s = R"({"Items": [)";
@@ -303,7 +304,8 @@ TEST_F(CrossPromotion, ATapOpensTheChosenClickAddress) {
     EXPECT_TRUE(LogContains("App.OpenUrl (headless, not opened): https://store.example.com/Rally"));
 
     Restart();
-    StartPanel(List({R"({"gameName": "NoClick", "weight": "1", "videoUrl": ")" + server.Url("/promo/kovra-rally.mp4") + R"("})"}));
+    StartPanel(List(
+        {R"({"gameName": "NoClick", "weight": "1", "videoUrl": ")" + server.Url("/promo/kovra-rally.mp4") + R"("})"}));
     KovraCrossPromotion* cp = promo->GetComponent<KovraCrossPromotion>();
     ASSERT_TRUE(cp->Chosen());
     const size_t opened = LogCount("App.OpenUrl");

@@ -23,7 +23,9 @@ class FailingService final : public ReviewService {
         void RequestReviewFlow(std::function<void(ReviewErrorCode, ReviewInfo)> done) override {
             MainThread::Post([done] { done(ReviewErrorCode::ServiceUnavailable, {}); });
         }
-        void LaunchReviewFlow(ReviewInfo, std::function<void()>) override { ADD_FAILURE() << "launched after an error"; }
+        void LaunchReviewFlow(ReviewInfo, std::function<void()>) override {
+            ADD_FAILURE() << "launched after an error";
+        }
     };
     std::unique_ptr<ReviewClient> CreateClient() override { return std::make_unique<Client>(); }
 };
@@ -52,7 +54,9 @@ protected:
         InAppReviewManager::Instance()->RequestReviewNow();
         Step(2);
     }
-    size_t Shown() { return LogCount("Review: the rating dialog would show now") + LogCount("Review: showing the rating dialog"); }
+    size_t Shown() {
+        return LogCount("Review: the rating dialog would show now") + LogCount("Review: showing the rating dialog");
+    }
 
     std::string quotaFile;
     int64_t now = 1'800'000'000;
@@ -60,7 +64,7 @@ protected:
 
 TEST_F(Review, TheCounterIsStoredOnEveryRunAndTheFlowStartsOncePastTheThreshold) {
     struct Case {
-        const char* remote;  // the remote value; nullptr: none, the in-app default serves
+        const char* remote;        // the remote value; nullptr: none, the in-app default serves
         std::vector<bool> starts;  // per call, in order
     };
     const Case cases[] = {

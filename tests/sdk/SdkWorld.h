@@ -48,7 +48,9 @@ protected:
     }
 
     RecordingCloud* cloud = nullptr;
-    void Scene(const std::string& name, const std::string& json) { WriteFile(root / "scenes" / (name + ".json"), json); }
+    void Scene(const std::string& name, const std::string& json) {
+        WriteFile(root / "scenes" / (name + ".json"), json);
+    }
 
     // The services root as the splash authors it: the facade and the ads manager on its object.
     static constexpr const char* SERVICES_ROOT = R"(

@@ -19,7 +19,7 @@ public:
 
 // One splash run, frame by frame, until the start scene is active.
 struct SplashRun {
-    std::vector<float> bar;             // fill after each frame
+    std::vector<float> bar;              // fill after each frame
     std::vector<std::string> stepLines;  // the splash's own lines and the config events, in order
     std::vector<double> stepLineTimes;   // frame seconds elapsed when each line was written
     std::vector<float> barAtLine;        // fill after the frame of each line
@@ -71,7 +71,9 @@ protected:
     InstantAds* InstallAds() {
         auto ads = std::make_shared<std::unique_ptr<InstantAds>>(std::make_unique<InstantAds>());
         InstantAds* raw = ads->get();
-        AdsEnvironment::Current().CreateNetworkImpl = [ads] { return std::unique_ptr<IAdsManagerImpl>(std::move(*ads)); };
+        AdsEnvironment::Current().CreateNetworkImpl = [ads] {
+            return std::unique_ptr<IAdsManagerImpl>(std::move(*ads));
+        };
         return raw;
     }
 };
@@ -122,18 +124,30 @@ TEST_F(Splash, ServicesThatAnswerAtOnceEndTheirStepsOnTheFirstResume) {
         float barAfterFirstFrame;
     };
     const Case cases[] = {
-        {"remote config only", true, false, false,
+        {"remote config only",
+         true,
+         false,
+         false,
          {"SplashScene: Firebase Remote Config Success", "LogSimpleEvent ns_config_success",
           "SplashScene: Ads Manager Timeout", "SplashScene: App Open Ads Timeout"},
-         22, 0.3f + FRAME_PART},
-        {"ads but no app-open advert", false, true, false,
+         22,
+         0.3f + FRAME_PART},
+        {"ads but no app-open advert",
+         false,
+         true,
+         false,
          {"SplashScene: Firebase Remote Config Timeout", "LogSimpleEvent ns_config_failed",
           "SplashScene: Ads Manager Success", "SplashScene: App Open Ads Timeout"},
-         22, FRAME_PART},
-        {"everything", true, true, true,
+         22,
+         FRAME_PART},
+        {"everything",
+         true,
+         true,
+         true,
          {"SplashScene: Firebase Remote Config Success", "LogSimpleEvent ns_config_success",
           "SplashScene: Ads Manager Success", "SplashScene: App Open Ads Success"},
-         2, 0.9f + 0.1f / 120.0f},
+         2,
+         0.9f + 0.1f / 120.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,8 +193,8 @@ TEST(StatManagerLevelParameter, PadsTheCountToThreeDigitsAfterTheLevel) {
         int level;
         const char* expected;
     };
-    const Case cases[] = {{"1", 0, "1000"}, {"5", 42, "5042"}, {"3", 7, "3007"}, {"2", 1234, "21234"},
-                          {"1", -5, "1-005"}, {"1", INT32_MIN, "1-2147483648"}};
+    const Case cases[] = {{"1", 0, "1000"},     {"5", 42, "5042"},  {"3", 7, "3007"},
+                          {"2", 1234, "21234"}, {"1", -5, "1-005"}, {"1", INT32_MIN, "1-2147483648"}};
     for (const Case& c : cases) EXPECT_EQ(StatManager::LevelParameter(c.game, c.level), c.expected) << c.level;
 }
 

@@ -31,7 +31,6 @@ protected:
         for (size_t i = first; i < logLines.size(); ++i) lines.push_back(logLines[i].second);
         return lines;
     }
-
 };
 
 TEST_F(StatManagerTest, ReadsFollowTheirParsingRules) {
@@ -43,12 +42,27 @@ TEST_F(StatManagerTest, ReadsFollowTheirParsingRules) {
         bool asBool;
     };
     const Case cases[] = {
-        {"7", 7, false},          {" 7 ", 7, false},           {"\t-3\n", -3, false},      {"+4", 4, false},
-        {"1", 1, true},           {"01", 1, false},            {" 1", 1, false},           {"true", 0, false},
-        {"0", 0, false},          {"", 0, false},              {" ", 0, false},            {"word", 0, false},
-        {"-", 0, false},          {"1.5", 0, false},           {"7 7", 0, false},          {"0x10", 0, false},
-        {"2147483647", INT_MAX, false}, {"-2147483648", INT_MIN, false}, {"2147483648", 0, false},
-        {"-2147483649", 0, false}, {"99999999999999999999", 0, false},
+        {"7", 7, false},
+        {" 7 ", 7, false},
+        {"\t-3\n", -3, false},
+        {"+4", 4, false},
+        {"1", 1, true},
+        {"01", 1, false},
+        {" 1", 1, false},
+        {"true", 0, false},
+        {"0", 0, false},
+        {"", 0, false},
+        {" ", 0, false},
+        {"word", 0, false},
+        {"-", 0, false},
+        {"1.5", 0, false},
+        {"7 7", 0, false},
+        {"0x10", 0, false},
+        {"2147483647", INT_MAX, false},
+        {"-2147483648", INT_MIN, false},
+        {"2147483648", 0, false},
+        {"-2147483649", 0, false},
+        {"99999999999999999999", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -116,17 +130,48 @@ TEST_F(StatManagerTest, FetchOutcomesAndTheirLines) {
     };
     CloudTime when = CloudTime(std::chrono::seconds(1798000000));  // 2026-12-23 04:26:40 UTC
     const Case cases[] = {
-        {"completed", CloudTaskStatus::Completed, S::Success, R::None,
-         {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time 2026-12-23 04:26:40)."}, true, 1},
-        {"faulted but the last fetch succeeded", CloudTaskStatus::Faulted, S::Success, R::None,
-         {"Fetch encountered an error.", "Remote data loaded and ready (last fetch time 2026-12-23 04:26:40)."}, true, 1},
-        {"throttled", CloudTaskStatus::Faulted, S::Failure, R::Throttled,
-         {"Fetch encountered an error.", "Fetch throttled until 2026-12-23 04:26:40"}, false, 0},
-        {"failed", CloudTaskStatus::Faulted, S::Failure, R::Error,
-         {"Fetch encountered an error.", "Fetch failed for unknown reason"}, false, 0},
-        {"failed, other reason", CloudTaskStatus::Faulted, S::Failure, R::None, {"Fetch encountered an error."}, false, 0},
-        {"canceled while pending", CloudTaskStatus::Canceled, S::Pending, R::None,
-         {"Fetch canceled.", "Latest Fetch call still pending."}, false, 0},
+        {"completed",
+         CloudTaskStatus::Completed,
+         S::Success,
+         R::None,
+         {"Fetch completed successfully!", "Remote data loaded and ready (last fetch time 2026-12-23 04:26:40)."},
+         true,
+         1},
+        {"faulted but the last fetch succeeded",
+         CloudTaskStatus::Faulted,
+         S::Success,
+         R::None,
+         {"Fetch encountered an error.", "Remote data loaded and ready (last fetch time 2026-12-23 04:26:40)."},
+         true,
+         1},
+        {"throttled",
+         CloudTaskStatus::Faulted,
+         S::Failure,
+         R::Throttled,
+         {"Fetch encountered an error.", "Fetch throttled until 2026-12-23 04:26:40"},
+         false,
+         0},
+        {"failed",
+         CloudTaskStatus::Faulted,
+         S::Failure,
+         R::Error,
+         {"Fetch encountered an error.", "Fetch failed for unknown reason"},
+         false,
+         0},
+        {"failed, other reason",
+         CloudTaskStatus::Faulted,
+         S::Failure,
+         R::None,
+         {"Fetch encountered an error."},
+         false,
+         0},
+        {"canceled while pending",
+         CloudTaskStatus::Canceled,
+         S::Pending,
+         R::None,
+         {"Fetch canceled.", "Latest Fetch call still pending."},
+         false,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +201,8 @@ TEST_F(StatManagerTest, FailedDependencyCheckStopsStartUp) {
     cloud->dependency = CloudDependencyStatus::UnavailableValuesFile;
     StatManager* stats = Start();
     Step(60 * 11);  // the splash would have waited out its limit by now
-    EXPECT_EQ(ErrorLines(), std::vector<std::string>{"Could not resolve all Firebase dependencies: UnavailableValuesFile"});
+    EXPECT_EQ(ErrorLines(),
+              std::vector<std::string>{"Could not resolve all Firebase dependencies: UnavailableValuesFile"});
     EXPECT_EQ(cloud->fetches, 0);
     EXPECT_FALSE(stats->remoteFetched);
     EXPECT_TRUE(stats->firebaseInitialized);
@@ -227,10 +273,12 @@ TEST_F(StatManagerTest, LogOperationsAndTheirLines) {
     stats->LogStartPhase(1, 2);
     stats->LogEndPhase(1, 2);
     stats->SendTenjinEvent("x");
-    EXPECT_EQ(cloud->events, (std::vector<std::string>{"ns_game_start_level level=1000", "ns_game_start_level level=5042",
-                                                       "ns_ad_click", "ns_ad_show_rewarded item_id=TrialPlay"}));
-    EXPECT_EQ(InfoLinesFrom(first), (std::vector<std::string>{"LogSimpleEvent ns_ad_click",
-                                                              "LogSimpleEvent ns_ad_show_rewarded key=location, val=TrialPlay"}));
+    EXPECT_EQ(cloud->events,
+              (std::vector<std::string>{"ns_game_start_level level=1000", "ns_game_start_level level=5042",
+                                        "ns_ad_click", "ns_ad_show_rewarded item_id=TrialPlay"}));
+    EXPECT_EQ(InfoLinesFrom(first),
+              (std::vector<std::string>{"LogSimpleEvent ns_ad_click",
+                                        "LogSimpleEvent ns_ad_show_rewarded key=location, val=TrialPlay"}));
 }
 
 }  // namespace

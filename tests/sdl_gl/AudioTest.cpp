@@ -95,7 +95,8 @@ TEST_F(MixerAudio, AStreamIsPlayedOutByTheDeviceAndClosesCleanly) {
     const uint32_t stream = audio->OpenStream();
     ASSERT_NE(stream, 0u);
     std::vector<int16_t> tone(2 * 4800);  // 0.1 s of stereo at the stream rate
-    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(6000 * std::sin(static_cast<double>(i / 2) * 0.06));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(6000 * std::sin(static_cast<double>(i / 2) * 0.06));
     EXPECT_EQ(audio->QueueStream(stream, tone.data(), 4800, 0.5f), 4800u);
     EXPECT_GT(audio->StreamQueued(stream), 3000u) << "most of it waits for the device";
     // The device's thread drains it; the bound only stops a broken mixer from hanging the test.

@@ -11,7 +11,8 @@ struct Clip {
 
 Clip Project(const Mat4& m, Vec3 p) {
     return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
-            m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14], m.m[3] * p.x + m.m[7] * p.y + m.m[11] * p.z + m.m[15]};
+            m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14],
+            m.m[3] * p.x + m.m[7] * p.y + m.m[11] * p.z + m.m[15]};
 }
 
 struct ViewCase {
@@ -62,7 +63,8 @@ TEST(Transforms, TrsMatchesQuaternionRotationAndNormalsStayPerpendicular) {
     float n[9];
     m.NormalMatrix(n);
     const Vec3 normal{1, 1, 0};  // of the plane through (1,0,0), (0,1,0), (1,0,1)
-    const Vec3 tn{n[0] * normal.x + n[3] * normal.y + n[6] * normal.z, n[1] * normal.x + n[4] * normal.y + n[7] * normal.z,
+    const Vec3 tn{n[0] * normal.x + n[3] * normal.y + n[6] * normal.z,
+                  n[1] * normal.x + n[4] * normal.y + n[7] * normal.z,
                   n[2] * normal.x + n[5] * normal.y + n[8] * normal.z};
     const Vec3 e1 = m.TransformVector(Vec3{0, 1, 0} - Vec3{1, 0, 0});
     const Vec3 e2 = m.TransformVector(Vec3{1, 0, 1} - Vec3{1, 0, 0});

@@ -24,8 +24,8 @@ Vec3 BoundsHalfExtent(const MeshData& m) {
 // wrong winding makes the shape vanish or show its inside.
 TEST(Primitives, HaveUnitSizesAndOutwardWinding) {
     const PrimitiveCase cases[] = {
-        {"box", {0.5f, 0.5f, 0.5f}},      {"sphere", {0.5f, 0.5f, 0.5f}}, {"capsule", {0.5f, 1, 0.5f}},
-        {"cylinder", {0.5f, 1, 0.5f}},    {"plane", {0.5f, 0, 0.5f}},
+        {"box", {0.5f, 0.5f, 0.5f}},   {"sphere", {0.5f, 0.5f, 0.5f}}, {"capsule", {0.5f, 1, 0.5f}},
+        {"cylinder", {0.5f, 1, 0.5f}}, {"plane", {0.5f, 0, 0.5f}},
     };
     for (const PrimitiveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,14 +57,16 @@ TEST(MeshFile, ParsesVerticesAndSmoothsNormalsFromFaces) {
     // A square in XY facing -Z (toward a camera looking along +Z), wound clockwise seen from -Z.
     MeshData m;
     std::string error;
-    ASSERT_TRUE(Meshes::ParseJson(R"({"vertices": [[0,0,0],[0,1,0],[1,1,0],[1,0,0]], "triangles": [0,1,2, 0,2,3]})", m, error))
+    ASSERT_TRUE(
+        Meshes::ParseJson(R"({"vertices": [[0,0,0],[0,1,0],[1,1,0],[1,0,0]], "triangles": [0,1,2, 0,2,3]})", m, error))
         << error;
     ASSERT_EQ(m.VertexCount(), 4u);
     EXPECT_EQ(m.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
     for (uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(m.Normal(i).z, -1, 1e-5f);
 
     ASSERT_TRUE(Meshes::ParseJson(R"({"vertices": [[0,0,0],[0,1,0],[1,0,0]], "triangles": [0,1,2],
-                                     "normals": [[0,0,2],[0,0,1],[0,0,1]]})", m, error));
+                                     "normals": [[0,0,2],[0,0,1],[0,0,1]]})",
+                                  m, error));
     EXPECT_NEAR(m.Normal(0).z, 1, 1e-5f);  // authored normals are kept, normalised
 }
 

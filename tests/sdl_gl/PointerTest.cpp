@@ -14,10 +14,10 @@ struct MapCase {
 
 TEST(PointerMapping, WindowCoordinatesBecomeBottomLeftPixels) {
     const MapCase cases[] = {
-        {0, 0, 320, 180, 320, 180, {0.5f, 179.5f}},          // top-left pixel
-        {319, 179, 320, 180, 320, 180, {319.5f, 0.5f}},      // bottom-right pixel
+        {0, 0, 320, 180, 320, 180, {0.5f, 179.5f}},      // top-left pixel
+        {319, 179, 320, 180, 320, 180, {319.5f, 0.5f}},  // bottom-right pixel
         {10, 20, 320, 180, 320, 180, {10.5f, 159.5f}},
-        {10, 20, 320, 180, 640, 360, {21, 319}},             // high-DPI: drawable twice the window
+        {10, 20, 320, 180, 640, 360, {21, 319}},  // high-DPI: drawable twice the window
     };
     for (const MapCase& c : cases) {
         Vec2 p = WindowToScreen(c.x, c.y, c.windowW, c.windowH, c.pixelW, c.pixelH);

@@ -17,8 +17,7 @@ bool BlueDominant(Rgb c) { return c.b > c.r + 50 && c.b > c.g + 50; }
 class SceneRender : public RenderFixture {
 protected:
     std::string ContentRoot() const override { return (dataFolder / "content").string(); }
-    Object* Mesh(const std::string& name, const std::string& mesh, Vec3 pos, Vec3 scale, Color color,
-                 Vec3 euler = {}) {
+    Object* Mesh(const std::string& name, const std::string& mesh, Vec3 pos, Vec3 scale, Color color, Vec3 euler = {}) {
         Object* o = CreateObject(name);
         o->SetLocalPosition(pos);
         o->SetLocalRotation(Quat::Euler(euler));
@@ -165,7 +164,8 @@ TEST_F(SceneRender, EveryMaterialMatchesItsGoldenImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.material);
         Object* root = CreateObject(c.material);
-        for (auto [mesh, pos, scale] : {std::tuple{"plane", Vec3{0, 0, 2}, Vec3{8, 1, 8}}, std::tuple{"box", Vec3{0.8f, 0.5f, 1.6f}, Vec3{1, 1, 1}},
+        for (auto [mesh, pos, scale] : {std::tuple{"plane", Vec3{0, 0, 2}, Vec3{8, 1, 8}},
+                                        std::tuple{"box", Vec3{0.8f, 0.5f, 1.6f}, Vec3{1, 1, 1}},
                                         std::tuple{"sphere", Vec3{-0.9f, 0.6f, 1.2f}, Vec3{1.2f, 1.2f, 1.2f}}}) {
             Object* o = Mesh(std::string(c.material) + mesh, mesh, pos, scale, c.color, {0, 25, 0});
             o->SetParent(root);
@@ -251,8 +251,7 @@ TEST_F(SceneRender, ShadowFallsAwayFromTheLight) {
 
 TEST_F(SceneRender, MeshFileIsDrawnAndABadOneFallsBackToABox) {
     const auto dir = std::filesystem::path(config.contentRoot) / "meshes";
-    WriteFile(dir / "wedge.json",
-              R"({"vertices": [[-1,-1,0],[1,-1,0],[0,1,0]], "triangles": [0, 2, 1]})");
+    WriteFile(dir / "wedge.json", R"({"vertices": [[-1,-1,0],[1,-1,0],[0,1,0]], "triangles": [0, 2, 1]})");
     WriteFile(dir / "broken.json", R"({"vertices": [[0,0,0]], "triangles": [0, 1, 2]})");
     MakeCamera({0, 0, -3}, {0, 0, 0});
     Object* wedge = Mesh("wedge", "meshes/wedge.json", {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 1});

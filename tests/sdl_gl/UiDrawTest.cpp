@@ -56,8 +56,8 @@ protected:
         int n = 0;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const bool inside = x >= r.x - margin && x < r.x + r.width + margin && y >= r.y - margin &&
-                                    y < r.y + r.height + margin;
+                const bool inside =
+                    x >= r.x - margin && x < r.x + r.width + margin && y >= r.y - margin && y < r.y + r.height + margin;
                 if (!inside) n += test(At(x, y));
             }
         return n;
@@ -161,7 +161,11 @@ TEST_F(UiDraw, FilledImagesDrawTheirFraction) {
     const FillCase cases[] = {
         {"horizontal half", FillMethod::Horizontal, 0.5f, {{0.1f, 0.5f}, {0.45f, 0.9f}}, {{0.55f, 0.5f}, {0.9f, 0.1f}}},
         {"vertical quarter", FillMethod::Vertical, 0.25f, {{0.5f, 0.1f}, {0.9f, 0.2f}}, {{0.5f, 0.3f}, {0.1f, 0.9f}}},
-        {"radial quarter", FillMethod::Radial360, 0.25f, {{0.75f, 0.75f}, {0.6f, 0.9f}}, {{0.25f, 0.75f}, {0.75f, 0.25f}}},
+        {"radial quarter",
+         FillMethod::Radial360,
+         0.25f,
+         {{0.75f, 0.75f}, {0.6f, 0.9f}},
+         {{0.25f, 0.75f}, {0.75f, 0.25f}}},
         {"radial most", FillMethod::Radial360, 0.8f, {{0.25f, 0.25f}, {0.75f, 0.25f}}, {{0.3f, 0.9f}, {0.1f, 0.7f}}},
     };
     for (const FillCase& c : cases) {
@@ -174,7 +178,9 @@ TEST_F(UiDraw, FilledImagesDrawTheirFraction) {
         Step();
         RenderFrame();
         const Rect r = RectOf(w);
-        auto at = [&](Vec2 f) { return At(static_cast<int>(r.x + f.x * r.width), static_cast<int>(r.y + f.y * r.height)); };
+        auto at = [&](Vec2 f) {
+            return At(static_cast<int>(r.x + f.x * r.width), static_cast<int>(r.y + f.y * r.height));
+        };
         for (Vec2 f : c.filled) EXPECT_TRUE(IsGreen(at(f))) << f.x << "," << f.y;
         for (Vec2 f : c.empty) EXPECT_FALSE(IsGreen(at(f))) << f.x << "," << f.y;
         Destroy(w);

@@ -109,9 +109,12 @@ TEST(JsonValueTest, BytesThatAreNotUtf8WriteAsReplacementCharacters) {
     };
     const Case cases[] = {
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
-        {"a\x92" "b", "a\xef\xbf\xbd" "b"},
+        {"a\x92"
+         "b",
+         "a\xef\xbf\xbd"
+         "b"},
         {"cut\xe2\x82", "cut\xef\xbf\xbd\xef\xbf\xbd"},
-        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},  // overlong "/"
+        {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},                  // overlong "/"
         {"\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // a surrogate
     };
     for (const Case& c : cases) {

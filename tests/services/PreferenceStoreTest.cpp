@@ -1,8 +1,8 @@
 // Stored settings: what is on disk before and after Save, restarts, a kill right after a save,
 // damaged files and a save the disk refuses.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,7 +65,8 @@ TEST_F(PreferenceStoreTest, SavedValuesSurviveARestartAndDumpIsSortedByKey) {
     EXPECT_EQ(PreferenceStore::GetInt("name", 5), 5);
     EXPECT_EQ(PreferenceStore::GetString("TotalCoin", "none"), "none");
     using Pairs = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(PreferenceStore::Dump(), (Pairs{{"Alpha", "-7"}, {"TotalCoin", "1250"}, {"name", "it's \"quoted\"; DROP TABLE prefs; --"}}));
+    EXPECT_EQ(PreferenceStore::Dump(),
+              (Pairs{{"Alpha", "-7"}, {"TotalCoin", "1250"}, {"name", "it's \"quoted\"; DROP TABLE prefs; --"}}));
     EXPECT_TRUE(log.Errors().empty());
 }
 
@@ -142,14 +143,16 @@ void WriteForeignTable(const std::string& path) {
 void WriteOtherProgramsDatabase(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE contacts(name, phone); INSERT INTO contacts VALUES('a', '1');", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE contacts(name, phone); INSERT INTO contacts VALUES('a', '1');", nullptr, nullptr,
+                 nullptr);
     sqlite3_close(db);
 }
 
 void WriteTruncatedDatabase(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;", nullptr, nullptr,
+                 nullptr);
     std::string big(3000, 'x');
     for (int i = 0; i < 200; ++i) {
         std::string sql = "INSERT INTO prefs VALUES('k" + std::to_string(i) + "', '" + big + "');";
@@ -239,8 +242,9 @@ bool AsUserWhoCannotWrite(const std::string& folder, bool (*check)(const std::st
                                              std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                                              std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     for (const auto& entry : std::filesystem::directory_iterator(folder))
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                       std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+        std::filesystem::permissions(entry.path(),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     pid_t pid = fork();
     if (pid == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
@@ -269,7 +273,8 @@ TEST_F(PreferenceStoreTest, AReadOnlyFolderKeepsTheStoredValuesAndSavesFailAloud
         ok = ok && !PreferenceStore::Save() && PreferenceStore::GetInt("PlayerCoin") == 800;
         // Listing reads the same values and writes nothing either.
         PreferenceStorage::Close();
-        ok = ok && PreferenceStorage::OpenForListing(dir + "/settings.db") && PreferenceStore::GetInt("PlayerCoin") == 700;
+        ok = ok && PreferenceStorage::OpenForListing(dir + "/settings.db") &&
+             PreferenceStore::GetInt("PlayerCoin") == 700;
         PreferenceStorage::Close();
         return ok;
     }));
@@ -303,7 +308,8 @@ TEST_F(PreferenceStoreTest, CountersAddToTheStoredValueInsideTheSave) {
     ASSERT_TRUE(PreferenceStore::Save());
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(DbPath().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "UPDATE prefs SET value = 10 WHERE key = 'PlayCount'", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE prefs SET value = 10 WHERE key = 'PlayCount'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(other);
 
     PreferenceStore::AddInt("PlayCount", 1);

@@ -35,7 +35,8 @@ TEST(DataFolderTest, ResolvesFromTheEnvironment) {
         {"", "", "kovra-data"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdg ? c.xdg : "(unset)") + " HOME=" + (c.home ? c.home : "(unset)"));
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdg ? c.xdg : "(unset)") +
+                     " HOME=" + (c.home ? c.home : "(unset)"));
         EXPECT_EQ(std::filesystem::path(Services::ResolveDataFolder(c.xdg, c.home)).lexically_normal(),
                   std::filesystem::path(c.expected).lexically_normal());
     }
@@ -145,7 +146,8 @@ TEST(OpenUrlTest, HeadlessRunsLogTheAddressAndRefuseOtherSchemes) {
     Services::Stop();
     std::vector<test::LogLine> lines = log.Lines();
     bool loggedAddress = false;
-    for (const auto& l : lines) loggedAddress |= l.level == LogLevel::Info && l.text.find("https://example.org/privacy") != std::string::npos;
+    for (const auto& l : lines)
+        loggedAddress |= l.level == LogLevel::Info && l.text.find("https://example.org/privacy") != std::string::npos;
     EXPECT_TRUE(loggedAddress);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("refused"), std::string::npos);

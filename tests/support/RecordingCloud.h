@@ -20,7 +20,7 @@ public:
     CloudTaskStatus fetchOutcome = CloudTaskStatus::Completed;
     CloudRemoteConfigInfo info{CloudLastFetchStatus::Success, CloudFetchFailureReason::None, {}, {}};
     std::map<std::string, std::string, std::less<>> remote;  // applied by Activate
-    std::function<void(const std::string& line)> onEvent;     // called as each event is logged
+    std::function<void(const std::string& line)> onEvent;    // called as each event is logged
 
     std::vector<std::string> events;
     int dependencyChecks = 0;

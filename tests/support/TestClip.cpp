@@ -14,7 +14,8 @@ namespace kovra::test {
 
 std::array<uint8_t, 3> ClipColor(int frame) {
     const int i = frame % 6;
-    return {static_cast<uint8_t>(30 + 40 * i), static_cast<uint8_t>(220 - 35 * i), static_cast<uint8_t>(i % 2 ? 200 : 60)};
+    return {static_cast<uint8_t>(30 + 40 * i), static_cast<uint8_t>(220 - 35 * i),
+            static_cast<uint8_t>(i % 2 ? 200 : 60)};
 }
 
 namespace {

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/EngineCore.h"
-#include "platform/engine.h"
 #include "engine/SilentAudio.h"
+#include "platform/engine.h"
 
 namespace kovra::test {
 

@@ -50,23 +50,27 @@ void ClipSaver::OnSaveClipButton() {
     std::string recording = out.substr(0, out.size() - 4) + ".kvr";
     std::string error;
     if (!SaveRecording(recorder->Recording(), recording, error) ||
-        !exporter->Start(recording, out, [self = Handle(), recording](const ClipProgress& p) {
-            auto* saver = static_cast<ClipSaver*>(self.Get());
-            if (p.finished) {
-                std::error_code ignored;
-                fs::remove(recording, ignored);
-                if (p.ok) Log::Info("ClipSaver: clip saved to " + p.path);
-                else Log::Error("ClipSaver: " + p.path + " not made: " + p.error);
-            }
-            if (!saver) return;  // the scene moved on; the clip is made all the same
-            if (Image* fill = saver->ProgressFill.Get())
-                fill->SetFillAmount(p.totalFrames > 0 ? static_cast<float>(p.frames) / static_cast<float>(p.totalFrames) : 0);
-            if (!p.finished) return;
-            saver->saving_ = false;
-            if (Object* bar = saver->ProgressBar.Get()) bar->SetActive(false);
-            if (p.ok) saver->lastClip_ = p.path;
-            saver->Say(p.ok ? "Clip saved to " + p.path : "Clip not saved: " + p.error);
-        }, error)) {
+        !exporter->Start(
+            recording, out,
+            [self = Handle(), recording](const ClipProgress& p) {
+                auto* saver = static_cast<ClipSaver*>(self.Get());
+                if (p.finished) {
+                    std::error_code ignored;
+                    fs::remove(recording, ignored);
+                    if (p.ok) Log::Info("ClipSaver: clip saved to " + p.path);
+                    else Log::Error("ClipSaver: " + p.path + " not made: " + p.error);
+                }
+                if (!saver) return;  // the scene moved on; the clip is made all the same
+                if (Image* fill = saver->ProgressFill.Get())
+                    fill->SetFillAmount(
+                        p.totalFrames > 0 ? static_cast<float>(p.frames) / static_cast<float>(p.totalFrames) : 0);
+                if (!p.finished) return;
+                saver->saving_ = false;
+                if (Object* bar = saver->ProgressBar.Get()) bar->SetActive(false);
+                if (p.ok) saver->lastClip_ = p.path;
+                saver->Say(p.ok ? "Clip saved to " + p.path : "Clip not saved: " + p.error);
+            },
+            error)) {
         fs::remove(recording, ec);
         Log::Error("ClipSaver: " + error);
         return Say("Clip not saved: " + error);

@@ -14,11 +14,11 @@ namespace kovra {
 
 namespace {
 constexpr const char* BEST_DAMAGE_KEY = "BestDamage";
-constexpr int MIN_FLOATER_AMOUNT = 5;     // smaller hits only count; a "+1" cloud is noise
+constexpr int MIN_FLOATER_AMOUNT = 5;  // smaller hits only count; a "+1" cloud is noise
 constexpr float CRACK_MIN_IMPULSE = 15;
-constexpr float CRACK_GAP = 0.08f;        // seconds between two cracks: a pile-up is one sound
+constexpr float CRACK_GAP = 0.08f;      // seconds between two cracks: a pile-up is one sound
 constexpr float SLOW_MIN_IMPULSE = 60;  // about the hardest twentieth of the hits
-constexpr float SLOW_SECONDS = 0.45f;     // unscaled, from the hit back to full speed
+constexpr float SLOW_SECONDS = 0.45f;   // unscaled, from the hit back to full speed
 constexpr float FLOATER_SECONDS = 1.0f;
 constexpr float MERGE_SECONDS = 0.2f;
 
@@ -113,7 +113,8 @@ void ImpactFeedback::OnImpact(Object& bone, float impulse, Vec3 point) {
     if (impulse >= CRACK_MIN_IMPULSE && !crackSounds.empty() && SoundManager::instance &&
         (lastCrack_ < 0 || lastCrack_ >= CRACK_GAP)) {
         const size_t n = crackSounds.size();
-        SoundManager::instance->PlayOneShot(crackSounds[std::min(n - 1, static_cast<size_t>(t * static_cast<float>(n)))]);
+        SoundManager::instance->PlayOneShot(
+            crackSounds[std::min(n - 1, static_cast<size_t>(t * static_cast<float>(n)))]);
         lastCrack_ = 0;
     }
     // Only from full speed or our own slow motion: a held clock (tutorial, a question) stays held.
@@ -217,7 +218,8 @@ void ImpactFeedback::OnFrame() {
         newBestAge_ += real;
         if (Object* o = WinNewBest.Get()) {
             // A pop, then a gentle pulse.
-            const float pop = newBestAge_ < 0.25f ? 0.6f + 1.8f * newBestAge_ : 1.0f + 0.06f * std::sin(newBestAge_ * 6.0f);
+            const float pop =
+                newBestAge_ < 0.25f ? 0.6f + 1.8f * newBestAge_ : 1.0f + 0.06f * std::sin(newBestAge_ * 6.0f);
             o->SetLocalScale({pop, pop, 1});
         }
     }
@@ -309,8 +311,9 @@ void ImpactFeedback::UpdateSlowMotion(float dt) {
 void ImpactFeedback::ShowResult() {
     resultShown_ = true;
     const int damage = MyLevelManager::instance->DamageCount();
-    SetText(WinPartsText, "HEAD " + std::to_string(partDamage_[HEAD]) + "    TORSO " + std::to_string(partDamage_[TORSO]) +
-                              "    ARMS " + std::to_string(partDamage_[ARMS]) + "    LEGS " + std::to_string(partDamage_[LEGS]));
+    SetText(WinPartsText, "HEAD " + std::to_string(partDamage_[HEAD]) + "    TORSO " +
+                              std::to_string(partDamage_[TORSO]) + "    ARMS " + std::to_string(partDamage_[ARMS]) +
+                              "    LEGS " + std::to_string(partDamage_[LEGS]));
     const int best = BestDamage();
     if (damage > best) {
         PreferenceStore::SetInt(BEST_DAMAGE_KEY, damage);

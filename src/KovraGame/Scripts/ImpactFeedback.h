@@ -71,12 +71,12 @@ private:
     int nextFloater_ = 0;
     ObjectRef particleObject_;
     int nextParticle_ = 0;
-    float shake_ = 0;        // metres of shake now; decays
-    float shakeTime_ = 0;    // phase of the shake wave
-    float slowLeft_ = 0;     // seconds of slow motion left (unscaled)
-    float slowDepth_ = 0;    // 0 to 1: how slow at the deepest
+    float shake_ = 0;          // metres of shake now; decays
+    float shakeTime_ = 0;      // phase of the shake wave
+    float slowLeft_ = 0;       // seconds of slow motion left (unscaled)
+    float slowDepth_ = 0;      // 0 to 1: how slow at the deepest
     float appliedScale_ = -1;  // the time scale this component set last, -1 when it holds none
-    float lastCrack_ = -1;   // unscaled seconds since the last crack sound, -1 before any
+    float lastCrack_ = -1;     // unscaled seconds since the last crack sound, -1 before any
     bool resultShown_ = false;
     float newBestAge_ = -1;
     uint32_t rng_ = 0x9e3779b9u;  // our own: the engine's random source must not move

@@ -17,7 +17,7 @@ public:
     int coins = 0;
     PictureRef thumbnail;
     std::vector<ObjectRef> TruckAndRagdollHolderList;  // at least one, in cycling order
-    ObjectRef AngelSelector;                            // authored; nothing uses it
+    ObjectRef AngelSelector;                           // authored; nothing uses it
 
     Object* GetCurrentTruckAndRagdollHoder() const;  // nullptr only for a level without holders
     void NextTruckAndRagdollHoder();                 // index + 1, wrapping to 0

@@ -199,8 +199,8 @@ void MyLevelManager::OnPowerGoButton() {
     const Object* built = currentTruckAndRagdoll.Get();
     const TruckAndRagdoll* vehicle = built ? built->GetComponent<TruckAndRagdoll>() : nullptr;
     const Level* level = currentLevelObject.Get();
-    summary_.Begin(level ? level->levelNo : 1, vehicle ? vehicle->vehcileNo : 1, v, truck ? truck->GetObject().Position() : Vec3{},
-                   RiderHeight());
+    summary_.Begin(level ? level->levelNo : 1, vehicle ? vehicle->vehcileNo : 1, v,
+                   truck ? truck->GetObject().Position() : Vec3{}, RiderHeight());
 }
 
 float MyLevelManager::RiderHeight() const {

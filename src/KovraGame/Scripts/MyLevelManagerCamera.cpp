@@ -22,8 +22,8 @@ void MyLevelManager::SetupVcam() {
     if (MyRagdoll* ragdoll = myRagdoll.Get())
         if (RigidBody* body = ragdoll->mainRigidBody.Get()) target = &body->GetObject();
     // vCamGoPizza keeps its authored targets.
-    for (const ObjectRef* camera : {&vCamFront, &vCamBack, &vCamWide, &vCamStart, &vCamPose, &vCamPower, &vCamGoHip,
-                                    &vCamGoFinish})
+    for (const ObjectRef* camera :
+         {&vCamFront, &vCamBack, &vCamWide, &vCamStart, &vCamPose, &vCamPower, &vCamGoHip, &vCamGoFinish})
         Target(*camera, target);
     if (Object* o = vcamAnimator.Get())
         if (auto* selector = o->GetComponent<CameraStateSelector>()) selector->Play(SelectedCam());

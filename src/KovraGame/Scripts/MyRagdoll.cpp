@@ -121,6 +121,4 @@ Sequence MyRagdoll::CountDownToDie() {
     }
 }
 
-
-
 }  // namespace kovra

@@ -90,9 +90,9 @@ public:
     void OnLevelButton(LevelItem& row);
     void OnVehcileButton(VehcileItem& row);
     void OnConfirmBuy();
-    void OnCancelBuy();          // the confirmation popup's cancel button
+    void OnCancelBuy();           // the confirmation popup's cancel button
     void OnCloseNotEnoughCoin();  // the not-enough popup's button
-    void OnVideoRewarded();      // unlocks the pending item for free
+    void OnVideoRewarded();       // unlocks the pending item for free
     void OnConfirmVideoAds();
     void OnNextButton();
     void OnCloseShop();

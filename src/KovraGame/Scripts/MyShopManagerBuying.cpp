@@ -59,8 +59,8 @@ void MyShopManager::OnRowTapped(int type, int no, int coins) {
 }
 
 void MyShopManager::OnConfirmBuy() {
-    Log::Info("OnConfirmBuy buyingType=" + std::to_string(buyingType) + " buyingItemNo=" +
-              std::to_string(buyingItemNo) + " buyingCoins=" + std::to_string(buyingCoins));
+    Log::Info("OnConfirmBuy buyingType=" + std::to_string(buyingType) +
+              " buyingItemNo=" + std::to_string(buyingItemNo) + " buyingCoins=" + std::to_string(buyingCoins));
     if (buyingType == BUYING_TYPE_LEVEL || buyingType == BUYING_TYPE_VEHCILE) {
         UnlockAndSelect(buyingType, buyingItemNo);
         AddPlayerCoin(-buyingCoins);

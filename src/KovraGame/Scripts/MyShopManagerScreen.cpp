@@ -138,14 +138,15 @@ void MyShopManager::SetupGUI() {
             row.thumbnailSprite = t.thumbnail;
         },
         [](const VehcileItem& row) { return "VehcileItem" + std::to_string(row.vehcileNo); });
-    BuildRows<LevelItem, Level>(LevelItemHolder.Get(), level->levelPrefabList, shopLevelItemPrefab, "level",
-                                [](LevelItem& row, const Level& t) {
-                                    row.levelNo = t.levelNo;
-                                    row.levelName = t.levelName;
-                                    row.coins = t.coins;
-                                    row.thumbnailSprite = t.thumbnail;
-                                },
-                                [](const LevelItem& row) { return "LevelItem" + std::to_string(row.levelNo); });
+    BuildRows<LevelItem, Level>(
+        LevelItemHolder.Get(), level->levelPrefabList, shopLevelItemPrefab, "level",
+        [](LevelItem& row, const Level& t) {
+            row.levelNo = t.levelNo;
+            row.levelName = t.levelName;
+            row.coins = t.coins;
+            row.thumbnailSprite = t.thumbnail;
+        },
+        [](const LevelItem& row) { return "LevelItem" + std::to_string(row.levelNo); });
     rowsBuilt = true;
 }
 
@@ -164,10 +165,11 @@ void MyShopManager::UpdateGUI() {
         Show(VehcileTab, true);
         if (Text* title = TitleText.Get()) title->text = "Select Vehcile";
     }
-    RefreshRows<VehcileItem>(VechileItemHolder.Get(), SelectedVehcile(),
-                             [](const VehcileItem& row) { return row.vehcileNo; }, &VehcileOwned);
-    RefreshRows<LevelItem>(LevelItemHolder.Get(), SelectedLevel(), [](const LevelItem& row) { return row.levelNo; },
-                           &LevelOwned);
+    RefreshRows<VehcileItem>(
+        VechileItemHolder.Get(), SelectedVehcile(), [](const VehcileItem& row) { return row.vehcileNo; },
+        &VehcileOwned);
+    RefreshRows<LevelItem>(
+        LevelItemHolder.Get(), SelectedLevel(), [](const LevelItem& row) { return row.levelNo; }, &LevelOwned);
     if (Text* text = PlayerCoinText.Get()) text->text = std::to_string(PlayerCoin());
 }
 

@@ -108,8 +108,7 @@ void MyTruck::OnPhysicsStep() {
     Vec3 push = GetObject().Forward() * acceleration;
     if (Object* marker = centerOfMass.Get())
         body->AddForceAtPosition(push, marker->Position(), ForceMode::Acceleration);
-    else
-        body->AddForce(push, ForceMode::Acceleration);
+    else body->AddForce(push, ForceMode::Acceleration);
 }
 
 void MyTruck::OnContactBegin(const Collision& collision) {

@@ -14,7 +14,7 @@ struct DirectorShot {
     Vec3 focus;                // where the impact happened
     int track = -1;            // the bone that hit, which the camera keeps in view; -1: none
     float magnitude = 0;
-    int index = 0;             // order of the shot in the cut, for the camera angle
+    int index = 0;  // order of the shot in the cut, for the camera angle
 };
 
 struct DirectorCut {
@@ -22,8 +22,8 @@ struct DirectorCut {
     static constexpr float SLOW_SPEED = 0.25f;
     static constexpr float LEAD_SECONDS = 0.5f;    // slowed before the impact
     static constexpr float FOLLOW_SECONDS = 1.0f;  // slowed after it
-    std::vector<DirectorShot> shots;  // in time order, never overlapping
-    float duration = 0;               // replay seconds
+    std::vector<DirectorShot> shots;               // in time order, never overlapping
+    float duration = 0;                            // replay seconds
 
     // The shot that holds replay time t, or nullptr (the follow camera at full speed).
     const DirectorShot* ShotAt(float t) const;

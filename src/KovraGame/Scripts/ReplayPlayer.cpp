@@ -23,7 +23,8 @@ Quat Blend(Quat a, Quat b, float t) {
     float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
     float s = dot < 0 ? -1.0f : 1.0f;
     return Quat{a.x + (s * b.x - a.x) * t, a.y + (s * b.y - a.y) * t, a.z + (s * b.z - a.z) * t,
-                a.w + (s * b.w - a.w) * t}.Normalized();
+                a.w + (s * b.w - a.w) * t}
+        .Normalized();
 }
 
 std::string Clock(float seconds) {
@@ -284,7 +285,8 @@ void ReplayPlayer::ReadPointer() {
         if (auto* rect = slider->GetComponent<RectTransform>()) {
             Rect r = rect->ScreenRect();
             if (Input::PointerWentDown()) scrubbing_ = r.Contains(p);
-            if (scrubbing_ && Input::PointerHeld() && r.width > 0) Seek(Clamp01((p.x - r.x) / r.width) * DurationSeconds());
+            if (scrubbing_ && Input::PointerHeld() && r.width > 0)
+                Seek(Clamp01((p.x - r.x) / r.width) * DurationSeconds());
         }
     }
     if (!Input::PointerHeld()) scrubbing_ = false;
@@ -385,7 +387,8 @@ void ReplayPlayer::UpdateImpactTexts(float previousTime) {
         // The damage the run counted for it: rounded half to even, as the controller adds it.
         if (Object* o = t.object.Get())
             if (auto* text = o->GetComponent<Text>())
-                text->text = std::string(1, '+').append(std::to_string(static_cast<long long>(std::nearbyint(e.magnitude))));
+                text->text =
+                    std::string(1, '+').append(std::to_string(static_cast<long long>(std::nearbyint(e.magnitude))));
     }
 }
 

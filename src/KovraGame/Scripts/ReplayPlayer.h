@@ -26,11 +26,11 @@ public:
     static constexpr float IMPACT_TEXT_SECONDS = 1.0f;  // wall-clock seconds a "+N" stays up
 
     // ---- authored ----
-    ObjectRef ReplayMenu;        // the replay's controls; everything else on the canvas is hidden
-    ObjectRef ImpactLayer;       // full-screen widget under which the "+N" texts are placed
-    Ref<Text> ReplayInfoText;    // time, speed and camera
-    Ref<Slider> ReplaySlider;    // scrub bar, 0..1 of the run
-    ObjectRef Canvas;            // the level's canvas
+    ObjectRef ReplayMenu;      // the replay's controls; everything else on the canvas is hidden
+    ObjectRef ImpactLayer;     // full-screen widget under which the "+N" texts are placed
+    Ref<Text> ReplayInfoText;  // time, speed and camera
+    Ref<Slider> ReplaySlider;  // scrub bar, 0..1 of the run
+    ObjectRef Canvas;          // the level's canvas
 
     // Starts playing `recording` on the current level and vehicle. False, with `error`, when the
     // recording does not fit them (another level or vehicle) or holds no step.

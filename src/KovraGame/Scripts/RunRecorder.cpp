@@ -149,7 +149,8 @@ void RunRecorder::Capture() {
         if (j && !j->IsBroken()) continue;
         w.done = true;
         Vec3 at = j ? j->GetObject().Position() : Vec3{};
-        recording_.AddEvent({0, ReplayEventKind::JointBreak, static_cast<uint16_t>(w.track < 0 ? ReplayEvent::NO_TRACK : w.track), 0, at});
+        recording_.AddEvent({0, ReplayEventKind::JointBreak,
+                             static_cast<uint16_t>(w.track < 0 ? ReplayEvent::NO_TRACK : w.track), 0, at});
     }
     for (Watched& w : barrels_) {
         if (w.done) continue;
@@ -179,15 +180,14 @@ void RunRecorder::EndRun() {
     std::string error;
     if (SaveRecording(recording_, recordPath, error))
         Log::Info("RunRecorder: " + std::to_string(recording_.StepCount()) + " steps written to " + recordPath);
-    else
-        Log::Error("RunRecorder: " + error);
+    else Log::Error("RunRecorder: " + error);
 }
 
 void RunRecorder::OnImpact(const Object& bone, float impulse, Vec3 point) {
     if (!recording_active_) return;
     int track = TrackOf(bone);
-    recording_.AddEvent({0, ReplayEventKind::Impact, static_cast<uint16_t>(track < 0 ? ReplayEvent::NO_TRACK : track),
-                         impulse, point});
+    recording_.AddEvent(
+        {0, ReplayEventKind::Impact, static_cast<uint16_t>(track < 0 ? ReplayEvent::NO_TRACK : track), impulse, point});
 }
 
 void RunRecorder::OnBloodBurst(Vec3 point, float scale) {

@@ -8,7 +8,7 @@ namespace kovra {
 
 class TutorialHand : public Component {
 public:
-    float travel = 18;     // reference units the hand moves on each tap
+    float travel = 18;  // reference units the hand moves on each tap
     float tapsPerSecond = 1.6f;
     void VisitFields(FieldVisitor& v) override {
         v.Field("travel", travel);

@@ -36,7 +36,8 @@ void AdsManager::InitAfterATTrack() {
 
 void AdsManager::addClickCount() {
     ++clickCount;
-    if (clickCount >= AdsEnvironment::Current().GetValueInt(StatManagerConstants::RCKEY_NS_AD_CLICK_PROTECT_COUNT)) HideBannerAd();
+    if (clickCount >= AdsEnvironment::Current().GetValueInt(StatManagerConstants::RCKEY_NS_AD_CLICK_PROTECT_COUNT))
+        HideBannerAd();
 }
 
 void AdsManager::ShowBannerAd() {

@@ -79,8 +79,10 @@ void AdsManagerImpl_GoogleAds_Basic::Init() {
         config.maxAdContentRating = MaxAdContentRating::G;
         network->SetRequestConfiguration(config);
     }
-    network->Initialize(OnMain<InitializationStatus>(
-        [](AdsManagerImpl_GoogleAds_Basic& self, const InitializationStatus& status) { self.HandleInitializationComplete(status); }));
+    network->Initialize(
+        OnMain<InitializationStatus>([](AdsManagerImpl_GoogleAds_Basic& self, const InitializationStatus& status) {
+            self.HandleInitializationComplete(status);
+        }));
 }
 
 void AdsManagerImpl_GoogleAds_Basic::HandleInitializationComplete(const InitializationStatus& status) {
@@ -123,7 +125,8 @@ void AdsManagerImpl_GoogleAds_Basic::RequestBanner() {
     AdSize size = AdSize::Banner();
     if (sizeName == "smart_banner") size = AdSize::SmartBanner();
     else if (sizeName == "adaptive_banner") size = AdSize::AnchoredAdaptiveCurrentOrientation(AdSize::FULL_WIDTH);
-    AdPosition position = Lower(Env().GetValueStr(C::RCKEY_NS_AD_BANNER_POSITION)) == "top" ? AdPosition::Top : AdPosition::Bottom;
+    AdPosition position =
+        Lower(Env().GetValueStr(C::RCKEY_NS_AD_BANNER_POSITION)) == "top" ? AdPosition::Top : AdPosition::Bottom;
     MobileAds* network = Network();
     if (!network) return;
     bannerView = network->CreateBannerView(bannerUnitId, size, position);
@@ -131,7 +134,8 @@ void AdsManagerImpl_GoogleAds_Basic::RequestBanner() {
     bannerView->OnBannerAdLoaded.Add(OnMain<>([](Self& s) { s.HandleBannerAdLoaded(); }));
     bannerView->OnAdImpressionRecorded.Add(OnMain<>([](Self& s) { s.HandleBannerAdImpressionRecorded(); }));
     bannerView->OnAdClicked.Add(OnMain<>([](Self& s) { s.HandleBannerAdClicked(); }));
-    bannerView->OnBannerAdLoadFailed.Add(OnMain<AdError>([](Self& s, const AdError& e) { s.HandleBannerAdFailedToLoad(e); }));
+    bannerView->OnBannerAdLoadFailed.Add(
+        OnMain<AdError>([](Self& s, const AdError& e) { s.HandleBannerAdFailedToLoad(e); }));
     bannerView->OnAdFullScreenContentOpened.Add(OnMain<>([](Self& s) { s.HandleBannerAdOpened(); }));
     bannerView->OnAdFullScreenContentClosed.Add(OnMain<>([](Self& s) { s.HandleBannerAdClosed(); }));
     bannerView->LoadAd(CreateAdmobAdRequest());
@@ -180,20 +184,22 @@ void AdsManagerImpl_GoogleAds_Basic::RequestInterstitial() {
     if (!network) return;
     network->LoadInterstitial(
         interstitialAdUnitId, CreateAdmobAdRequest(),
-        OnMain<std::shared_ptr<InterstitialAd>, std::optional<AdError>>(
-             [](AdsManagerImpl_GoogleAds_Basic& self, const std::shared_ptr<InterstitialAd>& ad, const std::optional<AdError>& error) {
-                 using Self = AdsManagerImpl_GoogleAds_Basic;
-                 if (!ad || error) {
-                     AdError e = error.value_or(AdError{});
-                     Log::Error("interstitial ad failed to load an ad with error : " + (error ? e.ToString() : std::string()));
-                     self.HandleOnInterstitialAdFailedToLoad(e);
-                     return;
-                 }
-                 self.HandleOnInterstitialAdLoaded();
-                 self.interstitialAd = ad;
-                 ad->OnAdFullScreenContentOpened.Add(self.OnMain<>([](Self& s) { s.HandleOnInterstitialAdOpened(); }));
-                 ad->OnAdFullScreenContentClosed.Add(self.OnMain<>([](Self& s) { s.HandleOnInterstitialAdClosed(); }));
-             }));
+        OnMain<std::shared_ptr<InterstitialAd>, std::optional<AdError>>([](AdsManagerImpl_GoogleAds_Basic& self,
+                                                                           const std::shared_ptr<InterstitialAd>& ad,
+                                                                           const std::optional<AdError>& error) {
+            using Self = AdsManagerImpl_GoogleAds_Basic;
+            if (!ad || error) {
+                AdError e = error.value_or(AdError{});
+                Log::Error("interstitial ad failed to load an ad with error : " +
+                           (error ? e.ToString() : std::string()));
+                self.HandleOnInterstitialAdFailedToLoad(e);
+                return;
+            }
+            self.HandleOnInterstitialAdLoaded();
+            self.interstitialAd = ad;
+            ad->OnAdFullScreenContentOpened.Add(self.OnMain<>([](Self& s) { s.HandleOnInterstitialAdOpened(); }));
+            ad->OnAdFullScreenContentClosed.Add(self.OnMain<>([](Self& s) { s.HandleOnInterstitialAdClosed(); }));
+        }));
 }
 
 void AdsManagerImpl_GoogleAds_Basic::ShowInterstitial(const std::string& ad_unit_name, const std::string& location) {
@@ -202,9 +208,11 @@ void AdsManagerImpl_GoogleAds_Basic::ShowInterstitial(const std::string& ad_unit
     int32_t now = GetCurrentTimestamp();
     Log::Info("curtime=" + std::to_string(now) + " ,session_start_time=" + std::to_string(session_start_time));
     // Widened, so a large remote value cannot overflow the sum.
-    if (int64_t{now} < int64_t{session_start_time} + Env().GetValueInt(C::RCKEY_NS_AD_INTERSTITIAL_FIRST_SHOW_SEC)) return;
+    if (int64_t{now} < int64_t{session_start_time} + Env().GetValueInt(C::RCKEY_NS_AD_INTERSTITIAL_FIRST_SHOW_SEC))
+        return;
     Log::Info("curtime=" + std::to_string(now) + " ,last_inter_show_time=" + std::to_string(last_inter_show_time));
-    if (int64_t{now} < int64_t{last_inter_show_time} + Env().GetValueInt(C::RCKEY_NS_AD_INTERSTITIAL_NEXT_SHOW_SEC)) return;
+    if (int64_t{now} < int64_t{last_inter_show_time} + Env().GetValueInt(C::RCKEY_NS_AD_INTERSTITIAL_NEXT_SHOW_SEC))
+        return;
     if (!interstitialAd) return;
     if (interstitialAd->CanShowAd()) {
         last_inter_show_time = now;
@@ -216,11 +224,15 @@ void AdsManagerImpl_GoogleAds_Basic::ShowInterstitial(const std::string& ad_unit
     }
 }
 
-void AdsManagerImpl_GoogleAds_Basic::HandleOnInterstitialAdLoaded() { Log::Info(TAG + ".HandleOnInterstitialAdLoaded event received"); }
+void AdsManagerImpl_GoogleAds_Basic::HandleOnInterstitialAdLoaded() {
+    Log::Info(TAG + ".HandleOnInterstitialAdLoaded event received");
+}
 void AdsManagerImpl_GoogleAds_Basic::HandleOnInterstitialAdFailedToLoad(const AdError& error) {
     Log::Info(TAG + ".HandleOnInterstitialAdFailedToLoad event received with message: " + error.message);
 }
-void AdsManagerImpl_GoogleAds_Basic::HandleOnInterstitialAdOpened() { Log::Info(TAG + ".HandleOnInterstitialAdOpened event received"); }
+void AdsManagerImpl_GoogleAds_Basic::HandleOnInterstitialAdOpened() {
+    Log::Info(TAG + ".HandleOnInterstitialAdOpened event received");
+}
 void AdsManagerImpl_GoogleAds_Basic::HandleOnInterstitialAdClosed() {
     Log::Info(TAG + ".HandleOnInterstitialAdClosed event received");
     Log::Info(TAG + ".HandleOnInterstitialAdClosed event received from this.interstitialAd");
@@ -242,21 +254,23 @@ void AdsManagerImpl_GoogleAds_Basic::RequestRewarded() {
     if (!network) return;
     network->LoadRewarded(
         rewardedAdUnitId, CreateAdmobAdRequest(),
-        OnMain<std::shared_ptr<RewardedAd>, std::optional<AdError>>(
-             [](AdsManagerImpl_GoogleAds_Basic& self, const std::shared_ptr<RewardedAd>& ad, const std::optional<AdError>& error) {
-                 using Self = AdsManagerImpl_GoogleAds_Basic;
-                 if (!ad || error) {
-                     Log::Error("Rewarded ad failed to load an ad with error : " + (error ? error->ToString() : std::string()));
-                     return;
-                 }
-                 Log::Info("Rewarded ad loaded with response : " + ResponseText(ad->GetResponseInfo()));
-                 self.rewardedAd = ad;
-                 self.HandleRewardedAdLoaded();
-                 ad->OnAdFullScreenContentOpened.Add(self.OnMain<>([](Self& s) { s.HandleRewardedAdOpening(); }));
-                 ad->OnAdFullScreenContentClosed.Add(self.OnMain<>([](Self& s) { s.HandleRewardedAdClosed(); }));
-                 ad->OnAdFullScreenContentFailed.Add(
-                     self.OnMain<AdError>([](Self& s, const AdError& e) { s.HandleRewardedAdFailedToShow(e); }));
-             }));
+        OnMain<std::shared_ptr<RewardedAd>, std::optional<AdError>>([](AdsManagerImpl_GoogleAds_Basic& self,
+                                                                       const std::shared_ptr<RewardedAd>& ad,
+                                                                       const std::optional<AdError>& error) {
+            using Self = AdsManagerImpl_GoogleAds_Basic;
+            if (!ad || error) {
+                Log::Error("Rewarded ad failed to load an ad with error : " +
+                           (error ? error->ToString() : std::string()));
+                return;
+            }
+            Log::Info("Rewarded ad loaded with response : " + ResponseText(ad->GetResponseInfo()));
+            self.rewardedAd = ad;
+            self.HandleRewardedAdLoaded();
+            ad->OnAdFullScreenContentOpened.Add(self.OnMain<>([](Self& s) { s.HandleRewardedAdOpening(); }));
+            ad->OnAdFullScreenContentClosed.Add(self.OnMain<>([](Self& s) { s.HandleRewardedAdClosed(); }));
+            ad->OnAdFullScreenContentFailed.Add(
+                self.OnMain<AdError>([](Self& s, const AdError& e) { s.HandleRewardedAdFailedToShow(e); }));
+        }));
 }
 
 bool AdsManagerImpl_GoogleAds_Basic::IsRewardedAdReady() { return rewardedAd && rewardedAd->CanShowAd(); }
@@ -272,7 +286,8 @@ void AdsManagerImpl_GoogleAds_Basic::ShowRewardedAd(const std::string& location)
     if (!rewardedAd || !rewardedAd->CanShowAd()) return;
     currentRewardedLocation = location;
     rewardedAd->Show(OnMain<Reward>([](AdsManagerImpl_GoogleAds_Basic& self, const Reward& reward) {
-        Log::Info("Rewarded ad rewarded the user. Type: " + reward.type + ", amount: " + AmountText(reward.amount) + ".");
+        Log::Info("Rewarded ad rewarded the user. Type: " + reward.type + ", amount: " + AmountText(reward.amount) +
+                  ".");
         self.HandleUserEarnedReward(reward);
     }));
     Env().LogNormalEvent(C::EVENT_NS_AD_SHOW_REWARDED, "location", currentRewardedLocation);
@@ -281,9 +296,13 @@ void AdsManagerImpl_GoogleAds_Basic::ShowRewardedAd(const std::string& location)
 void AdsManagerImpl_GoogleAds_Basic::HandleRewardedAdLoaded() {
     Log::Info(TAG + ".HandleRewardedAdLoaded event received");
     // Copied: a callback may register another.
-    if (videoRewardLoaded) for (auto call : Callbacks(*videoRewardLoaded)) if (call) call();
+    if (videoRewardLoaded)
+        for (auto call : Callbacks(*videoRewardLoaded))
+            if (call) call();
 }
-void AdsManagerImpl_GoogleAds_Basic::HandleRewardedAdOpening() { Log::Info(TAG + ".HandleRewardedAdOpening event received"); }
+void AdsManagerImpl_GoogleAds_Basic::HandleRewardedAdOpening() {
+    Log::Info(TAG + ".HandleRewardedAdOpening event received");
+}
 void AdsManagerImpl_GoogleAds_Basic::HandleRewardedAdClosed() {
     Log::Info(TAG + ".HandleRewardBasedVideoClosed event received");
     RequestRewarded();
@@ -298,7 +317,9 @@ void AdsManagerImpl_GoogleAds_Basic::HandleUserEarnedReward(const Reward&) {
     Env().LogNormalEvent(C::EVENT_NS_AD_EARN_REWARDED, "location", currentRewardedLocation);
     last_inter_show_time = GetCurrentTimestamp();
     // Copied: the callback may replace itself (a new listener for the next video).
-    if (videoRewarded) for (auto call : Callbacks(*videoRewarded)) if (call) call();
+    if (videoRewarded)
+        for (auto call : Callbacks(*videoRewarded))
+            if (call) call();
 }
 
 // ---- app-open ----
@@ -308,26 +329,26 @@ void AdsManagerImpl_GoogleAds_Basic::RequestAppOpenAd() {
     appOpenAdStatus = AppOpenAdStatus::Loading;
     MobileAds* network = Network();
     if (!network) return;
-    network->LoadAppOpen(
-        appopenAdUnitId, CreateAdmobAdRequest(),
-        OnMain<std::shared_ptr<AppOpenAd>, std::optional<AdError>>(
-             [](AdsManagerImpl_GoogleAds_Basic& self, const std::shared_ptr<AppOpenAd>& ad, const std::optional<AdError>& error) {
-                 if (error) {
-                     Log::Info("AppOpenAd load failed. error =" + error->message);
-                     self.appOpenAdStatus = AppOpenAdStatus::LoadFailed;
-                     return;
-                 }
-                 if (!ad) {
-                     Log::Info("AppOpenAd load failed. ad = null");
-                     self.appOpenAdStatus = AppOpenAdStatus::LoadFailed;
-                     return;
-                 }
-                 Log::Info("AppOpenAd load success ");
-                 self.appOpenAd = ad;
-                 self.appOpenAdExpireTime = Env().LocalNow() + self.APP_OPEN_AD_TIMEOUT;
-                 self.RegisterAppOpenAdEventHandlers(ad);
-                 self.appOpenAdStatus = AppOpenAdStatus::Ready;
-             }));
+    network->LoadAppOpen(appopenAdUnitId, CreateAdmobAdRequest(),
+                         OnMain<std::shared_ptr<AppOpenAd>, std::optional<AdError>>(
+                             [](AdsManagerImpl_GoogleAds_Basic& self, const std::shared_ptr<AppOpenAd>& ad,
+                                const std::optional<AdError>& error) {
+                                 if (error) {
+                                     Log::Info("AppOpenAd load failed. error =" + error->message);
+                                     self.appOpenAdStatus = AppOpenAdStatus::LoadFailed;
+                                     return;
+                                 }
+                                 if (!ad) {
+                                     Log::Info("AppOpenAd load failed. ad = null");
+                                     self.appOpenAdStatus = AppOpenAdStatus::LoadFailed;
+                                     return;
+                                 }
+                                 Log::Info("AppOpenAd load success ");
+                                 self.appOpenAd = ad;
+                                 self.appOpenAdExpireTime = Env().LocalNow() + self.APP_OPEN_AD_TIMEOUT;
+                                 self.RegisterAppOpenAdEventHandlers(ad);
+                                 self.appOpenAdStatus = AppOpenAdStatus::Ready;
+                             }));
 }
 
 void AdsManagerImpl_GoogleAds_Basic::DestroyAppOpenAd() {
@@ -365,7 +386,8 @@ void AdsManagerImpl_GoogleAds_Basic::RegisterAppOpenAdEventHandlers(const std::s
         s.RequestAppOpenAd();
     }));
     ad->OnAdFullScreenContentFailed.Add([](const AdError& error) {
-        MainThread::Post([error] { Log::Error("AppOpenAd failed to open full screen content with error : " + error.ToString()); });
+        MainThread::Post(
+            [error] { Log::Error("AppOpenAd failed to open full screen content with error : " + error.ToString()); });
     });
 }
 

@@ -100,7 +100,8 @@ public:
 private:
     // Wraps a handler so that it runs on the main thread, and only while this object lives.
     template <class... Args>
-    std::function<void(const Args&...)> OnMain(std::type_identity_t<std::function<void(AdsManagerImpl_GoogleAds_Basic&, const Args&...)>> handler);
+    std::function<void(const Args&...)> OnMain(
+        std::type_identity_t<std::function<void(AdsManagerImpl_GoogleAds_Basic&, const Args&...)>> handler);
     void HandleInitializationComplete(const InitializationStatus& status);
     MobileAds* Network();
 

@@ -5,6 +5,13 @@
 
 namespace kovra {
 
-enum class AppOpenAdStatus : int32_t { Uninitialized = 0, Loading = 1, Ready = 2, LoadFailed = 3, Showing = 4, Closed = 5 };
+enum class AppOpenAdStatus : int32_t {
+    Uninitialized = 0,
+    Loading = 1,
+    Ready = 2,
+    LoadFailed = 3,
+    Showing = 4,
+    Closed = 5
+};
 
 }  // namespace kovra

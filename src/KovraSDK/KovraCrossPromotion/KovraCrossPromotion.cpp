@@ -46,7 +46,7 @@ std::optional<Item> Item::CreateFromJSON(const std::string& jsonArrayString) {
 }
 
 std::optional<Item> Item::CreateFromJSON(const std::string& jsonArrayString, const std::string& ownIdentifier,
-                                        const std::function<int(int)>& draw) {
+                                         const std::function<int(int)>& draw) {
     std::string error;
     const std::vector<Item> items = JsonHelper::FromJson<Item>(jsonArrayString, &error);
     // No value at all, or "{}", is a list that was not given; only a list that was given and cannot
@@ -79,13 +79,16 @@ void KovraCrossPromotion::VisitFields(FieldVisitor& v) {
     v.Field("ui", ui);
 }
 
-void KovraCrossPromotion::DeclareHandlers(HandlerList<KovraCrossPromotion>& h) { h.template Add<&KovraCrossPromotion::OnClicked>("OnClicked"); }
+void KovraCrossPromotion::DeclareHandlers(HandlerList<KovraCrossPromotion>& h) {
+    h.template Add<&KovraCrossPromotion::OnClicked>("OnClicked");
+}
 
 void KovraCrossPromotion::OnFirstFrame() {
     if (Object* panel = ui.Get()) panel->SetActive(false);
     const std::string text = StatManager::GetValueStr(StatManagerConstants::RCKEY_NS_GAME_CROSS_PROMOTION_JSON_MULTI);
     kovraCrossPromotion = KovraCrossPromotionItem::CreateFromJSON(text);
-    if (text != "{}" && kovraCrossPromotion && kovraCrossPromotion->videoUrl) FetchVideoFile(*kovraCrossPromotion->videoUrl);
+    if (text != "{}" && kovraCrossPromotion && kovraCrossPromotion->videoUrl)
+        FetchVideoFile(*kovraCrossPromotion->videoUrl);
     else DisableCrossPromotion();
 }
 
@@ -119,7 +122,8 @@ Sequence KovraCrossPromotion::DownloadVideoFile(std::string url, std::string des
     // The handle lives in this sequence: when the panel goes away or is switched off, the
     // sequence ends and dropping the handle cancels the transfer before its answer can arrive.
     std::optional<HttpResponse> outcome;
-    HttpRequestHandle handle = Http::Send(std::move(request), [&outcome](const HttpResponse& response) { outcome = response; });
+    HttpRequestHandle handle =
+        Http::Send(std::move(request), [&outcome](const HttpResponse& response) { outcome = response; });
     co_await WaitUntil{[&outcome] { return outcome.has_value(); }};
     if (outcome->Ok()) {
         OnVideoReady(dest);
@@ -146,7 +150,8 @@ void KovraCrossPromotion::OnVideoReady(const std::string& dest) {
     player->onGaveUp = [dest](const std::string&) {
         std::error_code ec;
         if (VideoPlayer::CanDecode() && std::filesystem::remove(dest, ec))
-            Log::Error("KovraCrossPromotion: " + dest + " cannot be played; removed, the next start downloads it again");
+            Log::Error("KovraCrossPromotion: " + dest +
+                       " cannot be played; removed, the next start downloads it again");
     };
     player->StartPlayVideo();
 }

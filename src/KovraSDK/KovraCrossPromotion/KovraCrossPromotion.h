@@ -35,8 +35,9 @@ public:
         static std::optional<KovraCrossPromotionItem> CreateFromJSON(const std::string& jsonArrayString);
         // The same with the application identifier and the draw given: `draw(total)` returns r
         // with 0 <= r < total (tests drive it).
-        static std::optional<KovraCrossPromotionItem> CreateFromJSON(const std::string& jsonArrayString, const std::string& ownIdentifier,
-                                                                    const std::function<int(int)>& draw);
+        static std::optional<KovraCrossPromotionItem> CreateFromJSON(const std::string& jsonArrayString,
+                                                                     const std::string& ownIdentifier,
+                                                                     const std::function<int(int)>& draw);
     };
     struct KovraVideoClip {
         std::string videoName;

@@ -59,7 +59,9 @@ std::string SettingButton::PrivacyPolicyUrl() {
         return {};
     }
     std::string url = r.value->GetString(PRIVACY_URL_KEY, "");
-    if (url.empty()) Log::Error("SettingButton: " + path + " has no text \"" + PRIVACY_URL_KEY + "\"; the privacy page is not opened");
+    if (url.empty())
+        Log::Error("SettingButton: " + path + " has no text \"" + PRIVACY_URL_KEY +
+                   "\"; the privacy page is not opened");
     return url;
 }
 

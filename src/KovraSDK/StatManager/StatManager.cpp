@@ -32,7 +32,8 @@ void StatManager::MyStart() {
         if (status != CloudDependencyStatus::Available) {
             self.firebaseInitialized = true;
             self.firebaseSupported = false;
-            Log::Error(std::string("Could not resolve all Firebase dependencies: ") + CloudDependencyStatusName(status));
+            Log::Error(std::string("Could not resolve all Firebase dependencies: ") +
+                       CloudDependencyStatusName(status));
             return;
         }
         self.InitializeFirebase();
@@ -53,7 +54,8 @@ void StatManager::InitializeFirebase() {
 }
 
 void StatManager::FetchDataAsync() {
-    Cloud::Services().Fetch(0, Guarded(this, [](StatManager& self, CloudTaskStatus status) { self.FetchComplete(status); }));
+    Cloud::Services().Fetch(
+        0, Guarded(this, [](StatManager& self, CloudTaskStatus status) { self.FetchComplete(status); }));
 }
 
 void StatManager::FetchComplete(CloudTaskStatus fetchTask) {

@@ -16,7 +16,10 @@ template <class Base>
 class AdFullScreen : public Base, public std::enable_shared_from_this<AdFullScreen<Base>> {
 public:
     AdFullScreen(std::shared_ptr<AdNetworkCore> core, AdFormat format, AdCreative creative)
-        : core_(std::move(core)), format_(format), creative_(std::move(creative)), response_(core_->NewResponse(creative_)) {}
+        : core_(std::move(core)),
+          format_(format),
+          creative_(std::move(creative)),
+          response_(core_->NewResponse(creative_)) {}
 
     bool CanShowAd() const override { return !shown_ && !destroyed_; }
     void Destroy() override { destroyed_ = true; }
@@ -27,7 +30,10 @@ protected:
     void Present(std::function<void(const Reward&)> onReward) {
         std::shared_ptr<FullScreenAd> self = this->shared_from_this();
         if (!CanShowAd() || !core_->screen) {
-            AdError error{AdError::INTERNAL_ERROR, "kovra.ads", !core_->screen ? "the ad network has stopped" : destroyed_ ? "the advert was destroyed" : "the advert was shown already"};
+            AdError error{AdError::INTERNAL_ERROR, "kovra.ads",
+                          !core_->screen ? "the ad network has stopped"
+                          : destroyed_   ? "the advert was destroyed"
+                                         : "the advert was shown already"};
             core_->worker->Post([self, error] { self->OnAdFullScreenContentFailed.Raise(error); });
             return;
         }
@@ -36,7 +42,6 @@ protected:
     }
 
 private:
-
     std::shared_ptr<AdNetworkCore> core_;
     const AdFormat format_;
     const AdCreative creative_;

@@ -104,7 +104,8 @@ void AdBanner::Snapshot(View& out) {
     core_->worker->Post([self, creative] {
         self->OnAdImpressionRecorded.Raise();
         if (creative->priceCpm > 0)
-            self->OnAdPaid.Raise(AdValue{static_cast<int64_t>(creative->priceCpm * 1000.0 + 0.5), creative->priceCurrency});
+            self->OnAdPaid.Raise(
+                AdValue{static_cast<int64_t>(creative->priceCpm * 1000.0 + 0.5), creative->priceCurrency});
     });
 }
 
@@ -135,16 +136,18 @@ namespace {
 template <class Net, class Ad>
 void LoadFullScreen(const std::shared_ptr<AdNetworkCore>& core, AdFormat format, const std::string& unitId,
                     AdLoadCallback<Ad> done) {
-    VastResolver::Resolve(core, format, unitId,
-                          [core, format, done = std::move(done)](std::optional<AdCreative> creative, std::optional<AdError> error) {
-                              if (error) return done(nullptr, error);
-                              done(std::make_shared<Net>(core, format, std::move(*creative)), std::nullopt);
-                          });
+    VastResolver::Resolve(
+        core, format, unitId,
+        [core, format, done = std::move(done)](std::optional<AdCreative> creative, std::optional<AdError> error) {
+            if (error) return done(nullptr, error);
+            done(std::make_shared<Net>(core, format, std::move(*creative)), std::nullopt);
+        });
 }
 
 }  // namespace
 
-AdNetwork::AdNetwork(const AdNetworkSettings& settings, AdWorker::ClockKind clock, TransportFactory transport, bool autoViewer)
+AdNetwork::AdNetwork(const AdNetworkSettings& settings, AdWorker::ClockKind clock, TransportFactory transport,
+                     bool autoViewer)
     : core_(std::make_shared<AdNetworkCore>()) {
     core_->settings = settings;
     core_->worker = std::make_unique<AdWorker>(clock);

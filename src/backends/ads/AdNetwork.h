@@ -24,14 +24,16 @@ public:
     using TransportFactory = std::function<std::shared_ptr<AdTransport>(AdWorker& worker)>;
     // `autoViewer`: nobody watches the screen (headless, scripted or bot runs), so full-screen
     // adverts follow settings.headlessOutcome; otherwise the player closes them.
-    AdNetwork(const AdNetworkSettings& settings, AdWorker::ClockKind clock, TransportFactory transport, bool autoViewer);
+    AdNetwork(const AdNetworkSettings& settings, AdWorker::ClockKind clock, TransportFactory transport,
+              bool autoViewer);
     ~AdNetwork() override;
 
     void Initialize(std::function<void(const InitializationStatus&)> done) override;
     void SetRequestConfiguration(const RequestConfiguration& configuration) override;
     void SetiOSAppPauseOnBackground(bool pause) override;
     std::shared_ptr<BannerView> CreateBannerView(const std::string& unitId, AdSize size, AdPosition position) override;
-    void LoadInterstitial(const std::string& unitId, const AdRequest& request, AdLoadCallback<InterstitialAd> done) override;
+    void LoadInterstitial(const std::string& unitId, const AdRequest& request,
+                          AdLoadCallback<InterstitialAd> done) override;
     void LoadRewarded(const std::string& unitId, const AdRequest& request, AdLoadCallback<RewardedAd> done) override;
     void LoadAppOpen(const std::string& unitId, const AdRequest& request, AdLoadCallback<AppOpenAd> done) override;
 

@@ -56,13 +56,16 @@ AdNetworkSettings AdNetworkSettings::Read(const JsonValue& n) {
         s.vastUrl.clear();
     }
     s.requestTimeoutSeconds = Number(n, "requestTimeoutSeconds", s.requestTimeoutSeconds, 0.1, 120);
-    s.maxCreativeBytes = static_cast<long long>(Number(n, "maxCreativeBytes", static_cast<double>(s.maxCreativeBytes), 1024, 1e9));
+    s.maxCreativeBytes =
+        static_cast<long long>(Number(n, "maxCreativeBytes", static_cast<double>(s.maxCreativeBytes), 1024, 1e9));
     s.maxCacheBytes = static_cast<long long>(Number(n, "maxCacheBytes", static_cast<double>(s.maxCacheBytes), 0, 1e12));
     s.fillRate = Number(n, "fillRate", s.fillRate, 0, 1);
     s.latencySeconds = Number(n, "latencySeconds", s.latencySeconds, 0, 60);
-    static constexpr std::pair<const char*, LoadFailure> FAILURES[] = {
-        {"none", LoadFailure::None}, {"network", LoadFailure::Network}, {"no_fill", LoadFailure::NoFill},
-        {"malformed", LoadFailure::Malformed}, {"media", LoadFailure::Media}};
+    static constexpr std::pair<const char*, LoadFailure> FAILURES[] = {{"none", LoadFailure::None},
+                                                                       {"network", LoadFailure::Network},
+                                                                       {"no_fill", LoadFailure::NoFill},
+                                                                       {"malformed", LoadFailure::Malformed},
+                                                                       {"media", LoadFailure::Media}};
     s.loadFailure = Choice(n, "loadFailure", s.loadFailure, FAILURES);
     if (const JsonValue* v = n.Find("showFailure")) {
         if (v->IsBool()) s.showFailure = v->AsBool();
@@ -70,8 +73,10 @@ AdNetworkSettings AdNetworkSettings::Read(const JsonValue& n) {
     }
     s.seed = static_cast<unsigned>(Number(n, "seed", s.seed, 0, 4294967295.0));
     static constexpr std::pair<const char*, HeadlessOutcome> OUTCOMES[] = {
-        {"complete", HeadlessOutcome::Complete}, {"close_early", HeadlessOutcome::CloseEarly},
-        {"fail_to_show", HeadlessOutcome::FailToShow}, {"wait", HeadlessOutcome::Wait}};
+        {"complete", HeadlessOutcome::Complete},
+        {"close_early", HeadlessOutcome::CloseEarly},
+        {"fail_to_show", HeadlessOutcome::FailToShow},
+        {"wait", HeadlessOutcome::Wait}};
     s.headlessOutcome = Choice(n, "headlessOutcome", s.headlessOutcome, OUTCOMES);
     s.videoCloseAfterSeconds = Number(n, "videoCloseAfterSeconds", s.videoCloseAfterSeconds, 0, 60);
     s.pictureViewSeconds = Number(n, "pictureViewSeconds", s.pictureViewSeconds, 0, 60);

@@ -19,15 +19,15 @@ struct AdNetworkSettings {
     long long maxCreativeBytes = 32ll << 20;
     long long maxCacheBytes = 128ll << 20;  // the creatives' cache is pruned to this at start-up
 
-    double fillRate = 1;         // sandbox: share of requests that get an advert
-    double latencySeconds = 0.3; // sandbox: delay of every document and file
+    double fillRate = 1;          // sandbox: share of requests that get an advert
+    double latencySeconds = 0.3;  // sandbox: delay of every document and file
     LoadFailure loadFailure = LoadFailure::None;
-    bool showFailure = false;    // sandbox: every full-screen show fails
-    unsigned seed = 1;           // sandbox: the fill draws
+    bool showFailure = false;  // sandbox: every full-screen show fails
+    unsigned seed = 1;         // sandbox: the fill draws
 
     HeadlessOutcome headlessOutcome = HeadlessOutcome::Complete;
-    double videoCloseAfterSeconds = 5;   // the close button of a video appears after this
-    double pictureViewSeconds = 2;       // a headless viewer closes a picture advert after this
+    double videoCloseAfterSeconds = 5;  // the close button of a video appears after this
+    double pictureViewSeconds = 2;      // a headless viewer closes a picture advert after this
     std::string rewardType = "coins";
     double rewardAmount = 1;
 

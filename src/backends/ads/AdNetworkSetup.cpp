@@ -25,19 +25,21 @@ std::shared_ptr<AdNetwork> CreateAdNetwork(const JsonValue& adNetwork, const AdN
     if (!settings.vastUrl.empty()) {
         std::string cache = (std::filesystem::path(setup.dataFolder) / "ads-cache").string();
         Log::Info("AdNetwork: the VAST adapter serves from " + settings.vastUrl + ", creatives cached in " + cache);
-        return Presented(std::make_shared<AdNetwork>(settings, clock,
-                                                     [settings, cache](AdWorker&) {
-                                                         return std::make_shared<VastTransport>(settings, cache, Http::Client());
-                                                     },
-                                                     setup.autoViewer),
+        return Presented(std::make_shared<AdNetwork>(
+                             settings, clock,
+                             [settings, cache](AdWorker&) {
+                                 return std::make_shared<VastTransport>(settings, cache, Http::Client());
+                             },
+                             setup.autoViewer),
                          setup);
     }
     Log::Info("AdNetwork: the sandbox serves the test adverts of " + folder);
-    return Presented(std::make_shared<AdNetwork>(settings, clock,
-                                                 [folder, settings](AdWorker& worker) {
-                                                     return std::make_shared<SandboxTransport>(worker, folder, settings);
-                                                 },
-                                                 setup.autoViewer),
+    return Presented(std::make_shared<AdNetwork>(
+                         settings, clock,
+                         [folder, settings](AdWorker& worker) {
+                             return std::make_shared<SandboxTransport>(worker, folder, settings);
+                         },
+                         setup.autoViewer),
                      setup);
 }
 

@@ -63,7 +63,8 @@ bool AdScreen::CloseShown() const {
     return !IsVideo() || showing_.completed || showing_.elapsed >= core_.settings.videoCloseAfterSeconds;
 }
 
-void AdScreen::Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode, const AdCreative& creative) {
+void AdScreen::Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode,
+                    const AdCreative& creative) {
     Log::Info("AdNetwork: a " + std::string(creative.kind == AdCreative::Kind::Video ? "video" : "picture") +
               " advert failed to show: " + why);
     if (vastCode) {
@@ -76,7 +77,8 @@ void AdScreen::Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& 
 void AdScreen::Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const AdCreative& creative,
                        std::function<void(const Reward&)> onReward) {
     if (ShowingFullScreen()) return Fail(ad, "another full-screen advert is showing", 0, creative);
-    if (core_.settings.showFailure) return Fail(ad, "show failure (adNetwork.showFailure)", VastError::MEDIA_DISPLAY, creative);
+    if (core_.settings.showFailure)
+        return Fail(ad, "show failure (adNetwork.showFailure)", VastError::MEDIA_DISPLAY, creative);
     if (autoViewer_ && core_.settings.headlessOutcome == AdNetworkSettings::HeadlessOutcome::FailToShow)
         return Fail(ad, "the viewer's outcome is fail_to_show", VastError::MEDIA_DISPLAY, creative);
     showing_ = Showing{};
@@ -88,7 +90,8 @@ void AdScreen::Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const 
     Time::SetTimeScale(0);
     if (AudioSystem* audio = Backends::Audio()) audio->SetOneShotsPaused(true);
     Log::Info(std::string("AdNetwork: showing the ") + AdFormatName(format) + " advert \"" + creative.title + "\" (" +
-              (IsVideo() ? "video, " + FormatFloat(static_cast<float>(Duration())) + " s" : std::string("picture")) + ")");
+              (IsVideo() ? "video, " + FormatFloat(static_cast<float>(Duration())) + " s" : std::string("picture")) +
+              ")");
     auto shared = core_.shared_from_this();
     AdCreative copy = creative;
     core_.worker->Post([ad, shared, copy] {
@@ -144,7 +147,8 @@ void AdScreen::Tick(double unscaledSeconds) {
         if (autoViewer_) {
             Outcome outcome = core_.settings.headlessOutcome;
             bool viewed = IsVideo() ? showing_.completed : showing_.elapsed >= core_.settings.pictureViewSeconds;
-            if ((outcome == Outcome::Complete && viewed) || outcome == Outcome::CloseEarly) showing_.closePending = true;
+            if ((outcome == Outcome::Complete && viewed) || outcome == Outcome::CloseEarly)
+                showing_.closePending = true;
         }
         if (showing_.closePending && CloseShown()) End();
     }
@@ -198,10 +202,12 @@ bool AdScreen::Complete() {
 void AdScreen::PlaybackFailed(const std::string& why) {
     if (!ShowingFullScreen() || showing_.completed) return;
     Log::Error("AdNetwork: the advert's video cannot be played (" + why + "); it is closed without a reward");
-    for (const std::string& e : showing_.creative.errors) core_.Track({ExpandVastMacros(e, VastError::MEDIA_DISPLAY, "0")});
+    for (const std::string& e : showing_.creative.errors)
+        core_.Track({ExpandVastMacros(e, VastError::MEDIA_DISPLAY, "0")});
     // The file is at fault only when there is a decoder to blame it: a build without one keeps it.
     if (Backends::Video())
-        core_.worker->Post([core = core_.shared_from_this(), file = showing_.creative.file] { core->transport->Forget(file); });
+        core_.worker->Post(
+            [core = core_.shared_from_this(), file = showing_.creative.file] { core->transport->Forget(file); });
     End();
 }
 

@@ -80,7 +80,8 @@ private:
     bool CloseShown() const;
     void Advance(double seconds);
     void End();
-    void Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode, const AdCreative& creative);
+    void Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode,
+              const AdCreative& creative);
     void UpdateView();
 
     AdNetworkCore& core_;

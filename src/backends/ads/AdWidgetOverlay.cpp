@@ -46,15 +46,15 @@ Vec2 AdWidgetOverlay::BannerPixels(const AdSize& size, int width, int height) {
     const float density = Density(width, height);
     const float widthDp = static_cast<float>(width) / density, heightDp = static_cast<float>(height) / density;
     switch (size.type) {
-        case AdSize::Type::Standard:
-            return {size.width * density, size.height * density};
+        case AdSize::Type::Standard: return {size.width * density, size.height * density};
         case AdSize::Type::SmartBanner: {
             // Full width; the height follows the screen's height.
             float h = heightDp <= 400 ? 32.0f : heightDp <= 720 ? 50.0f : 90.0f;
             return {static_cast<float>(width), h * density};
         }
         case AdSize::Type::AnchoredAdaptive: {
-            float w = size.width == AdSize::FULL_WIDTH ? widthDp : std::min<float>(static_cast<float>(size.width), widthDp);
+            float w =
+                size.width == AdSize::FULL_WIDTH ? widthDp : std::min<float>(static_cast<float>(size.width), widthDp);
             // The standard banner's shape at this width, kept between 50 and 90 dp high.
             float h = std::clamp(std::round(w * 50.0f / 320.0f), 50.0f, 90.0f);
             return {w * density, h * density};
@@ -176,7 +176,8 @@ void AdWidgetOverlay::UpdateFullScreen(const FullScreenView& view) {
                     videoEnded_ = true;
                     screen_.Complete();  // the picture has ended: so has the advert's playback
                 });
-                player->errorReceived.Add([this](VideoPlayer&, const std::string& why) { screen_.PlaybackFailed(why); });
+                player->errorReceived.Add(
+                    [this](VideoPlayer&, const std::string& why) { screen_.PlaybackFailed(why); });
             }
             player->url = view.creative->file;
             player->Play();
@@ -185,7 +186,8 @@ void AdWidgetOverlay::UpdateFullScreen(const FullScreenView& view) {
         }
     }
     if (isVideo)
-        if (auto* player = video_->GetComponent<VideoPlayer>()) video_->GetComponent<RawImage>()->texture = player->Texture();
+        if (auto* player = video_->GetComponent<VideoPlayer>())
+            video_->GetComponent<RawImage>()->texture = player->Texture();
     SetSize(closeButton_.Get(), {CLOSE_BUTTON_DP * density, CLOSE_BUTTON_DP * density});
     closeButton_->GetComponent<RectTransform>()->anchoredPosition = {-8 * density, -8 * density};
     closeButton_->Child(0)->GetComponent<Text>()->fontSize = 24 * density;

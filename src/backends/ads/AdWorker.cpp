@@ -9,7 +9,9 @@ namespace {
 bool Later(const auto& a, const auto& b) { return a.due != b.due ? a.due > b.due : a.order > b.order; }
 }  // namespace
 
-AdWorker::AdWorker(ClockKind clock) : clock_(clock) { thread_ = std::thread([this] { Loop(); }); }
+AdWorker::AdWorker(ClockKind clock) : clock_(clock) {
+    thread_ = std::thread([this] { Loop(); });
+}
 
 void AdWorker::Stop() {
     std::vector<Task> dropped;

@@ -57,7 +57,8 @@ void SandboxTransport::FetchMedia(const std::string& address, FileDone done) {
         [this, address, done = std::move(done)] {
             std::string path = Resolve(address);
             std::error_code ec;
-            if (settings_.loadFailure == AdNetworkSettings::LoadFailure::Media || path.empty() || !fs::is_regular_file(path, ec))
+            if (settings_.loadFailure == AdNetworkSettings::LoadFailure::Media || path.empty() ||
+                !fs::is_regular_file(path, ec))
                 return done(false, "", "404: no file " + address + " in the sandbox");
             done(true, path, "");
         },

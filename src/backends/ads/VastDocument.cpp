@@ -110,7 +110,8 @@ VastParseResult ParseVast(std::string_view xml) {
     pugi::xml_document doc;
     pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size());
     if (!parsed) {
-        result.error = std::string("XML error at offset ") + std::to_string(parsed.offset) + ": " + parsed.description();
+        result.error =
+            std::string("XML error at offset ") + std::to_string(parsed.offset) + ": " + parsed.description();
         return result;
     }
     pugi::xml_node vast = doc.child("VAST");

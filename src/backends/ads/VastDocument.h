@@ -53,7 +53,7 @@ struct VastAd {
     std::string adSystem;
     std::string title;
     std::vector<std::string> impressions;
-    std::vector<std::string> errors;  // may hold the [ERRORCODE] macro
+    std::vector<std::string> errors;                            // may hold the [ERRORCODE] macro
     std::vector<std::pair<std::string, std::string>> tracking;  // event name, address, in document order
     std::vector<std::string> clickTracking;
     std::string clickThrough;

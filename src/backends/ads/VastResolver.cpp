@@ -65,7 +65,8 @@ struct Request : std::enable_shared_from_this<Request> {
     void Fail(int code, const std::string& message, int vastCode) {
         if (vastCode) {
             for (const std::string& e : gathered.errors)
-                transport->Track(ExpandVastMacros(e, vastCode, std::to_string(static_cast<long long>(core->worker->Now() * 1000))));
+                transport->Track(
+                    ExpandVastMacros(e, vastCode, std::to_string(static_cast<long long>(core->worker->Now() * 1000))));
         }
         AdError error;
         error.code = code;
@@ -100,7 +101,8 @@ struct Request : std::enable_shared_from_this<Request> {
         }
         Gather(parsed.ad);
         if (parsed.kind == VastParseResult::Kind::Empty) {
-            Fail(AdError::NO_FILL, "no fill: empty VAST from " + address, wrappers > 0 ? VastError::NO_ADS_AFTER_WRAPPER : 0);
+            Fail(AdError::NO_FILL, "no fill: empty VAST from " + address,
+                 wrappers > 0 ? VastError::NO_ADS_AFTER_WRAPPER : 0);
             return;
         }
         if (parsed.ad.isWrapper) {
@@ -123,13 +125,16 @@ struct Request : std::enable_shared_from_this<Request> {
         chosen.impressions = gathered.impressions;
         chosen.errors = gathered.errors;
         chosen.tracking = gathered.tracking;
-        chosen.clickTracking.insert(chosen.clickTracking.begin(), gathered.clickTracking.begin(), gathered.clickTracking.end());
+        chosen.clickTracking.insert(chosen.clickTracking.begin(), gathered.clickTracking.begin(),
+                                    gathered.clickTracking.end());
         auto self = shared_from_this();
         std::string media = Resolved(address, chosen.file);
         transport->FetchMedia(media, [self, media, chosen](bool ok, std::string path, std::string error) mutable {
-            self->core->worker->Post([self, media, chosen = std::move(chosen), ok, path = std::move(path), error = std::move(error)]() mutable {
+            self->core->worker->Post([self, media, chosen = std::move(chosen), ok, path = std::move(path),
+                                      error = std::move(error)]() mutable {
                 if (!ok) {
-                    self->Fail(AdError::NETWORK_ERROR, "cannot fetch the creative " + media + ": " + error, VastError::MEDIA_NOT_FOUND);
+                    self->Fail(AdError::NETWORK_ERROR, "cannot fetch the creative " + media + ": " + error,
+                               VastError::MEDIA_NOT_FOUND);
                     return;
                 }
                 chosen.file = path;
@@ -195,7 +200,8 @@ bool VastResolver::ChooseCreative(const VastAd& ad, AdFormat format, AdCreative&
     }
     if (!best) {
         vastCode = VastError::NO_SUPPORTED_MEDIA;
-        why = format == AdFormat::Banner ? "no StaticResource picture for a banner" : "no MediaFile and no StaticResource picture";
+        why = format == AdFormat::Banner ? "no StaticResource picture for a banner"
+                                         : "no MediaFile and no StaticResource picture";
         return false;
     }
     out.kind = AdCreative::Kind::Image;

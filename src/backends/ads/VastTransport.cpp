@@ -1,8 +1,8 @@
 #include "backends/ads/VastTransport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -34,7 +34,8 @@ std::string PercentEncoded(const std::string& text) {
 }
 
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size())) text.replace(at, what.size(), with);
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
 }
 
 std::string Failure(const HttpResponse& r) {
@@ -76,10 +77,14 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
 };
 
 VastTransport::VastTransport(const AdNetworkSettings& settings, std::string cacheFolder, HttpClient& client)
-    : settings_(settings), cacheFolder_(std::move(cacheFolder)), client_(client), tracker_(std::make_shared<Tracker>()) {
+    : settings_(settings),
+      cacheFolder_(std::move(cacheFolder)),
+      client_(client),
+      tracker_(std::make_shared<Tracker>()) {
     tracker_->client = &client_;
     int removed = PruneCache(cacheFolder_, settings_.maxCacheBytes);
-    if (removed > 0) Log::Info("AdNetwork vast: " + std::to_string(removed) + " old creatives removed from " + cacheFolder_);
+    if (removed > 0)
+        Log::Info("AdNetwork vast: " + std::to_string(removed) + " old creatives removed from " + cacheFolder_);
 }
 
 int VastTransport::PruneCache(const std::string& folder, long long maxBytes) {
@@ -134,10 +139,13 @@ void VastTransport::FetchDocument(const std::string& address, TextDone done) {
     // Started on the main thread; the request runs to its end without an owner (its answer
     // carries everything it needs).
     MainThread::Post([client = &client_, request = std::move(request), done = std::move(done)]() mutable {
-        client->Send(std::move(request), [done](const HttpResponse& r) {
-            if (r.Ok()) done(true, r.body, "");
-            else done(false, "", Failure(r));
-        }).Detach();
+        client
+            ->Send(std::move(request),
+                   [done](const HttpResponse& r) {
+                       if (r.Ok()) done(true, r.body, "");
+                       else done(false, "", Failure(r));
+                   })
+            .Detach();
     });
 }
 
@@ -150,7 +158,8 @@ std::string VastTransport::CachePath(const std::string& address) const {
     size_t dot = path.find_last_of('.');
     if (dot != std::string::npos && path.find('/', dot) == std::string::npos) {
         for (char c : path.substr(dot + 1, 5))
-            if (std::isalnum(static_cast<unsigned char>(c))) extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (std::isalnum(static_cast<unsigned char>(c)))
+                extension += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     char name[32];
     std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
@@ -168,10 +177,13 @@ void VastTransport::FetchMedia(const std::string& address, FileDone done) {
     request.maxBytes = settings_.maxCreativeBytes;
     request.downloadPath = path;
     MainThread::Post([client = &client_, request = std::move(request), path, done = std::move(done)]() mutable {
-        client->Send(std::move(request), [path, done](const HttpResponse& r) {
-            if (r.Ok()) done(true, path, "");
-            else done(false, "", Failure(r));
-        }).Detach();
+        client
+            ->Send(std::move(request),
+                   [path, done](const HttpResponse& r) {
+                       if (r.Ok()) done(true, path, "");
+                       else done(false, "", Failure(r));
+                   })
+            .Detach();
     });
 }
 

@@ -59,8 +59,8 @@ std::unique_ptr<btTypedConstraint> MakeConstraint(Joint& joint, BodyRecord& a, B
         // Bullet's hinge turns about the frames' Z axis.
         btTransform frame = AnchorFrame(o, hj->anchor, hj->axis, Vec3{0, 1, 0});
         btTransform zFrame = frame * btTransform(btQuaternion(btVector3(0, 1, 0), SIMD_HALF_PI));
-        auto c = std::make_unique<btHingeConstraint>(*a.rb, BodyOrWorld(b), ta.inverse() * zFrame,
-                                                     tb.inverse() * zFrame);
+        auto c =
+            std::make_unique<btHingeConstraint>(*a.rb, BodyOrWorld(b), ta.inverse() * zFrame, tb.inverse() * zFrame);
         if (hj->useLimits)
             c->setLimit(Radians(std::min(hj->minLimit, hj->maxLimit)), Radians(std::max(hj->minLimit, hj->maxLimit)));
         return c;
@@ -84,7 +84,8 @@ void BulletPhysics::BuildJoint(JointRecord& j) {
     }
     RigidBody* other = joint->connectedBody.Get();
     if (!other && joint->connectedBody.handle.generation != 0) {
-        if (!j.reportedBad) Log::Error(type + " on '" + o.Name() + "' is connected to a body that is missing; joint ignored");
+        if (!j.reportedBad)
+            Log::Error(type + " on '" + o.Name() + "' is connected to a body that is missing; joint ignored");
         j.reportedBad = true;
         return;
     }

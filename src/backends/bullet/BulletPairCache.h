@@ -42,7 +42,8 @@ private:
         order_.clear();
         for (int i = 0; i < pairs.size(); ++i) {
             const btBroadphasePair& p = pairs[i];
-            order_.push_back({p.m_pProxy0 ? p.m_pProxy0->m_uniqueId : -1, p.m_pProxy1 ? p.m_pProxy1->m_uniqueId : -1, i});
+            order_.push_back(
+                {p.m_pProxy0 ? p.m_pProxy0->m_uniqueId : -1, p.m_pProxy1 ? p.m_pProxy1->m_uniqueId : -1, i});
         }
         std::sort(order_.begin(), order_.end(), Less);
     }

@@ -73,8 +73,7 @@ public:
     void Flush();
     // Closest point of the body's solid colliders to `centre` within `maxDistance`; false when
     // none is that close. `inside` when the centre is within a collider.
-    bool ClosestPoint(BodyRecord& body, Vec3 centre, float maxDistance, Vec3& point, float& distance,
-                      bool& inside);
+    bool ClosestPoint(BodyRecord& body, Vec3 centre, float maxDistance, Vec3& point, float& distance, bool& inside);
 
     btDiscreteDynamicsWorld& World() { return *world_; }
     // Between the solve and the integration of positions (called by the world).
@@ -94,7 +93,7 @@ private:
         TouchKey key;
         uint32_t order;  // manifold order within the step, for a stable sort
         const void* manifold;
-        bool flipped;    // body0 of the manifold is the higher id
+        bool flipped;  // body0 of the manifold is the higher id
     };
     // A touch seen lately, with the last step in which it touched.
     struct Seen {
@@ -145,10 +144,10 @@ private:
 
     std::vector<std::unique_ptr<BodyRecord>> records_;  // by id
     std::vector<std::unique_ptr<JointRecord>> joints_;  // by id
-    std::vector<BodyRecord*> bodies_;   // dynamic and kinematic bodies in the world, parents first
-    std::vector<BodyRecord*> proxies_;  // trigger proxies in the world
-    std::vector<BodyRecord*> statics_;  // static colliders in the world
-    std::vector<JointRecord*> breakable_;  // joints in the world
+    std::vector<BodyRecord*> bodies_;                   // dynamic and kinematic bodies in the world, parents first
+    std::vector<BodyRecord*> proxies_;                  // trigger proxies in the world
+    std::vector<BodyRecord*> statics_;                  // static colliders in the world
+    std::vector<JointRecord*> breakable_;               // joints in the world
     std::vector<Pair> pairs_;
     std::vector<Seen> previousTouches_;  // sorted by key
     std::vector<Seen> currentTouches_;

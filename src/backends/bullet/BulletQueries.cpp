@@ -31,9 +31,11 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
         int index = targetIs0 ? index0 : index1;
         Collider* c = r->collider;
         if (!c && !r->parts.empty())
-            c = r->compound && index >= 0 && static_cast<size_t>(index) < r->parts.size() ? r->parts[index] : r->parts[0];
+            c = r->compound && index >= 0 && static_cast<size_t>(index) < r->parts.size() ? r->parts[index]
+                                                                                          : r->parts[0];
         if (!c || !(mask >> (c->GetObject().Layer() & 31) & 1u)) return 0;
-        if (std::find(out->begin() + static_cast<std::ptrdiff_t>(start), out->end(), c) == out->end()) out->push_back(c);
+        if (std::find(out->begin() + static_cast<std::ptrdiff_t>(start), out->end(), c) == out->end())
+            out->push_back(c);
         return 0;
     }
 };

@@ -21,15 +21,15 @@ inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline Quat FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
 struct BodyRecord {
-    uint32_t id = 0;               // creation order: pair keys and event order follow it
+    uint32_t id = 0;  // creation order: pair keys and event order follow it
     BodyKind kind = BodyKind::Static;
-    bool trigger = false;          // CF_NO_CONTACT_RESPONSE; reports entries only
-    bool noSolid = false;          // a body without solid colliders: pairs with nothing
-    bool alive = true;             // false once its component is gone; deleted at the next flush
-    bool wantInWorld = true;       // false while the object is inactive
+    bool trigger = false;     // CF_NO_CONTACT_RESPONSE; reports entries only
+    bool noSolid = false;     // a body without solid colliders: pairs with nothing
+    bool alive = true;        // false once its component is gone; deleted at the next flush
+    bool wantInWorld = true;  // false while the object is inactive
     bool inWorld = false;
-    bool needsBuild = true;        // shapes or centre of mass changed
-    bool needsReAdd = false;       // kind or mass changed: remove and re-add (broadphase groups follow)
+    bool needsBuild = true;   // shapes or centre of mass changed
+    bool needsReAdd = false;  // kind or mass changed: remove and re-add (broadphase groups follow)
     bool awakeBeforeStep = false;
     bool hasLast = false;
 
@@ -38,20 +38,20 @@ struct BodyRecord {
     BodyRecord* owner = nullptr;   // trigger proxies: the record of their body
     Object* object = nullptr;      // hooks go here: the body's object, else the collider's
     btCollisionObject* co = nullptr;
-    btRigidBody* rb = nullptr;     // bodies and static solids
+    btRigidBody* rb = nullptr;  // bodies and static solids
     std::unique_ptr<btCollisionObject> ownedObject;
     std::vector<std::unique_ptr<btCollisionShape>> shapes;
     std::vector<std::unique_ptr<btTriangleMesh>> meshes;
     std::vector<Collider*> parts;  // compound children in child order; or the one solid collider
     bool compound = false;
-    uint32_t layerBits = 0;        // layers of the parts, for overlap queries
+    uint32_t layerBits = 0;  // layers of the parts, for overlap queries
 
     btTransform localPose = btTransform::getIdentity();  // trigger proxies: pose in the body frame
-    Vec3 comOffset{};              // bodies: centre of mass from the object origin, body-rotation frame
+    Vec3 comOffset{};  // bodies: centre of mass from the object origin, body-rotation frame
     btVector3 localInertia{0, 0, 0};
-    Vec3 lastPosition{};           // object placement last written or followed (teleport detection)
+    Vec3 lastPosition{};  // object placement last written or followed (teleport detection)
     Quat lastRotation{};
-    int depth = 0;                 // hierarchy depth: parents are written back before children
+    int depth = 0;                   // hierarchy depth: parents are written back before children
     const Object* parent = nullptr;  // the parent when depth was taken (re-parenting re-sorts)
     btVector3 preVelocity{0, 0, 0};
     std::vector<BodyRecord*> proxies;  // bodies: records of their trigger colliders
@@ -67,14 +67,14 @@ struct JointRecord {
     uint32_t id = 0;
     Joint* joint = nullptr;
     BodyRecord* a = nullptr;
-    BodyRecord* b = nullptr;       // nullptr = the world
+    BodyRecord* b = nullptr;  // nullptr = the world
     std::unique_ptr<btTypedConstraint> constraint;
     btJointFeedback feedback{};
     bool alive = true;
     bool wantInWorld = true;
     bool inWorld = false;
     bool needsBuild = true;
-    bool reportedBad = false;      // the error line for bad set-up is written once
+    bool reportedBad = false;  // the error line for bad set-up is written once
 };
 
 // The collider of a record that a contact point names: a compound's child by index, else the

@@ -20,7 +20,6 @@ bool Moved(Vec3 p, Quat q, Vec3 lastP, Quat lastQ) {
     return 1.0f - std::fabs(dot) > 1e-9f;
 }
 
-
 btTransform BodyTransform(Vec3 p, Quat q, Vec3 com) { return btTransform(ToBt(q), ToBt(p + q * com)); }
 
 const btVector3& PreVelocity(const BodyRecord& r) { return r.owner ? r.owner->preVelocity : r.preVelocity; }
@@ -114,8 +113,8 @@ void BulletPhysics::ApplyRequests(float dt) {
             v += ToBt(req.force) * (dt * invMass) + ToBt(req.acceleration) * dt + ToBt(req.impulse) * invMass +
                  ToBt(req.velocityChange);
             const btMatrix3x3& invInertia = rb.getInvInertiaTensorWorld();
-            w += invInertia * (ToBt(req.torque) * dt + ToBt(req.angularImpulse)) +
-                 ToBt(req.angularAcceleration) * dt + ToBt(req.angularVelocityChange);
+            w += invInertia * (ToBt(req.torque) * dt + ToBt(req.angularImpulse)) + ToBt(req.angularAcceleration) * dt +
+                 ToBt(req.angularVelocityChange);
             req = {};
         }
         if (body.UseGravity()) v += gravity * dt;

@@ -135,8 +135,8 @@ void BulletPhysics::MakeWorld() {
     pairCache_ = std::make_unique<SortedPairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<CappedSpinWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(),
-                                               *this);
+    world_ =
+        std::make_unique<CappedSpinWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(), *this);
     // Gravity, drag and force requests are applied by PreTick with the game's own rules.
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
@@ -524,7 +524,8 @@ void BulletPhysics::FollowMovedStatics() {
         bool moved = false;
         for (int k = 0; k < 2; ++k) {
             const Object* o = r->watched[k];
-            if (o && (o->LocalPosition() != r->watchedPosition[k] || o->LocalRotation() != r->watchedRotation[k])) moved = true;
+            if (o && (o->LocalPosition() != r->watchedPosition[k] || o->LocalRotation() != r->watchedRotation[k]))
+                moved = true;
         }
         if (!moved) continue;
         WatchStatic(*r);
@@ -567,8 +568,8 @@ void BulletPhysics::ApplyKind(BodyRecord& r) {
         float mass = body.Mass() > 0 && std::isfinite(body.Mass()) ? body.Mass() : 1.0f;
         btVector3 inertia(0, 0, 0);
         rb.getCollisionShape()->calculateLocalInertia(mass, inertia);
-        rb.setCollisionFlags(rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT |
-                                                        btCollisionObject::CF_STATIC_OBJECT));
+        rb.setCollisionFlags(rb.getCollisionFlags() &
+                             ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
         rb.setMassProps(mass, inertia);
         rb.forceActivationState(ACTIVE_TAG);
         rb.setDeactivationTime(0);
@@ -611,7 +612,8 @@ void BulletPhysics::Flush() {
     auto changing = [](const BodyRecord* b) { return b && (b->needsBuild || !b->alive || !b->wantInWorld); };
     for (auto& j : joints_) {
         bool broken = j->joint && j->joint->IsBroken();
-        if (j->inWorld && (!j->alive || !j->wantInWorld || j->needsBuild || broken || changing(j->a) || changing(j->b))) {
+        if (j->inWorld &&
+            (!j->alive || !j->wantInWorld || j->needsBuild || broken || changing(j->a) || changing(j->b))) {
             RemoveJoint(*j);
             j->needsBuild = true;
         }

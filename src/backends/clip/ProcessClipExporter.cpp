@@ -84,10 +84,8 @@ bool ProcessClipExporter::Start(const std::string& recordingPath, const std::str
         auto line = [&](const std::string& text) {
             ClipProgress p;
             p.path = outPath;
-            if (ParseProgress(text, p.frames, p.totalFrames))
-                MainThread::Post([handler, p] { (*handler)(p); });
-            else if (text.rfind("kovra:", 0) == 0 || text.find("ERROR") != std::string::npos)
-                lastError = text;
+            if (ParseProgress(text, p.frames, p.totalFrames)) MainThread::Post([handler, p] { (*handler)(p); });
+            else if (text.rfind("kovra:", 0) == 0 || text.find("ERROR") != std::string::npos) lastError = text;
         };
         for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
             if (n < 0) {
@@ -100,8 +98,7 @@ bool ProcessClipExporter::Start(const std::string& recordingPath, const std::str
         }
         close(fd);
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->child = -1;
@@ -111,7 +108,8 @@ bool ProcessClipExporter::Start(const std::string& recordingPath, const std::str
         done.finished = true;
         done.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
         if (!done.ok) {
-            done.error = lastError.empty() ? "the clip maker stopped (status " + std::to_string(status) + ")" : lastError;
+            done.error =
+                lastError.empty() ? "the clip maker stopped (status " + std::to_string(status) + ")" : lastError;
             // A maker stopped midway (the game quit) leaves its file under the encoder's temporary name.
             std::remove((outPath + ".part").c_str());
         }

@@ -47,7 +47,8 @@ bool ReadWavMono(const std::string& path, int rate, std::vector<float>& out, std
     for (size_t i = 0; i < frames; ++i) {
         float sum = 0;
         for (int c = 0; c < channels; ++c)
-            sum += static_cast<float>(static_cast<int16_t>(U16(data + (i * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 2)));
+            sum += static_cast<float>(
+                static_cast<int16_t>(U16(data + (i * static_cast<size_t>(channels) + static_cast<size_t>(c)) * 2)));
         mono[i] = sum / (32768.0f * static_cast<float>(channels));
     }
     if (srcRate == rate || frames < 2) {

@@ -27,7 +27,9 @@ AnalyticsQueue::AnalyticsQueue(std::string path, std::string appVersion, int64_t
 }
 
 void AnalyticsQueue::Append(std::string_view name, std::vector<CloudParameter> parameters) {
-    int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     Gathered event{std::string(name), std::move(parameters), now};
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.push_back(std::move(event));

@@ -32,10 +32,13 @@ public:
     explicit operator bool() const { return stmt_ != nullptr; }
     sqlite3_stmt* get() const { return stmt_; }
     void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    void Bind(int i, const std::string& v) { sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC); }
+    void Bind(int i, const std::string& v) {
+        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    }
     std::string Text(int col) const {
         const unsigned char* t = sqlite3_column_text(stmt_, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, col))) : "";
+        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt_, col)))
+                 : "";
     }
 
 private:
@@ -59,7 +62,8 @@ std::vector<StoredEvent> ReadEvents(Statement& s) {
     return out;
 }
 
-constexpr const char* EVENT_COLUMNS = "SELECT seq, event_id, name, params, time_ns, session_id, app_version, sent FROM events ";
+constexpr const char* EVENT_COLUMNS =
+    "SELECT seq, event_id, name, params, time_ns, session_id, app_version, sent FROM events ";
 
 }  // namespace
 
@@ -111,12 +115,15 @@ bool AnalyticsStore::Open(const std::string& path, bool readOnly) {
         }
         Close();
         if (readOnly || attempt > 0) break;
-        int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        int64_t now =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
         std::string aside = path + ".damaged-" + std::to_string(now);
         std::error_code ec;
         std::filesystem::rename(path, aside, ec);
         for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(path + suffix, ec);
-        Log::Error("Analytics: " + path + " is not a usable database; set aside as " + aside + ", starting a new queue");
+        Log::Error("Analytics: " + path + " is not a usable database; set aside as " + aside +
+                   ", starting a new queue");
     }
     Log::Error("Analytics: cannot open " + path);
     return false;
@@ -127,8 +134,8 @@ int64_t AnalyticsStore::Append(const std::vector<StoredEvent>& events, int64_t c
     if (!Exec("BEGIN IMMEDIATE")) return -1;
     bool ok = true;
     {
-        Statement insert(db_,
-                         "INSERT INTO events(event_id, name, params, time_ns, session_id, app_version) VALUES(?,?,?,?,?,?)");
+        Statement insert(
+            db_, "INSERT INTO events(event_id, name, params, time_ns, session_id, app_version) VALUES(?,?,?,?,?,?)");
         ok = static_cast<bool>(insert);
         for (const StoredEvent& e : events) {
             if (!ok) break;
@@ -146,7 +153,8 @@ int64_t AnalyticsStore::Append(const std::vector<StoredEvent>& events, int64_t c
     if (ok) {
         int64_t unsent = UnsentCount();
         if (unsent > cap) {
-            Statement drop(db_, "DELETE FROM events WHERE seq IN (SELECT seq FROM events WHERE sent = 0 ORDER BY seq LIMIT ?)");
+            Statement drop(
+                db_, "DELETE FROM events WHERE seq IN (SELECT seq FROM events WHERE sent = 0 ORDER BY seq LIMIT ?)");
             drop.Bind(1, unsent - cap);
             ok = drop && sqlite3_step(drop.get()) == SQLITE_DONE;
             dropped = unsent - cap;

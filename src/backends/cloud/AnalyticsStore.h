@@ -12,8 +12,8 @@ struct sqlite3;
 namespace kovra {
 
 struct StoredEvent {
-    int64_t seq = 0;             // order of arrival in this file
-    std::string eventId;         // unique across installs: session id and a counter
+    int64_t seq = 0;      // order of arrival in this file
+    std::string eventId;  // unique across installs: session id and a counter
     std::string name;
     std::string parametersJson;  // a JSON object of parameter name to text
     int64_t timeUnixNs = 0;      // when it was logged (UTC)

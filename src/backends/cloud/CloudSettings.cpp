@@ -40,8 +40,9 @@ CloudSettings CloudSettings::Read(const JsonValue& cloud, const std::string& con
         Log::Error("App settings: cloud must be an object; the embedded backend is used");
         return s;
     }
-    static const char* const KNOWN[] = {"backend", "valuesFile", "remoteConfigUrl", "analyticsUrl", "analyticsHeaders",
-                                        "fetchTimeoutSeconds", "uploadTimeoutSeconds", "queueCap"};
+    static const char* const KNOWN[] = {
+        "backend",          "valuesFile",          "remoteConfigUrl",      "analyticsUrl",
+        "analyticsHeaders", "fetchTimeoutSeconds", "uploadTimeoutSeconds", "queueCap"};
     for (const auto& [key, value] : cloud.Members()) {
         bool known = false;
         for (const char* k : KNOWN) known = known || key == k;

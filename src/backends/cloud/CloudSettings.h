@@ -13,10 +13,10 @@
 namespace kovra {
 
 struct CloudSettings {
-    std::string backend = "local";  // "local" (embedded) or "http"
-    std::string valuesFile;         // local: JSON object of remote values
-    std::string remoteConfigUrl;    // http: GET, one JSON object of key to text
-    std::string analyticsUrl;       // http: an OTLP/HTTP collector (base address or .../v1/logs)
+    std::string backend = "local";             // "local" (embedded) or "http"
+    std::string valuesFile;                    // local: JSON object of remote values
+    std::string remoteConfigUrl;               // http: GET, one JSON object of key to text
+    std::string analyticsUrl;                  // http: an OTLP/HTTP collector (base address or .../v1/logs)
     std::vector<HttpHeader> analyticsHeaders;  // sent with every upload (an API key, say)
     double fetchTimeoutSeconds = 5.0;
     double uploadTimeoutSeconds = 10.0;

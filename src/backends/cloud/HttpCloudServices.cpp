@@ -19,7 +19,8 @@ void HttpCloudServices::Fetch(double cacheExpirationSeconds, std::function<void(
     request.headers.push_back({"Accept", "application/json"});
     const std::string& etag = values_.Activated().etag;
     if (!etag.empty()) request.headers.push_back({"If-None-Match", etag});
-    fetch_ = Http::Send(std::move(request), [this, done = std::move(done)](const HttpResponse& r) { OnAnswer(r, done); });
+    fetch_ =
+        Http::Send(std::move(request), [this, done = std::move(done)](const HttpResponse& r) { OnAnswer(r, done); });
 }
 
 void HttpCloudServices::OnAnswer(const HttpResponse& r, const std::function<void(CloudTaskStatus)>& done) {
@@ -28,8 +29,8 @@ void HttpCloudServices::OnAnswer(const HttpResponse& r, const std::function<void
     if (r.status == 429 || r.status == 503) {
         double seconds = RetryAfterSeconds(r.Header("Retry-After"), std::chrono::system_clock::now());
         if (seconds < 0) seconds = DEFAULT_THROTTLE_SECONDS;
-        auto end = std::chrono::system_clock::now() +
-                   std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::duration<double>(seconds));
+        auto end = std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                          std::chrono::duration<double>(seconds));
         FetchFailed("", CloudFetchFailureReason::Throttled, std::chrono::time_point_cast<CloudTime::duration>(end));
     } else if (r.result == HttpResult::Success && r.status == 304) {
         // Unchanged since the kept values: they are fetched again as they are.

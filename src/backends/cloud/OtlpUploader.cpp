@@ -39,7 +39,9 @@ OtlpUploader::OtlpUploader(std::string url, std::vector<HttpHeader> headers, dou
     headers_.push_back({"Content-Type", "application/json"});
 }
 
-bool OtlpUploader::Drained() { return !inFlight_.Pending() && queue_.PendingCount() == 0 && queue_.Store().UnsentCount() == 0; }
+bool OtlpUploader::Drained() {
+    return !inFlight_.Pending() && queue_.PendingCount() == 0 && queue_.Store().UnsentCount() == 0;
+}
 
 void OtlpUploader::Pump() {
     if (!enabled_.load() || inFlight_.Pending()) return;
@@ -63,7 +65,9 @@ void OtlpUploader::Pump() {
 void OtlpUploader::OnAnswer(const HttpResponse& r) {
     auto now = CloudWorker::Clock::now();
     if (r.result == HttpResult::Success && r.status >= 200 && r.status < 300) {
-        if (failures_ > 0) Log::Info("Analytics: delivery to " + url_ + " works again after " + std::to_string(failures_) + " failed attempts");
+        if (failures_ > 0)
+            Log::Info("Analytics: delivery to " + url_ + " works again after " + std::to_string(failures_) +
+                      " failed attempts");
         failures_ = 0;
         queue_.Store().MarkSent(firstSeq_, lastSeq_);
         nextAttempt_ = now;
@@ -76,7 +80,8 @@ void OtlpUploader::OnAnswer(const HttpResponse& r) {
     backoff = std::uniform_real_distribution<double>(backoff / 2, backoff)(random_);
     double retryAfter = RetryAfterSeconds(r.Header("Retry-After"), std::chrono::system_clock::now());
     if (retryAfter > backoff) backoff = std::min(retryAfter, 3600.0);
-    nextAttempt_ = now + std::chrono::duration_cast<CloudWorker::Clock::duration>(std::chrono::duration<double>(backoff));
+    nextAttempt_ =
+        now + std::chrono::duration_cast<CloudWorker::Clock::duration>(std::chrono::duration<double>(backoff));
     if (failures_ == 1 || failures_ % 10 == 0) {
         std::string why = r.result == HttpResult::Success ? "status " + std::to_string(r.status) : r.error;
         Log::Error("Analytics: delivery to " + url_ + " failed (" + why + "), attempt " + std::to_string(failures_) +

@@ -68,8 +68,8 @@ RemoteValuesSnapshot LoadRemoteValues(const std::string& path) {
     std::string problem;
     if (!ReadWholeFile(path, text)) {
         problem = "cannot be read";
-    } else if (JsonResult parsed = JsonValue::Parse(text); !parsed || !parsed.value->IsObject() ||
-                                                            !(*parsed.value)["values"].IsObject()) {
+    } else if (JsonResult parsed = JsonValue::Parse(text);
+               !parsed || !parsed.value->IsObject() || !(*parsed.value)["values"].IsObject()) {
         problem = parsed ? "has no \"values\" object" : "is not JSON (" + parsed.error + ")";
     } else {
         const JsonValue& json = *parsed.value;
@@ -80,7 +80,8 @@ RemoteValuesSnapshot LoadRemoteValues(const std::string& path) {
         snapshot.etag = json.GetString("etag");
         return snapshot;
     }
-    int64_t now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string aside = path + ".damaged-" + std::to_string(now);
     std::filesystem::rename(path, aside, ec);
     Log::Error("Remote config: the kept values " + path + " " + problem + "; set aside as " + aside +
@@ -140,7 +141,8 @@ std::optional<RemoteValuesSnapshot> RemoteValues::Activate() {
 }
 
 CloudValue RemoteValues::Get(std::string_view key) const {
-    if (auto it = activated_.values.find(key); it != activated_.values.end()) return {it->second, CloudValue::Source::Remote};
+    if (auto it = activated_.values.find(key); it != activated_.values.end())
+        return {it->second, CloudValue::Source::Remote};
     if (auto it = defaults_.find(key); it != defaults_.end()) return {it->second, CloudValue::Source::Default};
     return {};
 }

@@ -205,12 +205,14 @@ bool FfmpegDecoder::Open(std::string& error) {
         std::string soundError;
         audio_ = OpenCodec(format_->streams[audioStream_], soundError);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (audio_ && swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, AudioSystem::STREAM_RATE, &audio_->ch_layout,
-                                          audio_->sample_fmt, audio_->sample_rate, 0, nullptr) >= 0 &&
+        if (audio_ &&
+            swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, AudioSystem::STREAM_RATE, &audio_->ch_layout,
+                                audio_->sample_fmt, audio_->sample_rate, 0, nullptr) >= 0 &&
             swr_init(resampler_) >= 0) {
             info.hasSound = true;
         } else {
-            Log::Error("Video: " + path_ + ": sound track left out: " + (soundError.empty() ? "cannot convert it" : soundError));
+            Log::Error("Video: " + path_ +
+                       ": sound track left out: " + (soundError.empty() ? "cannot convert it" : soundError));
             audioStream_ = -1;
         }
     }
@@ -306,7 +308,9 @@ void FfmpegDecoder::EndOfFile(uint64_t generation, const std::string& reason) {
     eof_ = true;
     if (!anyFrame_ && status_ == Status::Opening) {
         status_ = Status::Failed;
-        error_ = !lastDecodeError_.empty() ? lastDecodeError_ : !reason.empty() ? reason : "no picture could be decoded";
+        error_ = !lastDecodeError_.empty() ? lastDecodeError_
+                 : !reason.empty()         ? reason
+                                           : "no picture could be decoded";
     } else if (!reason.empty()) {
         Log::Error("Video: " + path_ + ": reading stopped early: " + reason);
     }
@@ -336,8 +340,9 @@ bool FfmpegDecoder::ReceiveVideo(uint64_t generation) {
             h = info_.height;
         }
         // A frame of another size (a stream that changes size) is scaled to the first one's.
-        scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w, h,
-                                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler_ =
+            sws_getCachedContext(scaler_, frame_->width, frame_->height, static_cast<AVPixelFormat>(frame_->format), w,
+                                 h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         const int64_t pts = frame_->best_effort_timestamp;
         double t = pts != AV_NOPTS_VALUE ? (pts - videoStart_) * videoTimeBase_ : lastFrameTime_ + info_.frameDuration;
         t = std::max(t, 0.0);
@@ -371,9 +376,11 @@ void FfmpegDecoder::ReceiveSound(uint64_t generation) {
         if (r < 0) return;  // EAGAIN, the end, or a damaged frame: sound is best effort
         const int capacity = swr_get_out_samples(resampler_, frame_->nb_samples);
         if (capacity > 0) {
-            if (soundScratch_.size() < static_cast<size_t>(capacity) * 2) soundScratch_.resize(static_cast<size_t>(capacity) * 2);
+            if (soundScratch_.size() < static_cast<size_t>(capacity) * 2)
+                soundScratch_.resize(static_cast<size_t>(capacity) * 2);
             uint8_t* out[1] = {reinterpret_cast<uint8_t*>(soundScratch_.data())};
-            const int got = swr_convert(resampler_, out, capacity, const_cast<const uint8_t**>(frame_->extended_data), frame_->nb_samples);
+            const int got = swr_convert(resampler_, out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
+                                        frame_->nb_samples);
             std::lock_guard lock(mutex_);
             if (got > 0 && generation == generation_ && soundWanted_) {
                 // A full ring drops its oldest sound: the picture never waits for the speaker.

@@ -39,7 +39,7 @@ public:
     size_t BufferBytes();
 
 private:
-    static constexpr int SLOTS = FFMPEG_QUEUE_FRAMES + 1;  // the queue and the frame on show
+    static constexpr int SLOTS = FFMPEG_QUEUE_FRAMES + 1;                  // the queue and the frame on show
     static constexpr size_t SOUND_RING_FRAMES = AudioSystem::STREAM_RATE;  // one second of stereo
 
     struct Slot {

@@ -15,7 +15,9 @@ public:
     // FFmpeg's own console chatter would bury the game's log; failures reach the player's error
     // notification with FFmpeg's message instead.
     FfmpegVideo() { av_log_set_level(AV_LOG_QUIET); }
-    std::unique_ptr<VideoDecoder> Open(const std::string& path) override { return std::make_unique<FfmpegDecoder>(path); }
+    std::unique_ptr<VideoDecoder> Open(const std::string& path) override {
+        return std::make_unique<FfmpegDecoder>(path);
+    }
 };
 
 }  // namespace

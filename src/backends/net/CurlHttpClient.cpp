@@ -83,7 +83,8 @@ void RunWorker(CurlHttpClient::Core& core) {
 CurlHttpClient::CurlHttpClient(Poster post) : core_(std::make_shared<Core>()) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     core_->multi = curl_multi_init();
-    core_->post = post ? std::move(post) : Poster([](std::function<void()> work) { MainThread::Post(std::move(work)); });
+    core_->post =
+        post ? std::move(post) : Poster([](std::function<void()> work) { MainThread::Post(std::move(work)); });
     worker_ = std::thread([core = core_] { RunWorker(*core); });
 }
 
@@ -111,10 +112,10 @@ CurlHttpClient::~CurlHttpClient() {
 
 HttpRequestHandle CurlHttpClient::Send(HttpRequest request, HttpDone done, HttpProgressFn progress) {
     std::weak_ptr<Core> weak = core_;
-    auto transfer = std::make_shared<CurlTransfer>(std::move(request), std::move(done), std::move(progress), core_->post,
-                                                   [weak] {
-                                                       if (auto core = weak.lock()) core->Wake();
-                                                   });
+    auto transfer =
+        std::make_shared<CurlTransfer>(std::move(request), std::move(done), std::move(progress), core_->post, [weak] {
+            if (auto core = weak.lock()) core->Wake();
+        });
     {
         std::lock_guard<std::mutex> lock(core_->mutex);
         core_->incoming.push_back(transfer);

@@ -101,7 +101,8 @@ bool CurlTransfer::Begin() {
         RemoveLeftoverParts(folder);
         fd_ = ::mkstemp(pattern.data());
         if (fd_ < 0) {
-            Fail(HttpResult::DataError, "cannot create a file beside " + request_.downloadPath + ": " + std::strerror(errno));
+            Fail(HttpResult::DataError,
+                 "cannot create a file beside " + request_.downloadPath + ": " + std::strerror(errno));
             return false;
         }
         tempPath_ = pattern;

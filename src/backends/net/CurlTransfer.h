@@ -18,8 +18,7 @@ namespace kovra {
 class CurlTransfer : public HttpCall, public std::enable_shared_from_this<CurlTransfer> {
 public:
     using Poster = std::function<void(std::function<void()>)>;
-    CurlTransfer(HttpRequest request, HttpDone done, HttpProgressFn progress, Poster post,
-                 std::function<void()> wake);
+    CurlTransfer(HttpRequest request, HttpDone done, HttpProgressFn progress, Poster post, std::function<void()> wake);
     ~CurlTransfer() override;
 
     // HttpCall, main thread.

@@ -13,7 +13,6 @@ namespace kovra {
 
 namespace {
 
-
 class DesktopReviewClient final : public ReviewClient {
 public:
     explicit DesktopReviewClient(std::shared_ptr<DesktopReviewSettings> settings) : settings_(std::move(settings)) {}
@@ -36,11 +35,13 @@ public:
             return finish();
         }
         issued_ = 0;  // one launch per flow
-        ReviewQuota quota(settings_->quotaFile.empty() ? App::DataFolder() + "/review_quota.json" : settings_->quotaFile);
-        int64_t now = settings_->now ? settings_->now()
-                                     : std::chrono::duration_cast<std::chrono::seconds>(
-                                           std::chrono::system_clock::now().time_since_epoch())
-                                           .count();
+        ReviewQuota quota(settings_->quotaFile.empty() ? App::DataFolder() + "/review_quota.json"
+                                                       : settings_->quotaFile);
+        int64_t now =
+            settings_->now
+                ? settings_->now()
+                : std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                      .count();
         if (!quota.Allows(now)) {
             Log::Info("Review: asked recently; the rating dialog does not show this time");
             return finish();

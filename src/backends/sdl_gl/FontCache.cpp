@@ -103,7 +103,8 @@ const FontAtlas* FontCache::Atlas(FontFile& file, float bucket) {
         file.atlases.push_back(std::move(atlas));
         return file.atlases.back().get();
     }
-    Log::Error("Renderer: font \"" + file.key + "\" does not fit an atlas at size " + std::to_string(static_cast<int>(bucket)));
+    Log::Error("Renderer: font \"" + file.key + "\" does not fit an atlas at size " +
+               std::to_string(static_cast<int>(bucket)));
     file.data.clear();
     return nullptr;
 }

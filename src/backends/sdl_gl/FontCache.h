@@ -17,11 +17,11 @@
 namespace kovra {
 
 struct FontAtlas {
-    GlTexture texture;  // one channel, read as white with coverage in alpha
-    float bakedSize = 0;  // pixel height the atlas was baked at
+    GlTexture texture;                           // one channel, read as white with coverage in alpha
+    float bakedSize = 0;                         // pixel height the atlas was baked at
     float ascent = 0, descent = 0, lineGap = 0;  // pixels at bakedSize; descent is negative
-    stbtt_packedchar ascii[95] = {};   // 32..126
-    stbtt_packedchar latin1[96] = {};  // 160..255
+    stbtt_packedchar ascii[95] = {};             // 32..126
+    stbtt_packedchar latin1[96] = {};            // 160..255
     const stbtt_packedchar& Glyph(uint32_t codepoint) const;
 };
 
@@ -44,7 +44,7 @@ public:
 
 private:
     struct FontFile {
-        std::string key;  // content path, or "" for the default
+        std::string key;                  // content path, or "" for the default
         std::vector<unsigned char> data;  // empty: failed to read
         std::vector<std::unique_ptr<FontAtlas>> atlases;
     };

@@ -9,11 +9,11 @@ namespace kovra::gl {
 #undef KOVRA_GL_FN
 
 bool Load(void* (*getProc)(const char* name), const char** missing) {
-#define KOVRA_GL_FN(type, name)                                   \
-    name = reinterpret_cast<type>(getProc("gl" #name));           \
-    if (!name) {                                                  \
-        if (missing) *missing = "gl" #name;                       \
-        return false;                                             \
+#define KOVRA_GL_FN(type, name)                         \
+    name = reinterpret_cast<type>(getProc("gl" #name)); \
+    if (!name) {                                        \
+        if (missing) *missing = "gl" #name;             \
+        return false;                                   \
     }
 #include "backends/sdl_gl/GlFunctionList.h"
 #undef KOVRA_GL_FN

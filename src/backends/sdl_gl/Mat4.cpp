@@ -94,9 +94,15 @@ void Mat4::NormalMatrix(float out[9]) const {
     float det = a00 * c00 + a01 * c01 + a02 * c02;
     float inv = std::fabs(det) > 1e-12f ? 1.0f / det : 0.0f;
     // Column-major: out[col * 3 + row] = cofactor(row, col) / det (transpose of inverse).
-    out[0] = c00 * inv; out[1] = c10 * inv; out[2] = c20 * inv;
-    out[3] = c01 * inv; out[4] = c11 * inv; out[5] = c21 * inv;
-    out[6] = c02 * inv; out[7] = c12 * inv; out[8] = c22 * inv;
+    out[0] = c00 * inv;
+    out[1] = c10 * inv;
+    out[2] = c20 * inv;
+    out[3] = c01 * inv;
+    out[4] = c11 * inv;
+    out[5] = c21 * inv;
+    out[6] = c02 * inv;
+    out[7] = c12 * inv;
+    out[8] = c22 * inv;
 }
 
 }  // namespace kovra

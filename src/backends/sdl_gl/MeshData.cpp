@@ -1,6 +1,5 @@
 #include "backends/sdl_gl/MeshData.h"
 
-
 namespace kovra {
 namespace {
 

@@ -1,6 +1,5 @@
 #include "backends/sdl_gl/MeshLibrary.h"
 
-
 #include "backends/sdl_gl/GlFunctions.h"
 #include "platform/assets.h"
 #include "platform/log.h"
@@ -73,8 +72,8 @@ const GpuMesh* MeshLibrary::FindByName(const std::string& name) {
         MeshData data;
         const MeshFile* file = MeshFiles::Load(name, error);
         if (!file) {
-            Log::Error("Renderer: mesh " + Log::Quote(name) + (error == "cannot be read" ? " cannot be read" : ": " + error) +
-                       "; drawn as a box");
+            Log::Error("Renderer: mesh " + Log::Quote(name) +
+                       (error == "cannot be read" ? " cannot be read" : ": " + error) + "; drawn as a box");
         } else if (!Meshes::FromFile(*file, data, error)) {
             Log::Error("Renderer: mesh " + Log::Quote(name) + ": " + error + "; drawn as a box");
         } else {

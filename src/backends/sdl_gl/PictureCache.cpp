@@ -8,14 +8,16 @@
 
 namespace kovra {
 
-GlTexture CreateClampedTexture(unsigned internalFormat, unsigned format, const unsigned char* pixels, int width, int height) {
+GlTexture CreateClampedTexture(unsigned internalFormat, unsigned format, const unsigned char* pixels, int width,
+                               int height) {
     GlTexture t;
     t.width = width;
     t.height = height;
     gl::GenTextures(1, &t.id);
     gl::BindTexture(GL_TEXTURE_2D, t.id);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE,
+                   pixels);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -18,7 +18,8 @@ struct GlTexture {
 
 // A 2D texture bound on return, clamped at its edges and linearly magnified; the caller sets the
 // minification (and anything else its kind needs).
-GlTexture CreateClampedTexture(unsigned internalFormat, unsigned format, const unsigned char* pixels, int width, int height);
+GlTexture CreateClampedTexture(unsigned internalFormat, unsigned format, const unsigned char* pixels, int width,
+                               int height);
 // Creates an RGBA8 texture from rows top-first (so v = 0 is the picture's top row).
 GlTexture CreateRgbaTexture(const unsigned char* rgba, int width, int height, bool mipmaps);
 void FreeTexture(GlTexture& texture);

@@ -23,7 +23,8 @@ void SceneCollector::Collect(SceneFrame& frame, MeshLibrary* meshes) {
         const Object& o = cam->GetObject();
         frame.view.position = o.Position() + cam->shakeOffset;
         frame.view.rotation = o.Rotation().Normalized();
-        frame.view.fieldOfView = cam->EffectiveFieldOfView(static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height()));
+        frame.view.fieldOfView =
+            cam->EffectiveFieldOfView(static_cast<float>(Screen::Width()) / static_cast<float>(Screen::Height()));
         frame.view.nearClip = cam->nearClip > 0 ? cam->nearClip : 0.1f;
         frame.view.farClip = cam->farClip > frame.view.nearClip ? cam->farClip : frame.view.nearClip + 500;
         frame.view.background = cam->background;

@@ -182,15 +182,15 @@ bool SceneRenderer::Init() {
     bool ok = lit_.Build("lit", LIT_VS, LIT_FS) && depth_.Build("depth", DEPTH_VS, DEPTH_FS) &&
               sky_.Build("sky", SKY_VS, SKY_FS) && particle_.Build("particle", PARTICLE_VS, PARTICLE_FS);
     if (!ok) return false;
-    litU_ = {lit_.Uniform("uModel"),      lit_.Uniform("uNormalMat"),     lit_.Uniform("uViewProj"),
-             lit_.Uniform("uLightViewProj"), lit_.Uniform("uColor"),     lit_.Uniform("uLightDir"),
-             lit_.Uniform("uLightColor"), lit_.Uniform("uSkyAmbient"),    lit_.Uniform("uGroundAmbient"),
-             lit_.Uniform("uShadowMap"),  lit_.Uniform("uShadowOn"),      lit_.Uniform("uShadowTexel"),
-             lit_.Uniform("uCameraPos"),  lit_.Uniform("uFogColor"),      lit_.Uniform("uFogRange"),
+    litU_ = {lit_.Uniform("uModel"),         lit_.Uniform("uNormalMat"),  lit_.Uniform("uViewProj"),
+             lit_.Uniform("uLightViewProj"), lit_.Uniform("uColor"),      lit_.Uniform("uLightDir"),
+             lit_.Uniform("uLightColor"),    lit_.Uniform("uSkyAmbient"), lit_.Uniform("uGroundAmbient"),
+             lit_.Uniform("uShadowMap"),     lit_.Uniform("uShadowOn"),   lit_.Uniform("uShadowTexel"),
+             lit_.Uniform("uCameraPos"),     lit_.Uniform("uFogColor"),   lit_.Uniform("uFogRange"),
              lit_.Uniform("uMaterial")};
     depthU_ = {depth_.Uniform("uModel"), depth_.Uniform("uLightViewProj")};
     skyU_ = {sky_.Uniform("uRight"),  sky_.Uniform("uUp"),      sky_.Uniform("uForward"), sky_.Uniform("uTanHalf"),
-             sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"), sky_.Uniform("uGround"), sky_.Uniform("uSunDir")};
+             sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"), sky_.Uniform("uGround"),  sky_.Uniform("uSunDir")};
     particleU_ = {particle_.Uniform("uViewProj"), particle_.Uniform("uRight"), particle_.Uniform("uUp")};
     meshes_.Init();
 
@@ -297,9 +297,15 @@ Mat4 SceneRenderer::FitShadow(const SceneFrame& frame) const {
     float cz = Vec3::Dot(centre, fwd);
     const float depthMargin = 60;  // casters behind the covered sphere (tall props, the truck)
     Mat4 view;
-    view.m[0] = right.x; view.m[4] = right.y; view.m[8] = right.z;
-    view.m[1] = up.x;    view.m[5] = up.y;    view.m[9] = up.z;
-    view.m[2] = fwd.x;   view.m[6] = fwd.y;   view.m[10] = fwd.z;
+    view.m[0] = right.x;
+    view.m[4] = right.y;
+    view.m[8] = right.z;
+    view.m[1] = up.x;
+    view.m[5] = up.y;
+    view.m[9] = up.z;
+    view.m[2] = fwd.x;
+    view.m[6] = fwd.y;
+    view.m[10] = fwd.z;
     view.m[12] = -cx;
     view.m[13] = -cy;
     view.m[14] = -cz;
@@ -477,7 +483,8 @@ void SceneRenderer::DrawParticles(const SceneFrame& frame) {
         for (const Particle& p : item.system->particles) {
             if (p.life <= 0 || p.size <= 0) continue;
             Vec3 c = local ? item.model.TransformPoint(p.position) : p.position;
-            particleData_.insert(particleData_.end(), {c.x, c.y, c.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a});
+            particleData_.insert(particleData_.end(),
+                                 {c.x, c.y, c.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a});
         }
     }
     const size_t count = particleData_.size() / 8;

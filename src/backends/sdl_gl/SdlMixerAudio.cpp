@@ -106,7 +106,8 @@ SdlMixerAudio::Stream* SdlMixerAudio::FindStream(uint32_t id) {
 }
 
 uint32_t SdlMixerAudio::OpenStream() {
-    SDL_AudioStream* convert = SDL_NewAudioStream(AUDIO_S16SYS, 2, STREAM_RATE, deviceFormat_, static_cast<Uint8>(deviceChannels_), deviceRate_);
+    SDL_AudioStream* convert = SDL_NewAudioStream(AUDIO_S16SYS, 2, STREAM_RATE, deviceFormat_,
+                                                  static_cast<Uint8>(deviceChannels_), deviceRate_);
     if (!convert) {
         Log::Error(std::string("Audio: cannot open a sound stream (") + SDL_GetError() + ")");
         return 0;

@@ -243,9 +243,7 @@ void UiRenderer::DrawImage(const Image& image, Rect r, float /*pixelScale*/, Vec
     const float amount = Clamp01(image.fillAmount);
     if (amount <= 0) return;
     switch (image.fillMethod) {
-        case FillMethod::Horizontal:
-            EmitQuad({r.x, r.y, r.width * amount, r.height}, 0, 0, amount, 1, color);
-            break;
+        case FillMethod::Horizontal: EmitQuad({r.x, r.y, r.width * amount, r.height}, 0, 0, amount, 1, color); break;
         case FillMethod::Vertical:  // from the bottom up; v runs top-down
             EmitQuad({r.x, r.y, r.width, r.height * amount}, 0, 1 - amount, 1, 1, color);
             break;

@@ -115,12 +115,11 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT:
-                open = false;
-                break;
+            case SDL_QUIT: open = false; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) UpdateSize();
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
+                    UpdateSize();
                 break;
             case SDL_KEYDOWN:
                 if (e.key.repeat) break;
@@ -135,8 +134,8 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
             // counted once, through the finger events.
             case SDL_MOUSEMOTION:
                 if (e.motion.which != SDL_TOUCH_MOUSEID && fingerId_ < 0)
-                    pointer_.Move(WindowToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), windowW_,
-                                                 windowH_, pixelW_, pixelH_));
+                    pointer_.Move(WindowToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y),
+                                                 windowW_, windowH_, pixelW_, pixelH_));
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
@@ -148,7 +147,8 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
                 }
                 break;
             case SDL_MOUSEWHEEL:
-                pointer.wheel += static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                pointer.wheel +=
+                    static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
                 break;
             case SDL_FINGERDOWN:
                 if (fingerId_ < 0) {
@@ -157,7 +157,8 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
                 }
                 break;
             case SDL_FINGERMOTION:
-                if (e.tfinger.fingerId == fingerId_) pointer_.Move(TouchToScreen(e.tfinger.x, e.tfinger.y, pixelW_, pixelH_));
+                if (e.tfinger.fingerId == fingerId_)
+                    pointer_.Move(TouchToScreen(e.tfinger.x, e.tfinger.y, pixelW_, pixelH_));
                 break;
             case SDL_FINGERUP:
                 if (e.tfinger.fingerId == fingerId_) {
@@ -165,8 +166,7 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
                     pointer_.Release(TouchToScreen(e.tfinger.x, e.tfinger.y, pixelW_, pixelH_));
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     // Without a window manager a fullscreen switch or a resize may come with no event at all, or

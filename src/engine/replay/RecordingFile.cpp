@@ -15,7 +15,7 @@ namespace {
 
 constexpr char MAGIC[4] = {'K', 'V', 'R', 'P'};
 constexpr uint32_t VERSION = 1;
-constexpr uint32_t MAX_STEPS = 1u << 20;          // about 5.8 hours: far beyond any ring
+constexpr uint32_t MAX_STEPS = 1u << 20;  // about 5.8 hours: far beyond any ring
 constexpr uint32_t MAX_EVENTS = 1u << 20;
 constexpr size_t MAX_TRACK_NAME = 1024;
 constexpr size_t FIXED_HEADER = 4 + 4 * 6 + 4 * 4;  // magic, version..stepSeconds, setup
@@ -45,8 +45,12 @@ class Writer {
 public:
     std::vector<uint8_t> bytes;
     void U8(uint8_t v) { bytes.push_back(v); }
-    void U16(uint16_t v) { for (int i = 0; i < 2; ++i) U8(static_cast<uint8_t>(v >> (8 * i))); }
-    void U32(uint32_t v) { for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i))); }
+    void U16(uint16_t v) {
+        for (int i = 0; i < 2; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void U32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) U8(static_cast<uint8_t>(v >> (8 * i)));
+    }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
     void F32(float v) {
         uint32_t u;
@@ -113,7 +117,8 @@ std::vector<uint8_t> EncodeRecording(const RunRecording& r) {
         const ReplayPose* poses = r.Poses(i);
         for (int t = 0; t < r.TrackCount(); ++t) {
             const ReplayPose& p = poses[t];
-            for (float v : {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w})
+            for (float v :
+                 {p.position.x, p.position.y, p.position.z, p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w})
                 w.F32(v);
         }
     }
@@ -138,7 +143,7 @@ std::vector<uint8_t> EncodeRecording(const RunRecording& r) {
 bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::string& error) {
     if (bytes.size() < FIXED_HEADER + 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0) {
         error = bytes.size() < 4 || std::memcmp(bytes.data(), MAGIC, 4) != 0 ? "not a Kovra run recording (bad magic)"
-                                                                            : "the recording is truncated (no header)";
+                                                                             : "the recording is truncated (no header)";
         return false;
     }
     Reader r(bytes.data(), bytes.size() - 4);
@@ -237,8 +242,8 @@ bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::
         e.kind = static_cast<ReplayEventKind>(kind);
     }
     RunRecording decoded;
-    if (!decoded.Assign(setup, std::move(names), firstStep, static_cast<int>(steps), std::move(poses), std::move(active),
-                        std::move(events))) {
+    if (!decoded.Assign(setup, std::move(names), firstStep, static_cast<int>(steps), std::move(poses),
+                        std::move(active), std::move(events))) {
         error = "the recording's parts do not fit together";
         return false;
     }

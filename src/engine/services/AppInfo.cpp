@@ -113,7 +113,8 @@ std::string CannotOpenNotice(const std::string& url) {
 
 bool OpenUrl(const std::string& url) {
     if (!IsOpenableUrl(url)) {
-        Log::Error("App.OpenUrl: refused \"" + url.substr(0, 200) + "\": only http, https, market and itms-apps addresses open");
+        Log::Error("App.OpenUrl: refused \"" + url.substr(0, 200) +
+                   "\": only http, https, market and itms-apps addresses open");
         Ui::ShowNotice("This link cannot be opened");
         return false;
     }
@@ -135,8 +136,7 @@ bool OpenUrl(const std::string& url) {
     // non-zero when nothing can show the address: the player is told on the main thread.
     std::thread([pid, notice = CannotOpenNotice(url)] {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
             MainThread::Post([notice] {
                 Log::Error("App.OpenUrl: the opener found nothing to show the address");

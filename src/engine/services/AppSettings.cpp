@@ -71,7 +71,8 @@ bool ApplyConfigOverride(JsonValue& settings, std::string_view text, const std::
     return true;
 }
 
-bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out, std::string& error) {
+bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out,
+                     std::string& error) {
     out = JsonValue::MakeObject();
     std::string path = (std::filesystem::path(contentFolder) / "config" / "app.json").string();
     std::string text;

@@ -18,7 +18,8 @@ constexpr size_t MAX_INPUT_FILE_BYTES = 4u << 20;
 
 // Reads a regular file of at most `maxBytes`. False with the reason in `error` ("is a folder",
 // "is not a regular file", "is larger than ...", "cannot be read").
-bool ReadInputFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes = MAX_INPUT_FILE_BYTES);
+bool ReadInputFile(const std::string& path, std::string& out, std::string& error,
+                   size_t maxBytes = MAX_INPUT_FILE_BYTES);
 
 // Lays the members of the JSON object `text` over `settings`. False with `error` (naming `name`)
 // when `text` is not a JSON object; `settings` is then unchanged.
@@ -27,7 +28,8 @@ bool ApplyConfigOverride(JsonValue& settings, std::string_view text, const std::
 // content/config/app.json with the members of the --config file laid over it. False with `error`
 // when the override file cannot be read or is not a JSON object; a missing or bad app.json only
 // logs an error line (the defaults serve).
-bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out, std::string& error);
+bool LoadAppSettings(const std::string& contentFolder, const std::string& overrideFile, JsonValue& out,
+                     std::string& error);
 
 // Makes `settings` the process's settings (App::Settings) and reads the application facts from
 // it (version, identifier; an error line and the default for each one missing). Without a call,

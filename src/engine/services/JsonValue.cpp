@@ -17,7 +17,6 @@ constexpr int MAX_JSON_DEPTH = 256;
 
 namespace {
 
-
 const JsonValue& NullValue() {
     static const JsonValue null;
     return null;
@@ -98,7 +97,8 @@ public:
     bool boolean(bool v) { return Add(JsonValue(v)); }
     bool number_integer(number_integer_t v) { return Add(JsonValue(static_cast<int64_t>(v))); }
     bool number_unsigned(number_unsigned_t v) {
-        return Add(v <= static_cast<uint64_t>(INT64_MAX) ? JsonValue(static_cast<int64_t>(v)) : JsonValue(static_cast<double>(v)));
+        return Add(v <= static_cast<uint64_t>(INT64_MAX) ? JsonValue(static_cast<int64_t>(v))
+                                                         : JsonValue(static_cast<double>(v)));
     }
     bool number_float(number_float_t v, const string_t&) { return Add(JsonValue(static_cast<double>(v))); }
     bool string(string_t& v) { return Add(JsonValue(std::move(v))); }

@@ -28,8 +28,8 @@ struct LogState {
     FILE* file = nullptr;
     std::string path;
     size_t maxBytes = 0;
-    size_t written = 0;         // bytes in the current file
-    bool writeFailed = false;   // reported once on stderr
+    size_t written = 0;        // bytes in the current file
+    bool writeFailed = false;  // reported once on stderr
     bool stderrEnabled = true;
     int nextSinkId = 1;
     std::vector<std::pair<int, Log::Sink>> sinks;
@@ -44,8 +44,8 @@ LogState& State() {
 void TimeStamp(char* out, size_t size) {
     auto now = std::chrono::system_clock::now();
     std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    int millis = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    int millis =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm local{};
     localtime_r(&seconds, &local);
     size_t n = std::strftime(out, size, "%Y-%m-%d %H:%M:%S", &local);
@@ -153,7 +153,9 @@ void OpenFile(const std::string& path, size_t maxBytes) {
         else s.file = std::fopen(path.c_str(), "a");
         file = s.file;
     }
-    if (!file) Error("Log: cannot open the log file " + Quote(path) + " (" + std::strerror(errno) + "); lines go to stderr only");
+    if (!file)
+        Error("Log: cannot open the log file " + Quote(path) + " (" + std::strerror(errno) +
+              "); lines go to stderr only");
 }
 
 void CloseFile() {

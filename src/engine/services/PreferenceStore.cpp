@@ -89,7 +89,8 @@ int Query(sqlite3* db, const char* sql, Row row) {
 
 std::string Column(sqlite3_stmt* st, int i) {
     const unsigned char* text = sqlite3_column_text(st, i);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, i))) : "";
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(st, i)))
+                : "";
 }
 
 // file:PATH?immutable=1 with the characters a URI path may not hold escaped.
@@ -180,12 +181,16 @@ OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
         "PRAGMA synchronous=FULL;"
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-    const char* upsert = "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-    if ((rc = sqlite3_prepare_v3(s.db, upsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK) return fail(rc);
-    if ((rc = sqlite3_prepare_v3(s.db, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &s.erase, nullptr)) != SQLITE_OK) {
+    const char* upsert =
+        "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+    if ((rc = sqlite3_prepare_v3(s.db, upsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)
+        return fail(rc);
+    if ((rc = sqlite3_prepare_v3(s.db, "DELETE FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &s.erase,
+                                 nullptr)) != SQLITE_OK) {
         return fail(rc);
     }
-    if ((rc = sqlite3_prepare_v3(s.db, "SELECT value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &s.read, nullptr)) != SQLITE_OK) {
+    if ((rc = sqlite3_prepare_v3(s.db, "SELECT value FROM prefs WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &s.read,
+                                 nullptr)) != SQLITE_OK) {
         return fail(rc);
     }
     return {};
@@ -251,8 +256,9 @@ bool Open(const std::string& path) {
                        ") and its folder is read-only; settings are kept in memory only");
             return false;
         }
-        Log::Error("PreferenceStore: the settings file " + Log::Quote(path) +
-                   " is read-only (its folder or the file cannot be written); the stored values are used, saves will fail");
+        Log::Error(
+            "PreferenceStore: the settings file " + Log::Quote(path) +
+            " is read-only (its folder or the file cannot be written); the stored values are used, saves will fail");
         return true;
     }
     OpenResult r = OpenConnection(s, path, Access::ReadWrite);
@@ -263,8 +269,8 @@ bool Open(const std::string& path) {
                        ") and could not be moved aside; settings are kept in memory only");
             return false;
         }
-        Log::Error("PreferenceStore: the settings file " + Log::Quote(path) + " is damaged (" + r.error + "); moved it to " +
-                   Log::Quote(aside) + " and started with empty settings");
+        Log::Error("PreferenceStore: the settings file " + Log::Quote(path) + " is damaged (" + r.error +
+                   "); moved it to " + Log::Quote(aside) + " and started with empty settings");
         r = OpenConnection(s, path, Access::ReadWrite);
     }
     if (r.code != SQLITE_OK) {
@@ -353,8 +359,9 @@ bool PreferenceStore::Save() {
     Store& s = S();
     if (s.pending.empty() && s.adds.empty()) return true;
     if (!s.db || s.readOnly) {
-        Log::Error(std::string("PreferenceStore: ") + (s.readOnly ? "the settings file is read-only" : "no settings file is open") +
-                   "; " + std::to_string(s.pending.size() + s.adds.size()) + " changed settings are kept in memory only");
+        Log::Error(std::string("PreferenceStore: ") +
+                   (s.readOnly ? "the settings file is read-only" : "no settings file is open") + "; " +
+                   std::to_string(s.pending.size() + s.adds.size()) + " changed settings are kept in memory only");
         return false;
     }
     auto fail = [&](const char* what) {
@@ -387,7 +394,8 @@ bool PreferenceStore::Save() {
         sqlite3_bind_text(s.read, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         int rc = sqlite3_step(s.read);
         long long current = add.valueIfMissing;
-        if (rc == SQLITE_ROW && sqlite3_column_type(s.read, 0) == SQLITE_INTEGER) current = sqlite3_column_int64(s.read, 0);
+        if (rc == SQLITE_ROW && sqlite3_column_type(s.read, 0) == SQLITE_INTEGER)
+            current = sqlite3_column_int64(s.read, 0);
         sqlite3_reset(s.read);
         sqlite3_clear_bindings(s.read);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail("read");

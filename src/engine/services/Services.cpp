@@ -2,10 +2,10 @@
 // (data folder, headless). Main thread only.
 #include "engine/Services.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/services/DataFolder.h"
 #include "engine/services/PreferenceStorage.h"
