@@ -329,6 +329,9 @@ def level1():
     ]
     parts += crate_stack("A", 0, 70, 3, [0.72, 0.52, 0.30])
     parts += early_hazards("l1", 30)
+    # Pads on the launch lines just past the early props: a strong launch reaches them before the
+    # rider jumps and is thrown high, a weak one stops short (likewise on levels 2 and 5).
+    parts += [spring("spring1b", [-4, 0, 38], 420000)]
     parts += crate_stack("B", -4, 76, 2, [0.72, 0.52, 0.30])
     return level_file(1, "Training Yard", 0, [0.45, 0.70, 0.40], parts,
                       holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 12], track_len=110)
@@ -351,6 +354,7 @@ def level2():
     ]
     parts += crate_stack("C", -4, 86, 4, [0.55, 0.40, 0.28])
     parts += early_hazards("l2", 40, 5)
+    parts += [spring("spring2b", [5, 0, 44], 420000), spring("spring2c", [0, 0, 44], 420000)]
     return level_file(2, "Canyon Jump", 1200, [0.80, 0.68, 0.45], parts,
                       holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=125)
 
@@ -472,6 +476,8 @@ def level5():
     ]
     parts += pizza_courier("courier5", [-10.5, 0.25, 66], [0.85, 0.35, 0.25])
     parts += crate_stack("H", 4, 110, 2, [0.62, 0.46, 0.30])
+    parts += early_hazards("l5", 18, 4)
+    parts += [spring("spring5b", [-4, 0, 27], 420000), spring("spring5c", [4, 0, 28], 420000)]
     return level_file(5, "Main Street", 3400, [0.30, 0.31, 0.33], parts,
                       holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), track_len=160)
 
