@@ -18,9 +18,9 @@ public:
     // Loads the level scene and launches; the run is in GO afterwards.
     void Launch() {
         Time::SetTimeScale(1);
-        engine_->LoadSceneNow("MyLevel");
-        engine_->Frame(FRAME);
-        test::LaunchRun(*engine_, 0.9f);
+        engine->LoadSceneNow("MyLevel");
+        engine->Frame(FRAME);
+        test::LaunchRun(*engine, 0.9f);
     }
 
     bool InGo() const {
@@ -29,12 +29,12 @@ public:
 
     // One frame of the run, as a player plays it: the jump follows the tutorial hint.
     void Frame() {
-        engine_->Frame(FRAME);
+        engine->Frame(FRAME);
         MyLevelManager* m = MyLevelManager::instance;
         if (m && m->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) m->OnGameJumpButton();
     }
 
-    const std::filesystem::path& Data() const { return data_; }
+    const std::filesystem::path& Data() const { return dataFolder; }
 };
 
 }  // namespace kovra

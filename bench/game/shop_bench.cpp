@@ -20,11 +20,11 @@ class ShopWorld : public GameBenchWorld {
 public:
     ShopWorld() : GameBenchWorld("shop") {}
     MyShopManager* Load() {
-        engine_->LoadSceneNow("MyLevel");
-        engine_->Frame(1.0f / 60);
+        engine->LoadSceneNow("MyLevel");
+        engine->Frame(1.0f / 60);
         return MyShopManager::instance;
     }
-    void Frame() { engine_->Frame(1.0f / 60); }
+    void Frame() { engine->Frame(1.0f / 60); }
 };
 
 std::vector<double> g_first, g_reopen;

@@ -1,83 +1,18 @@
 #include "support/WorldFixture.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <random>
+#include <unistd.h>
 
-#include "platform/cloud.h"
+#include <cstdlib>
+#include <random>
 
 namespace kovra::test {
 
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string WorldFixture::ContentRoot() const { return KOVRA_SOURCE_DIR "/content"; }
-
 void WorldFixture::SetUp() {
     std::random_device rd;
-    dataFolder = std::filesystem::temp_directory_path() /
-                 ("kovra-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(dataFolder);
     Log::SetStderrEnabled(std::getenv("KOVRA_TEST_LOG") != nullptr);
-    sink_ = Log::AddSink([this](LogLevel level, std::string_view line) {
-        std::lock_guard<std::mutex> lock(logMutex);
-        logLines.emplace_back(level, std::string(line));
-    });
-    RegisterEngineComponents();
-    config.contentRoot = ContentRoot();
-    config.dataFolder = dataFolder.string();
-    config.headless = true;
-    Start();
-}
-
-void WorldFixture::Start() {
-    auto silent = std::make_unique<SilentAudio>();
-    audio = silent.get();
-    Backends::SetAudio(std::move(silent));
-    BeforeStart();
-    engine = std::make_unique<EngineCore>(config);
-}
-
-void WorldFixture::TearDown() {
-    Cloud::Install(nullptr);
-    engine.reset();
-    Backends::SetPhysics(nullptr);
-    Backends::SetAudio(nullptr);
-    Backends::SetFrontend(nullptr);
-    Backends::SetVideo(nullptr);
-    Log::RemoveSink(sink_);
-    std::error_code ec;
-    std::filesystem::remove_all(dataFolder, ec);
-}
-
-void WorldFixture::Restart() {
-    Cloud::Install(nullptr);  // a new process makes its cloud services anew (BeforeStart)
-    engine.reset();
-    Backends::SetPhysics(nullptr);
-    Start();
-}
-
-void WorldFixture::Step(int frames, float frameSeconds) {
-    for (int i = 0; i < frames; ++i) engine->Frame(frameSeconds);
-}
-
-bool WorldFixture::LogContains(const std::string& fragment) const { return LogCount(fragment) > 0; }
-
-size_t WorldFixture::LogCount(const std::string& fragment) const {
-    std::lock_guard<std::mutex> lock(logMutex);
-    size_t n = 0;
-    for (auto& [level, line] : logLines) n += line.find(fragment) != std::string::npos;
-    return n;
-}
-
-std::vector<std::string> WorldFixture::ErrorLines() const {
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::vector<std::string> out;
-    for (auto& [level, line] : logLines)
-        if (level == LogLevel::Error) out.push_back(line);
-    return out;
+    Open(std::filesystem::temp_directory_path() /
+             ("kovra-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd())),
+         true);
 }
 
 }  // namespace kovra::test

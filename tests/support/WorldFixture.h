@@ -1,56 +1,17 @@
-// A headless world for tests: a real EngineCore with a temporary data folder, a content root of
-// the test's choosing, silent audio, captured log lines and frames stepped by hand at 1/60 s.
+// The GoogleTest fixture over EngineWorld: each test gets a fresh headless engine on its own
+// temporary data folder, with captured log lines. Main thread only.
 #pragma once
-
-#include <filesystem>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "engine/EngineCore.h"
-#include "engine/SilentAudio.h"
-#include "platform/engine.h"
+#include "support/EngineWorld.h"
 
 namespace kovra::test {
 
-class WorldFixture : public ::testing::Test {
+class WorldFixture : public ::testing::Test, public EngineWorld {
 protected:
     void SetUp() override;
-    void TearDown() override;
-
-    // Content root used by the engine; default: the repository's content folder.
-    virtual std::string ContentRoot() const;
-    // Called before the engine starts (register component types, install backends).
-    virtual void BeforeStart() {}
-
-    // Runs frames of 1/60 s (or the given length).
-    void Step(int frames = 1, float frameSeconds = 1.0f / 60.0f);
-    void StepSeconds(float seconds) { Step(static_cast<int>(seconds * 60.0f + 0.5f)); }
-    // Restarts the engine on the same data folder (a process restart, as far as stored state goes).
-    void Restart();
-
-    bool LogContains(const std::string& fragment) const;
-    size_t LogCount(const std::string& fragment) const;
-    std::vector<std::string> ErrorLines() const;
-
-    std::filesystem::path dataFolder;
-    std::unique_ptr<EngineCore> engine;
-    // Lines logged by other threads (cloud, HTTP workers) arrive under logMutex; LogCount and
-    // ErrorLines take it, and so must a test that reads logLines while such threads run.
-    std::vector<std::pair<LogLevel, std::string>> logLines;
-    mutable std::mutex logMutex;
-    SilentAudio* audio = nullptr;  // owned by the backends
-    EngineConfig config;
-
-private:
-    int sink_ = -1;
-    void Start();
+    void TearDown() override { Close(); }
 };
-
-// Writes a file under a folder, creating parents (test content).
-void WriteFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace kovra::test
