@@ -20,10 +20,10 @@ class VideoPlayerTest : public WorldFixture {
 protected:
     void BeforeStart() override { Backends::SetVideo(CreateFfmpegVideo()); }
 
-    std::string Clip(const ClipSpec& spec, const std::string& name = "clip.mp4") {
+    std::string Clip(const ClipOptions& options, const std::string& name = "clip.mp4") {
         const std::string path = (dataFolder / name).string();
         std::string error;
-        EXPECT_TRUE(MakeClip(path, spec, &error)) << error;
+        EXPECT_TRUE(MakeClip(path, options, &error)) << error;
         return path;
     }
 

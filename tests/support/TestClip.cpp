@@ -61,7 +61,7 @@ bool Fail(std::string* error, const std::string& what, int code) {
 
 }  // namespace
 
-bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error) {
+bool MakeClip(const std::string& path, const ClipOptions& options, std::string* error) {
     // The encoders' statistics would bury the test output; the caller's level comes back after.
     struct QuietLog {
         int before = av_log_get_level();
@@ -71,13 +71,13 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error)
     Encoder e;
     int r = avformat_alloc_output_context2(&e.out, nullptr, "mp4", path.c_str());
     if (r < 0) return Fail(error, "output", r);
-    const AVCodec* vc = avcodec_find_encoder_by_name(spec.codec);
-    if (!vc) return Fail(error, std::string("no encoder ") + spec.codec, AVERROR_ENCODER_NOT_FOUND);
+    const AVCodec* vc = avcodec_find_encoder_by_name(options.codec);
+    if (!vc) return Fail(error, std::string("no encoder ") + options.codec, AVERROR_ENCODER_NOT_FOUND);
     e.video = avcodec_alloc_context3(vc);
-    e.video->width = spec.width;
-    e.video->height = spec.height;
-    e.video->time_base = {1, spec.fps};
-    e.video->framerate = {spec.fps, 1};
+    e.video->width = options.width;
+    e.video->height = options.height;
+    e.video->time_base = {1, options.fps};
+    e.video->framerate = {options.fps, 1};
     e.video->pix_fmt = AV_PIX_FMT_YUV420P;
     e.video->gop_size = 12;
     e.video->bit_rate = 2'000'000;
@@ -87,7 +87,7 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error)
     avcodec_parameters_from_context(e.videoStream->codecpar, e.video);
     e.videoStream->time_base = e.video->time_base;
 
-    if (spec.sound) {
+    if (options.sound) {
         const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_AAC);
         e.audio = avcodec_alloc_context3(ac);
         e.audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -106,11 +106,11 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error)
     e.frame = av_frame_alloc();
     e.packet = av_packet_alloc();
 
-    for (int i = 0; i < spec.frames; ++i) {
+    for (int i = 0; i < options.frames; ++i) {
         av_frame_unref(e.frame);
         e.frame->format = AV_PIX_FMT_YUV420P;
-        e.frame->width = spec.width;
-        e.frame->height = spec.height;
+        e.frame->width = options.width;
+        e.frame->height = options.height;
         if ((r = av_frame_get_buffer(e.frame, 0)) < 0) return Fail(error, "frame", r);
         // BT.601 limited range, what the decoder's conversion back to RGB assumes.
         const auto c = ClipColor(i);
@@ -119,17 +119,17 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error)
         const auto u = static_cast<uint8_t>(std::lround(128 - 37.797 * R - 74.203 * G + 112.0 * B));
         const auto v = static_cast<uint8_t>(std::lround(128 + 112.0 * R - 93.786 * G - 18.214 * B));
         uint32_t noise = 2463534242u + static_cast<uint32_t>(i);
-        for (int row = 0; row < spec.height; ++row)
-            for (int x = 0; x < spec.width; ++x) {
+        for (int row = 0; row < options.height; ++row)
+            for (int x = 0; x < options.width; ++x) {
                 int value = y;
-                if (spec.textured) {
+                if (options.textured) {
                     noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
                     value += ((x + row + 4 * i) / 8 % 2) * 40 - 20 + static_cast<int>(noise % 24) - 12;
                 }
                 e.frame->data[0][row * e.frame->linesize[0] + x] = static_cast<uint8_t>(std::clamp(value, 16, 235));
             }
-        for (int row = 0; row < (spec.height + 1) / 2; ++row)
-            for (int x = 0; x < (spec.width + 1) / 2; ++x) {
+        for (int row = 0; row < (options.height + 1) / 2; ++row)
+            for (int x = 0; x < (options.width + 1) / 2; ++x) {
                 e.frame->data[1][row * e.frame->linesize[1] + x] = u;
                 e.frame->data[2][row * e.frame->linesize[2] + x] = v;
             }
@@ -138,8 +138,8 @@ bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error)
     }
     if ((r = e.Send(e.video, e.videoStream, nullptr)) < 0) return Fail(error, "flush", r);
 
-    if (spec.sound) {
-        const int total = 44100 * spec.frames / spec.fps;
+    if (options.sound) {
+        const int total = 44100 * options.frames / options.fps;
         const int chunk = e.audio->frame_size;
         for (int start = 0; start < total; start += chunk) {
             av_frame_unref(e.frame);

@@ -8,7 +8,7 @@
 
 namespace kovra::test {
 
-struct ClipSpec {
+struct ClipOptions {
     int width = 64;
     int height = 48;
     int frames = 6;
@@ -19,7 +19,7 @@ struct ClipSpec {
 };
 
 // Writes the clip; false with the encoder's message in `error`.
-bool MakeClip(const std::string& path, const ClipSpec& spec, std::string* error = nullptr);
+bool MakeClip(const std::string& path, const ClipOptions& options, std::string* error = nullptr);
 std::array<uint8_t, 3> ClipColor(int frame);
 
 }  // namespace kovra::test

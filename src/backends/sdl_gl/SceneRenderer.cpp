@@ -78,12 +78,12 @@ void main() {
         vec3 h = normalize(v - uLightDir);
         float shine = uMaterial == 4 ? 90.0 : (uMaterial == 5 ? 40.0 : 70.0);
         float strength = uMaterial == 4 ? 0.9 : (uMaterial == 5 ? 0.45 : 0.9);
-        float spec = pow(max(dot(n, h), 0.0), shine) * strength * lit * step(0.0, ndl);
+        float specular = pow(max(dot(n, h), 0.0), shine) * strength * lit * step(0.0, ndl);
         if (uMaterial == 4) {
             float fresnel = pow(1.0 - max(dot(n, v), 0.0), 3.0);
             c = mix(c, uSkyAmbient * 1.6, 0.3 + 0.6 * fresnel);
         }
-        c += uLightColor * spec;
+        c += uLightColor * specular;
     }
     float d = length(vWorld - uCameraPos);
     float f = clamp((d - uFogRange.x) / (uFogRange.y - uFogRange.x), 0.0, 1.0);
