@@ -16,7 +16,6 @@ namespace {
 
 class ShippedContent : public LevelSceneWorld {
 protected:
-    MyLevelManager& M() { return *MyLevelManager::instance; }
 
     static void Walk(const Object& o, const std::function<void(const Object&)>& visit) {
         visit(o);

@@ -14,6 +14,7 @@
 #include "KovraGame/Scripts/MyTruck.h"
 #include "backends/bullet/BulletPhysics.h"
 #include "platform/physics.h"
+#include "platform/ui.h"
 #include "support/RecordingCloud.h"
 #include "support/WorldFixture.h"
 
@@ -134,6 +135,13 @@ protected:
         GameWorld::SetUp();
         ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
         Step();
+    }
+    MyLevelManager& M() { return *MyLevelManager::instance; }
+    // The text a named widget shows, "<none>" when it or its text is missing.
+    std::string TextOf(const char* name) {
+        Object* o = FindObject(name);
+        Text* t = o ? o->GetComponent<Text>() : nullptr;
+        return t ? t->text : "<none>";
     }
 };
 

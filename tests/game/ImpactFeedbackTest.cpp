@@ -13,12 +13,6 @@ using State = MyLevelManager::State;
 
 class Feedback : public LevelSceneWorld {
 protected:
-    MyLevelManager& M() { return *MyLevelManager::instance; }
-    std::string TextOf(const char* name) {
-        Object* o = FindObject(name);
-        Text* t = o ? o->GetComponent<Text>() : nullptr;
-        return t ? t->text : "<none>";
-    }
 
     // A first start again: empty settings, the same seed, the level scene loaded.
     void FreshStart() {

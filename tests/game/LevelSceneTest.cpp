@@ -22,12 +22,6 @@ protected:
         LevelSceneWorld::SetUp();
         ASSERT_NE(MyLevelManager::instance, nullptr);
     }
-    MyLevelManager& M() { return *MyLevelManager::instance; }
-    std::string TextOf(const char* name) {
-        Object* o = FindObject(name);
-        Text* t = o ? o->GetComponent<Text>() : nullptr;
-        return t ? t->text : "<none>";
-    }
 };
 
 TEST(CoinTable, EveryBoundary) {

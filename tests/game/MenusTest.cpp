@@ -13,12 +13,6 @@ using State = MyLevelManager::State;
 
 class Menus : public LevelSceneWorld {
 protected:
-    MyLevelManager& M() { return *MyLevelManager::instance; }
-    std::string TextOf(const char* name) {
-        Object* o = FindObject(name);
-        Text* t = o ? o->GetComponent<Text>() : nullptr;
-        return t ? t->text : "<none>";
-    }
     void Drive() {
         for (const char* button : {"StartButton", "PoseOkButton", "PowerGoButton"}) ASSERT_TRUE(Tap(button)) << button;
         ASSERT_EQ(M().currentState, State::GO);

@@ -40,7 +40,6 @@ protected:
         InstallAds();
         Random::Seed(13);
     }
-    MyLevelManager& M() { return *MyLevelManager::instance; }
 
     // One offer decision at the given play count: true when the popup opened.
     bool Offer(int playCount) {
