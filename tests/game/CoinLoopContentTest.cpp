@@ -16,7 +16,6 @@ namespace {
 
 class ShippedContent : public LevelSceneWorld {
 protected:
-
     static void Walk(const Object& o, const std::function<void(const Object&)>& visit) {
         visit(o);
         for (const Object* c : o.Children()) Walk(*c, visit);

@@ -13,7 +13,6 @@ using State = MyLevelManager::State;
 
 class Feedback : public LevelSceneWorld {
 protected:
-
     // A first start again: empty settings, the same seed, the level scene loaded.
     void FreshStart() {
         engine.reset();
