@@ -1,5 +1,6 @@
-// Scenario benchmark: `kovra balance --runs 5` (every level x vehicle pair) as a child process,
-// once over every core and once over one, to see how the report scales with the processes.
+// Scenario benchmark: `kovra balance --runs 20` (every level x vehicle pair, each cut into several
+// units) as a child process, once over every core and once over one, to see how the report scales
+// with the processes.
 // Summary lines: balance_runs_per_second_all_cores, balance_runs_per_second_one_core,
 // balance_scaling_percent (all-core rate over cores x one-core rate).
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 double RunsPerSecond(int jobs) {
     namespace fs = std::filesystem;
     fs::path out = fs::temp_directory_path() / ("kovra-balance-bench-" + std::to_string(jobs));
-    std::string command = std::string("'") + KOVRA_PROGRAM + "' balance --runs 5 --seed 1 --jobs " +
+    std::string command = std::string("'") + KOVRA_PROGRAM + "' balance --runs 20 --seed 1 --jobs " +
                           std::to_string(jobs) + " --out '" + out.string() + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;

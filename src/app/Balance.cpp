@@ -1,6 +1,7 @@
 // `kovra balance --runs N [--jobs J] [--seed S] [--out DIR] [--content DIR]`: N bot runs of every
 // level x vehicle pair, cut into work units that J child processes of this program play
 // (`kovra --headless --play L:V --autoplay n`, each in a fresh data folder), then the report.
+// The cut and every unit's seed follow from N and S alone, so a seed gives the same report at any J.
 #include "app/Balance.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +35,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int START_COINS = 1000;  // the balance of a first start
+// Runs a child plays at most. A process start costs about a run, yet units this small keep every
+// core busy until the last ones, whatever pair is slow.
+constexpr int RUNS_PER_UNIT = 5;
 
 struct Options {
     int runs = 0;
@@ -97,6 +103,22 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
     return pid;
 }
 
+// The seed of the `index`-th unit of a pair: from the balance seed and the unit's place alone.
+uint64_t UnitSeed(uint64_t seed, int level, int vehicle, int index) {
+    std::seed_seq mix{static_cast<uint32_t>(seed), static_cast<uint32_t>(seed >> 32), static_cast<uint32_t>(level),
+                      static_cast<uint32_t>(vehicle), static_cast<uint32_t>(index)};
+    uint32_t words[2];
+    mix.generate(words, words + 2);
+    return static_cast<uint64_t>(words[0]) << 32 | words[1];
+}
+
+// Waits for any child, again when a signal interrupts the wait. False when none is left.
+bool WaitForChild(pid_t& pid, int& status) {
+    do pid = waitpid(-1, &status, 0);
+    while (pid < 0 && errno == EINTR);
+    return pid >= 0;
+}
+
 bool WriteText(const fs::path& file, const std::string& text) {
     fs::path temp = file;
     temp += ".tmp";
@@ -137,12 +159,7 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
         return 2;
     }
 
-    // Units of several runs (a process start costs about a run), yet at least two per job, so a
-    // slow pair does not leave cores idle at the end.
     size_t pairs = levels.size() * vehicles.size();
-    size_t total = static_cast<size_t>(o.runs) * pairs, twoPerJob = 2 * static_cast<size_t>(o.jobs);
-    int perUnit = static_cast<int>(std::max<size_t>(1, (total + twoPerJob - 1) / twoPerJob));
-    perUnit = std::min(perUnit, o.runs);
     // The children start in the level scene: the splash's service waits are not what is measured.
     fs::path childConfig = work / "config.json";
     if (!WriteText(childConfig, "{\"firstScene\": \"MyLevel\"}\n")) {
@@ -152,8 +169,8 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     std::vector<Unit> units;
     for (const BalanceItem& l : levels)
         for (const BalanceItem& v : vehicles)
-            for (int done = 0; done < o.runs; done += perUnit) {
-                Unit u{l.no, v.no, std::min(perUnit, o.runs - done), o.seed * 1000003u + units.size(), ""};
+            for (int done = 0, index = 0; done < o.runs; done += RUNS_PER_UNIT, ++index) {
+                Unit u{l.no, v.no, std::min(RUNS_PER_UNIT, o.runs - done), UnitSeed(o.seed, l.no, v.no, index), ""};
                 u.folder = (work / ("unit" + std::to_string(units.size()))).string();
                 units.push_back(u);
             }
@@ -165,8 +182,9 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     std::map<pid_t, size_t> running;
     size_t next = 0;
     int failed = 0;
-    while (next < units.size() || !running.empty()) {
-        while (next < units.size() && static_cast<int>(running.size()) < o.jobs) {
+    bool startFailed = false;  // then no unit starts any more, yet the running ones are waited for
+    while ((next < units.size() && !startFailed) || !running.empty()) {
+        while (next < units.size() && !startFailed && static_cast<int>(running.size()) < o.jobs) {
             const Unit& u = units[next];
             std::vector<std::string> a{"--headless",
                                        "--content",
@@ -183,13 +201,24 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
                                        std::to_string(u.runs)};
             fs::create_directories(u.folder, ec);
             pid_t pid = Spawn(programPath, a, u.folder + ".out");
-            if (pid < 0) return 1;
-            running[pid] = next++;
+            if (pid < 0) startFailed = true;
+            else running[pid] = next++;
         }
         int status = 0;
-        pid_t done = waitpid(-1, &status, 0);
-        if (done < 0) break;
+        pid_t done = 0;
+        if (running.empty()) continue;
+        if (!WaitForChild(done, status)) {
+            std::fprintf(stderr, "kovra balance: lost %zu children (%s)\n", running.size(), std::strerror(errno));
+            failed += static_cast<int>(running.size());
+            break;
+        }
         if (running.erase(done) && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) ++failed;
+    }
+    if (startFailed) {
+        std::fprintf(stderr, "kovra balance: stopped after %zu of %zu units could start; no report written\n", next,
+                     units.size());
+        fs::remove_all(work, ec);
+        return 1;
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

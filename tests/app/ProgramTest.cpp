@@ -362,6 +362,59 @@ TEST_F(CoinLoopProgramTest, BalanceWritesItsFilesAndSummary) {
     EXPECT_NE(unknownLast.err.find("unknown option --frob"), std::string::npos) << unknownLast.err;
 }
 
+// A copy of the game's content with level 1 and vehicles 1 and 2 only: two pairs, so that balance
+// runs stay short. Empty when the level scene does not hold the lists.
+fs::path TwoPairContent(const fs::path& scratch) {
+    fs::path game = scratch / "game";
+    fs::copy(KOVRA_SOURCE_DIR "/content", game, fs::copy_options::recursive);
+    std::string scene = Slurp(game / "scenes/MyLevel.json");
+    for (auto [list, items] :
+         {std::pair<std::string, std::string>{"levelPrefabList", R"(["templates/levels/level1.json"])"},
+          {"truckAndRagdollPrefabList",
+           R"(["templates/vehicles/vehicle1.json", "templates/vehicles/vehicle2.json"])"}}) {
+        size_t key = scene.find("\"" + list + "\"");
+        size_t open = scene.find('[', key), close = scene.find(']', open);
+        if (key == std::string::npos || close == std::string::npos) return {};
+        scene.replace(open, close - open + 1, items);
+    }
+    test::WriteFile(game / "scenes/MyLevel.json", scene);
+    return game;
+}
+
+TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
+    fs::path game = TwoPairContent(scratch);
+    ASSERT_FALSE(game.empty());
+    auto balance = [&](int jobs, int seed) {
+        fs::path out = scratch / ("balance-" + std::to_string(jobs) + "-" + std::to_string(seed));
+        ProgramRun run = RunKovra({"balance", "--runs", "6", "--jobs", std::to_string(jobs), "--seed",
+                                   std::to_string(seed), "--content", game.string(), "--out", out.string()},
+                                  scratch);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        // Six runs a pair are a unit of five and one of one, whatever the job count.
+        EXPECT_NE(run.out.find("6 runs of each of 2 pairs in 4 units"), std::string::npos) << run.out;
+        return std::pair{Slurp(out / "runs.csv"), Slurp(out / "pairs.csv")};
+    };
+    auto [runs, pairs] = balance(1, 5);
+    auto [runsOverThree, pairsOverThree] = balance(3, 5);
+    EXPECT_EQ(runsOverThree, runs);
+    EXPECT_EQ(pairsOverThree, pairs);
+    EXPECT_NE(balance(3, 6).first, runs) << "the seed reaches the units";
+
+    // In unit order: the six runs of level 1 with vehicle 1, then those with vehicle 2. No two
+    // alike, so no two units of a pair share a seed.
+    std::istringstream lines(runs);
+    std::string line;
+    std::getline(lines, line);  // the header
+    std::vector<std::string> seen;
+    while (std::getline(lines, line)) {
+        std::string pair = seen.size() < 6 ? "1,1," : "1,2,";
+        EXPECT_EQ(line.rfind(pair, 0), 0u) << "run " << seen.size() << ": " << line;
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), line), seen.end()) << line;
+        seen.push_back(line);
+    }
+    EXPECT_EQ(seen.size(), 12u) << runs;
+}
+
 }  // namespace
 }  // namespace kovra
 
