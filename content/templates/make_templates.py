@@ -17,8 +17,12 @@ GROUND_LAYER = 8
 SKIN = [0.96, 0.80, 0.69]
 
 # ---------------------------------------------------------------------------------------------
-# Ragdoll: 11 bones of a 70 kg figure standing on its feet at the root's origin (metres).
-# (id, position, capsule radius, capsule height, axis, mass, colour key)
+# Ragdoll: 11 bones of a 105 kg crash dummy standing on its feet at the root's origin (metres).
+# Heavier than a person on purpose: the jump's push is a fixed impulse, so a lighter rider rises
+# high and the fall alone decides the payout; at this mass every hit taken at the truck's speed
+# counts for more than the landing.
+# (id, position, capsule radius, capsule height, axis, mass of the 70 kg build, colour key)
+BONE_MASS_SCALE = 1.5
 BONES = [
     ("pelvis",    [0.0, 1.00, 0.0], 0.14, 0.42, 0, 11.0, "pants"),
     ("chest",     [0.0, 1.36, 0.0], 0.17, 0.50, 1, 17.4, "shirt"),
@@ -32,7 +36,8 @@ BONES = [
     ("upperLegR", [0.11, 0.70, 0.0], 0.08, 0.46, 1, 9.0, "pants"),
     ("lowerLegR", [0.11, 0.27, 0.0], 0.065, 0.46, 1, 5.0, "pants"),
 ]
-assert abs(sum(b[5] for b in BONES) - 70.0) < 1e-6
+BONES = [b[:5] + (round(b[5] * BONE_MASS_SCALE, 3),) + b[6:] for b in BONES]
+assert abs(sum(b[5] for b in BONES) - 105.0) < 1e-6
 
 # Joints on the child bone, tied to the parent bone. Anchors are local to the child (the joint
 # point), limits in degrees within the ranges of a human body.
@@ -74,8 +79,10 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
             kind, parent, anchor, extra = JOINTS[bone_id]
             components.append(dict(type=kind, connectedBody=prefix + parent, anchor=anchor, **extra))
         if truck_id and bone_id in ("pelvis", "chest"):
-            # Fastened to the truck; a hard enough stop tears the figure loose.
-            components.append(dict(type="FixedJoint", connectedBody=truck_id, breakForce=9000, breakTorque=6000))
+            # Fastened to the truck; a hard enough stop tears the figure loose (the limits grow with
+            # the bones' mass, so it comes loose as easily as a 70 kg figure would).
+            components.append(dict(type="FixedJoint", connectedBody=truck_id, breakForce=9000 * BONE_MASS_SCALE,
+                                   breakTorque=6000 * BONE_MASS_SCALE))
         if bone_id == "pelvis":
             components.append(dict(type="RagdollHip"))
         # The render primitive is unit sized: scale a child to the capsule's extent.
@@ -100,14 +107,14 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 #            wheel radius, body colour, cabin colour, ragdoll looks)
 VEHICLES = [
     (1, "Pickup", 0, 1200, 14, 14, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85], ["red", "blue"]),
-    (2, "Dump Truck", 1000, 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10], [0.25, 0.28, 0.32], ["blue", "yellow"]),
-    (3, "Monster Truck", 1600, 1800, 18, 17, [2.2, 0.7, 4.4], 0.75, [0.30, 0.70, 0.35], [0.15, 0.15, 0.18], ["yellow", "red", "blue"]),
+    (2, "Dump Truck", 4000, 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10], [0.25, 0.28, 0.32], ["blue", "yellow"]),
+    (3, "Monster Truck", 6400, 1800, 18, 17, [2.2, 0.7, 4.4], 0.75, [0.30, 0.70, 0.35], [0.15, 0.15, 0.18], ["yellow", "red", "blue"]),
     # Light and twitchy: quick off the line, easy to steer, little mass behind a crash.
-    (4, "Go-Kart", 2200, 350, 21, 24, [1.5, 0.35, 2.6], 0.28, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12], ["red", "yellow"]),
+    (4, "Go-Kart", 8800, 350, 25, 27, [1.5, 0.35, 2.6], 0.28, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12], ["red", "yellow"]),
     # Long, heavy and slow to answer, but nothing stops it: four riders on the roof.
-    (5, "City Bus", 2600, 6000, 12, 9, [2.6, 1.0, 8.0], 0.55, [0.95, 0.80, 0.15], [0.85, 0.90, 0.95], ["blue", "red", "yellow", "blue"]),
+    (5, "City Bus", 10400, 6000, 12, 9, [2.6, 1.0, 8.0], 0.55, [0.95, 0.80, 0.15], [0.85, 0.90, 0.95], ["blue", "red", "yellow", "blue"]),
     # A flat sled with a rocket's pace: the fastest launch of all.
-    (6, "Rocket Sled", 3000, 900, 23, 26, [1.8, 0.4, 4.6], 0.30, [0.80, 0.80, 0.85], [0.90, 0.25, 0.15], ["yellow", "blue"]),
+    (6, "Rocket Sled", 12000, 900, 23, 26, [1.8, 0.4, 4.6], 0.30, [0.80, 0.80, 0.85], [0.90, 0.25, 0.15], ["yellow", "blue"]),
 ]
 
 
@@ -202,7 +209,7 @@ def barrel(id_, pos):
         dict(type="RigidBody", mass=40, isKinematic=True),
         dict(type="CapsuleCollider", radius=0.45, height=1.2, direction=1),
         # Mass-blind (velocity change) on purpose: a mass-aware blast that moves a 1200 kg truck
-        # throws a 70 kg figure at 100 m/s. Low and mostly sideways: it pushes a truck aside and
+        # throws a rider at 100 m/s. Low and mostly sideways: it pushes a truck aside and
         # tips it without turning it over or lifting it over the walls, and flings a figure.
         dict(type="ExplosiveBarrel", delay=0.15, radius=7, force=5, upwardsModifier=0.2, forceMode=3,
              explosionEffect="templates/effects/explosion.json"),
@@ -265,6 +272,27 @@ def holders(positions):
     return out
 
 
+CATCH_FLOOR_REACH = 1000  # metres from the lane's middle
+
+
+def catch_floor(centre_z, ground_w, ground_l):
+    """Unseen floor at road height around the ground, out to CATCH_FLOOR_REACH: a rider thrown
+    past the grass's edge still lands and comes to rest, so the run ends. Four slabs that frame
+    the ground without overlapping it (a second surface under the grass would double every
+    landing's contacts). Colliders only: the picture is unchanged."""
+    reach = CATCH_FLOOR_REACH
+    far = 2 * reach
+    side_w = reach - ground_w / 2
+    slabs = [
+        ("North", [0, centre_z + (ground_l / 2 + reach) / 2], [far, (reach - ground_l / 2)]),
+        ("South", [0, centre_z - (ground_l / 2 + reach) / 2], [far, (reach - ground_l / 2)]),
+        ("East", [(ground_w / 2 + reach) / 2, centre_z], [side_w, ground_l]),
+        ("West", [-(ground_w / 2 + reach) / 2, centre_z], [side_w, ground_l]),
+    ]
+    return [dict(name="CatchFloor" + name, layer=GROUND_LAYER, position=[xz[0], -0.5, xz[1]], scale=[size[0], 1, size[1]],
+                 components=[dict(type="BoxCollider", size=[1, 1, 1])]) for name, xz, size in slabs]
+
+
 def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None, track_len=140, width=24):
     objs = []
     centre_z = track_len / 2 - 20
@@ -278,12 +306,14 @@ def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None
         objs.append(box(None, "Wall" + side, [x, 1, centre_z], [1, 3, track_len], [0.55, 0.45, 0.40]))
     objs.append(box(None, "WallEnd", [0, 1.5, track_len - 20 + 0.5], [width + 2, 4, 1], [0.55, 0.45, 0.40]))
     objs.append(box(None, "WallBack", [0, 1, -20.5], [width + 2, 3, 1], [0.55, 0.45, 0.40]))
+    objs.extend(catch_floor(centre_z, width + 160, track_len + 160))
     objs.extend(holder_list)
     objs.extend(parts)
     make_art.dress_level(objs, track_len, width, centre_z, ground_colour)
     if tutorial:
         objs.append(dict(name="TutorialZoneJump", position=list(tutorial), components=[
-            dict(type="BoxCollider", isTrigger=True, size=[width, 4, 2]),
+            # Tall: a rider jumped early still passes through it on the way up or down.
+            dict(type="BoxCollider", isTrigger=True, size=[width, 8, 2]),
             dict(type="TutorialTrigger", action=1)]))
     root = dict(id="level", name="Level%d" % no, components=[
         dict(type="Level", levelNo=no, levelName=name, coins=price, thumbnail=thumbnail("level", no),
@@ -316,7 +346,7 @@ def early_hazards(prefix, z, spread=4, base=0.0):
 
 def level1():
     parts = [
-        ramp("RampSmall", [0, 0, 22], 8, 1.6, 14, [0.95, 0.60, 0.20]),
+        ramp("RampSmall", [0, 0, 22], 8, 2.4, 14, [0.95, 0.60, 0.20]),
         ramp("RampSide", [-4, 0, 46], 6, 1.2, 5, [0.95, 0.60, 0.20]),
         spring("spring1", [4, 0, 40], 420000),
         barrel("barrel1", [-4, 0.6, 58]),
@@ -355,7 +385,7 @@ def level2():
     parts += crate_stack("C", -4, 86, 4, [0.55, 0.40, 0.28])
     parts += early_hazards("l2", 40, 5)
     parts += [spring("spring2b", [5, 0, 44], 420000), spring("spring2c", [0, 0, 44], 420000)]
-    return level_file(2, "Canyon Jump", 1200, [0.80, 0.68, 0.45], parts,
+    return level_file(2, "Canyon Jump", 4800, [0.80, 0.68, 0.45], parts,
                       holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=125)
 
 
@@ -379,7 +409,7 @@ def level3():
     parts += crate_stack("D", -6, 90, 3, [0.62, 0.46, 0.30])
     parts += early_hazards("l3", 27, 6)
     parts += crate_stack("E", 6, 94, 3, [0.62, 0.46, 0.30])
-    return level_file(3, "Night Factory", 2000, [0.35, 0.38, 0.45], parts,
+    return level_file(3, "Night Factory", 8000, [0.35, 0.38, 0.45], parts,
                       holders([([-6, 0.02, 0], 0), ([0, 0.02, 0], 0), ([6, 0.02, 0], 0)]), track_len=135)
 
 
@@ -434,6 +464,9 @@ def level4():
     """Grand Stairs: launched from a terrace, the truck bounces down seven steps into a crate yard."""
     top = 6.0
     parts = [plateau("Terrace", -20, 20, top, 24, [0.70, 0.66, 0.60])]
+    # A kicker at the terrace's edge: a fast truck flies out over the steps, a slow one rolls down.
+    parts.append(box(None, "Kicker", [0, top + 0.37, 18], [24, 0.3, 4.2], [0.90, 0.45, 0.25], rotation=(-14, 0, 0),
+                     layer=GROUND_LAYER))
     for k in range(1, 8):
         h = top - 0.75 * k
         parts.append(plateau("Step%d" % k, 20 + 4 * (k - 1), 20 + 4 * k, h, 24, [0.75 - 0.03 * k, 0.70, 0.62]))
@@ -449,14 +482,15 @@ def level4():
     ]
     parts += crate_stack("F", -5, 92, 3, [0.60, 0.45, 0.30])
     parts += crate_stack("G", 5, 98, 4, [0.60, 0.45, 0.30])
-    return level_file(4, "Grand Stairs", 2800, [0.55, 0.60, 0.50], parts,
+    return level_file(4, "Grand Stairs", 11200, [0.55, 0.60, 0.50], parts,
                       holders([([-5, top + 0.02, -4], 0), ([5, top + 0.02, -4], 0), ([0, top + 0.02, -12], 0)]),
                       track_len=145)
 
 
 def level5():
     """Main Street: parked trucks to shove, drones crossing, a pizza courier and a finish gate."""
-    parts = []
+    # A low ramp just past the launch: a strong launch takes off into the early props.
+    parts = [ramp("RampStreet", [0, 0, 10], 6, 1.2, 14, [0.90, 0.75, 0.20])]
     for side, x in (("L", -10.5), ("R", 10.5)):
         parts.append(box(None, "Sidewalk" + side, [x, 0.12, 55], [3, 0.25, 150], [0.65, 0.65, 0.68], layer=GROUND_LAYER))
         for i, z in enumerate(range(20, 120, 25)):
@@ -478,7 +512,7 @@ def level5():
     parts += crate_stack("H", 4, 110, 2, [0.62, 0.46, 0.30])
     parts += early_hazards("l5", 18, 4)
     parts += [spring("spring5b", [-4, 0, 27], 420000), spring("spring5c", [4, 0, 28], 420000)]
-    return level_file(5, "Main Street", 3400, [0.30, 0.31, 0.33], parts,
+    return level_file(5, "Main Street", 13600, [0.30, 0.31, 0.33], parts,
                       holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), track_len=160)
 
 
@@ -500,7 +534,7 @@ def level6():
     ]
     parts += crate_stack("J", -5, 82, 3, [0.55, 0.40, 0.28])
     parts += crate_stack("K", 5, 86, 3, [0.55, 0.40, 0.28])
-    return level_file(6, "Cliff Drop", 4200, [0.62, 0.55, 0.42], parts,
+    return level_file(6, "Cliff Drop", 16800, [0.62, 0.55, 0.42], parts,
                       holders([([-5, top + 0.02, -6], 0), ([5, top + 0.02, -6], 0), ([0, top + 0.02, -14], 0)]),
                       track_len=130)
 

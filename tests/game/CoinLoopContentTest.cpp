@@ -1,9 +1,11 @@
 // The shipped levels and vehicles as the coin loop needs them: six of each, priced, every prop
-// kind in use somewhere, every level walled and floored, and no launch spot whose straight line
-// runs into the same fixed block every time.
+// kind in use somewhere, every level walled and floored (out to far beyond where a rider can be
+// thrown), and no launch spot whose straight line runs into the same fixed block every time.
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "GameWorld.h"
 #include "KovraGame/Scripts/Level.h"
@@ -65,6 +67,37 @@ TEST_F(ShippedContent, EveryPropKindIsUsedAndEveryLevelIsWalledAndFloored) {
             EXPECT_TRUE(names.count(part)) << part;
     }
     EXPECT_EQ(used, kinds);
+}
+
+// A rider thrown far over a wall (a bus can throw one about 90 m) must still land and come to
+// rest, or the run never ends: solid floor at road height everywhere within 500 m of the lane.
+TEST_F(ShippedContent, EveryLevelHasFloorAtRoadHeightFor500MetresAround) {
+    constexpr float REACH = 500, STEP = 5;
+    for (const TemplateRef& t : M().levelPrefabList) {
+        struct Slab {
+            float x0, x1, z0, z1;
+        };
+        std::vector<Slab> floor;
+        Walk(*t.Root(), [&](const Object& o) {
+            auto* box = o.GetComponent<BoxCollider>();
+            if (!box || box->isTrigger || o.Layer() != GROUND_LAYER || o.GetComponentInParent<RigidBody>()) return;
+            Quat r = o.Rotation();
+            if (std::abs(r.w) < 0.9999f) return;  // ramps and kickers lie on top of the floor
+            Vec3 scale = o.LossyScale(), centre = o.Position() + Vec3::Scale(box->center, scale),
+                 half = Vec3::Scale(box->size, scale) * 0.5f;
+            if (std::abs(centre.y + half.y) > 0.01f) return;  // its top is not at road height
+            floor.push_back({centre.x - half.x, centre.x + half.x, centre.z - half.z, centre.z + half.z});
+        });
+        int uncovered = 0;
+        for (float x = -REACH; x <= REACH; x += STEP)
+            for (float z = -REACH; z <= REACH; z += STEP) {
+                bool covered = std::any_of(floor.begin(), floor.end(), [&](const Slab& s) {
+                    return x >= s.x0 && x <= s.x1 && z >= s.z0 && z <= s.z1;
+                });
+                if (!covered && uncovered++ == 0) ADD_FAILURE() << t.path << ": no floor at x " << x << ", z " << z;
+            }
+        EXPECT_EQ(uncovered, 0) << t.path;
+    }
 }
 
 TEST_F(ShippedContent, NoLaunchLineRunsStraightIntoAFixedBlock) {

@@ -250,7 +250,7 @@ TEST_F(LevelRun, AFirstRunJumpedBeforeTheZoneStillEnds) {
     slider->StopMove();
     slider->slider->SetValue(0.8333332f);
     ASSERT_TRUE(Tap("PowerGoButton"));
-    StepSeconds(0.5f);
+    StepSeconds(0.8f);  // before the truck reaches the zone, late enough for the rider to rise into it
     ASSERT_TRUE(Tap("JumpButton"));
     for (int frame = 0; frame < 60 * 60 && Manager().currentState == State::GO; ++frame) Step();
     EXPECT_TRUE(LogContains("TutorialTrigger")) << "the rider passed the zone";

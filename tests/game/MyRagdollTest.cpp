@@ -222,6 +222,28 @@ TEST_F(RagdollTest, MovingAgainReturnsToAliveAndClearsTheCountdown) {
     EXPECT_EQ(manager->currentState, State::FINISH);
 }
 
+// A figure that never stops moving (wedged under a heavy truck, the solver never settles it)
+// still ends its run: from the run limit on, the watch takes it as still and motion no longer
+// calls it off. Before the limit, motion keeps the run going as ever.
+TEST_F(RagdollTest, AFigureKeptMovingStillEndsItsRunAtTheRunLimit) {
+    MyLevelManager* manager = MakeController(State::GO, MyRagdoll::MAX_RUN_SECONDS - 3);
+    MyRagdoll* ragdoll = SmallRagdoll("Ragdoll", nullptr, {0, 5, 0});
+    RigidBody* body = ragdoll->MainBody();
+    body->SetUseGravity(false);
+    float finishedAt = -1;
+    for (int frame = 0; frame < 60 * 12 && finishedAt < 0; ++frame) {
+        body->SetVelocity({2, 0, 0});
+        Step();
+        if (manager->GetPlayedSec() < MyRagdoll::MAX_RUN_SECONDS) {
+            ASSERT_EQ(ragdoll->GetState(), MyRagdoll::State::ALIVE) << manager->GetPlayedSec();
+        }
+        if (manager->currentState == State::FINISH) finishedAt = manager->GetPlayedSec();
+    }
+    ASSERT_GE(finishedAt, 0) << "the run never ended";
+    EXPECT_NEAR(finishedAt, MyRagdoll::MAX_RUN_SECONDS + MyRagdoll::GAME_OVER_AFTER, 0.3f);
+    EXPECT_EQ(ragdoll->GetState(), MyRagdoll::State::DEAD);
+}
+
 struct ImpactCase {
     const char* name;
     State state;

@@ -57,6 +57,11 @@ float MyRagdoll::MainSpeed() const {
     return body ? body->Velocity().Magnitude() : 0.0f;
 }
 
+bool MyRagdoll::PastRunLimit() const {
+    MyLevelManager* manager = MyLevelManager::instance;
+    return manager && manager->GetPlayedSec() >= MAX_RUN_SECONDS;
+}
+
 void MyRagdoll::SetKinematicRecursive(Object* node, bool isKinematic) {
     if (!node) return;
     if (RigidBody* body = node->GetComponent<RigidBody>()) {
@@ -86,7 +91,7 @@ void MyRagdoll::OnPhysicsStep() {
     if (!manager) return;
     if (manager->GetPlayedSec() < startDelay) return;
     if (manager->currentState != MyLevelManager::State::GO) return;
-    if (MainSpeed() < deadVelocity && state == State::ALIVE) {
+    if (state == State::ALIVE && (MainSpeed() < deadVelocity || PastRunLimit())) {
         state = State::WAIT_DEAD;
         StartSequence(CountDownToDie());
     }
@@ -107,7 +112,7 @@ Sequence MyRagdoll::CountDownToDie() {
         co_await WaitSeconds{SecondsUntil(watchStart + wakeUps * static_cast<double>(step))};
         timepass = timepass + step;
         MyLevelManager* manager = MyLevelManager::instance;
-        if (MainSpeed() > deadVelocity) {
+        if (MainSpeed() > deadVelocity && !PastRunLimit()) {
             state = State::ALIVE;
             if (manager)
                 if (CountDownController* countDown = manager->countDownController.Get()) countDown->isRunning = false;

@@ -16,6 +16,9 @@ public:
     static constexpr float WATCH_STEP = 0.2f;
     static constexpr float WAIT_DEAD_AFTER = 1.0f;
     static constexpr float GAME_OVER_AFTER = 4.0f;
+    // From this many seconds after the launch the death watch runs as if the figure were still
+    // and moving no longer calls it off: a figure wedged under a heavy truck can twitch for ever.
+    static constexpr float MAX_RUN_SECONDS = 90.0f;
 
     // Authored in the ragdoll template.
     Ref<RigidBody> mainRigidBody;  // the pelvis: watched, jumped, pushed, followed by the cameras
@@ -45,6 +48,8 @@ public:
 
 private:
     float MainSpeed() const;
+    // True from MAX_RUN_SECONDS after the launch: the watch then takes the figure as still.
+    bool PastRunLimit() const;
 
     State state = State::ALIVE;
     float startDelay = 2;
