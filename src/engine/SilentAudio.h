@@ -1,5 +1,6 @@
 // An audio backend that plays nothing and records every request: headless runs and tests.
 // Main thread only, like every AudioSystem.
+#pragma once
 
 #include <string>
 #include <vector>
