@@ -108,12 +108,14 @@ void RunFirstFrames(EngineState& s) {
     }
 }
 
-// Calls a hook on every live component that has had its first frame. The list may grow while
-// we walk it (new components are appended and skipped: they have not had their first frame).
+// Calls a hook on every live component of the hook's list that has had its first frame. The list
+// may grow while we walk it (new components are appended and skipped: they have not had their
+// first frame).
 template <class Fn>
-void ForEachStarted(EngineState& s, Fn&& fn) {
-    for (size_t i = 0; i < s.live.size(); ++i) {
-        Component* c = s.live[i];
+void ForEachStarted(EngineState& s, HookList hook, Fn&& fn) {
+    const std::vector<Component*>& list = s.hooked[hook];
+    for (size_t i = 0; i < list.size(); ++i) {
+        Component* c = list[i];
         if ((EngineAccess::Flags(*c) & (COMPONENT_FIRST_FRAME | COMPONENT_DESTROYED)) != COMPONENT_FIRST_FRAME)
             continue;
         if (!c->IsLive()) continue;
@@ -156,7 +158,7 @@ void EngineCore::Frame(float frameSeconds) {
     s.accumulator += s.deltaTime;
     int steps = 0;
     while (s.accumulator + 1e-7 >= FIXED_STEP && steps < config_.maxStepsPerFrame) {
-        ForEachStarted(s, [](Component* c) { c->OnPhysicsStep(); });
+        ForEachStarted(s, HOOKS_PHYSICS_STEP, [](Component* c) { c->OnPhysicsStep(); });
         if (g_physics) g_physics->FixedStep(FIXED_STEP);
         s.accumulator -= FIXED_STEP;
         ++steps;
@@ -165,13 +167,13 @@ void EngineCore::Frame(float frameSeconds) {
     if (s.accumulator < 0) s.accumulator = 0;
 
     // 5. Per-frame hooks.
-    ForEachStarted(s, [](Component* c) { c->OnFrame(); });
+    ForEachStarted(s, HOOKS_FRAME, [](Component* c) { c->OnFrame(); });
 
     // 6. Timed sequences.
     EngineAccess::ResumeSequences(s);
 
     // 7. Late hooks.
-    ForEachStarted(s, [](Component* c) { c->OnLateFrame(); });
+    ForEachStarted(s, HOOKS_LATE_FRAME, [](Component* c) { c->OnLateFrame(); });
 
     // 8. Render.
     if (g_frontend) g_frontend->Render();

@@ -1,8 +1,10 @@
 // Internal state of the engine core, shared by its source files (never included above engine/).
 // Objects and components live in generation-checked slot tables so that handles go stale, never
-// dangling; per-frame hook dispatch walks one dense list of created components.
+// dangling; per-frame hook dispatch walks, for each hook, a dense list of the created components
+// whose type overrides it.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +14,7 @@
 #include "engine/Backends.h"
 #include "engine/EngineCore.h"
 #include "platform/object.h"
+#include "platform/reflect.h"
 #include "platform/sequence.h"
 
 namespace kovra {
@@ -32,6 +35,10 @@ struct TemplateData {
     bool failed = false;
     bool loading = false;  // cycle guard for nested templates
 };
+
+// The hooks with lists of their own in EngineState::hooked, and their ComponentHook bits.
+enum HookList : size_t { HOOKS_PHYSICS_STEP, HOOKS_FRAME, HOOKS_LATE_FRAME, HOOK_LISTS };
+inline constexpr uint8_t HOOK_LIST_BITS[HOOK_LISTS] = {HOOK_PHYSICS_STEP, HOOK_FRAME, HOOK_LATE_FRAME};
 
 struct SequenceEntry {
     Sequence::Handle handle;
@@ -63,8 +70,9 @@ struct EngineState {
     // Changes whenever an object or a component is added, removed or moved in the tree; unique
     // across engines, so a cache keyed on it never mistakes one engine's tree for another's.
     uint64_t treeVersion = NewTreeVersion();
-    std::vector<Component*> live;  // created components, creation order; nullptr = removed
-    size_t liveRemoved = 0;
+    std::vector<Component*> live;  // created components, creation order
+    // For each hook, the live components whose type overrides it, in the order of `live`.
+    std::vector<Component*> hooked[HOOK_LISTS];
     std::vector<Component*> firstFrame;  // waiting for OnFirstFrame
     std::vector<Object*> destroyQueue;
     std::vector<Component*> componentDestroyQueue;  // single components, their objects stay
@@ -129,6 +137,17 @@ struct EngineAccess {
     static void MarkComponentDestroyed(EngineState& s, Component* component);
     static void FlushDestroyedComponents(EngineState& s);
     static void KillSequencesOf(EngineState& s, Component* component);
+    // The live list and the hook lists change together.
+    static void AddLive(EngineState& s, Component* c) {
+        s.live.push_back(c);
+        for (size_t h = 0; h < HOOK_LISTS; ++h)
+            if (c->Type().hooks & HOOK_LIST_BITS[h]) s.hooked[h].push_back(c);
+    }
+    template <class Pred>
+    static void EraseLive(EngineState& s, Pred gone) {
+        s.live.erase(std::remove_if(s.live.begin(), s.live.end(), gone), s.live.end());
+        for (auto& list : s.hooked) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+    }
     static uint32_t& Flags(Component& c) { return c.flags_; }
     static uint32_t& SequenceCount(Component& c) { return c.sequenceCount_; }
     static bool IsPrototype(const Object& o) { return o.prototype_; }

@@ -294,7 +294,7 @@ void EngineAccess::RefreshActive(EngineState& s, Object* root) {
             if (o->activeInHierarchy_) {
                 if (!(c->flags_ & COMPONENT_CREATED)) {
                     c->flags_ |= COMPONENT_CREATED;
-                    s.live.push_back(c);
+                    EngineAccess::AddLive(s, c);
                     c->OnCreated();
                     if (!(c->flags_ & COMPONENT_QUEUED_FIRST) && !(c->flags_ & COMPONENT_FIRST_FRAME)) {
                         c->flags_ |= COMPONENT_QUEUED_FIRST;
@@ -371,7 +371,7 @@ void EngineAccess::FlushDestroyedComponents(EngineState& s) {
     }
     if (doomed.empty()) return;
     auto isDoomed = [&](Component* c) { return std::find(doomed.begin(), doomed.end(), c) != doomed.end(); };
-    s.live.erase(std::remove_if(s.live.begin(), s.live.end(), isDoomed), s.live.end());
+    EngineAccess::EraseLive(s, isDoomed);
     s.firstFrame.erase(std::remove_if(s.firstFrame.begin(), s.firstFrame.end(), isDoomed), s.firstFrame.end());
     auto isDead = [](SequenceEntry& e) {
         if (!e.dead) return false;
@@ -421,7 +421,7 @@ void EngineAccess::FlushDestroyed(EngineState& s) {
     };
     s.sequences.erase(std::remove_if(s.sequences.begin(), s.sequences.end(), isDead), s.sequences.end());
     auto destroyed = [](Component* c) { return c == nullptr || (c->flags_ & COMPONENT_DESTROYED); };
-    s.live.erase(std::remove_if(s.live.begin(), s.live.end(), destroyed), s.live.end());
+    EngineAccess::EraseLive(s, destroyed);
     s.firstFrame.erase(std::remove_if(s.firstFrame.begin(), s.firstFrame.end(), destroyed), s.firstFrame.end());
     s.treeVersion = NewTreeVersion();  // no hook runs from here until they are freed
     for (Object* o : queue) {

@@ -45,7 +45,8 @@ const ComponentType* Find(std::type_index type) {
     auto it = r.byType.find(type);
     return it == r.byType.end() ? nullptr : it->second;
 }
-const ComponentType& Anonymous(std::type_index type, Component* (*create)(), Component* (*clone)(const Component&)) {
+const ComponentType& Anonymous(std::type_index type, Component* (*create)(), Component* (*clone)(const Component&),
+                               uint8_t hooks) {
     Registry& r = Types();
     if (auto it = r.byType.find(type); it != r.byType.end()) return *it->second;
     ComponentType t;
@@ -53,6 +54,7 @@ const ComponentType& Anonymous(std::type_index type, Component* (*create)(), Com
     t.type = type;
     t.create = create;
     t.clone = clone;
+    t.hooks = hooks;
     r.types.push_back(std::move(t));
     ComponentType* p = &r.types.back();
     r.byType[type] = p;

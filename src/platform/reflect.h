@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -98,8 +99,19 @@ struct HandlerEntry {
     void (*invoke)(Component& component);
 };
 
+// The per-step and per-frame hooks a component type overrides. The engine walks, for each hook,
+// only the components whose type has its bit (in creation order), so the many components that
+// only hold data (renderers, colliders, bodies) cost nothing per frame.
+enum ComponentHook : uint8_t {
+    HOOK_PHYSICS_STEP = 1u << 0,
+    HOOK_FRAME = 1u << 1,
+    HOOK_LATE_FRAME = 1u << 2,
+    HOOK_ALL = HOOK_PHYSICS_STEP | HOOK_FRAME | HOOK_LATE_FRAME,
+};
+
 struct ComponentType {
     std::string name;
+    uint8_t hooks = HOOK_ALL;  // ComponentHook bits
     std::type_index type{typeid(void)};
     Component* (*create)() = nullptr;
     Component* (*clone)(const Component& original) = nullptr;
@@ -128,14 +140,46 @@ const ComponentType& Add(ComponentType type);
 const ComponentType* Find(std::string_view name);
 const ComponentType* Find(std::type_index type);
 // Entry for a type that was never registered by name (AddComponent<T> of a code-only type).
-const ComponentType& Anonymous(std::type_index type, Component* (*create)(), Component* (*clone)(const Component&));
+const ComponentType& Anonymous(std::type_index type, Component* (*create)(), Component* (*clone)(const Component&),
+                               uint8_t hooks);
 }  // namespace ComponentRegistry
+
+namespace detail {
+// True unless T is known to keep Component's own (empty) hook: `&T::Hook` names the class that
+// declares the nearest override. A hook T hides from us (private override, overloads) counts.
+template <class Member>
+constexpr bool OverridesHook(Member) {
+    return !std::is_same_v<Member, void (Component::*)()>;
+}
+}  // namespace detail
+
+template <class T>
+constexpr uint8_t HooksOf() {
+    uint8_t hooks = 0;
+    if constexpr (requires { &T::OnPhysicsStep; }) {
+        if (detail::OverridesHook(&T::OnPhysicsStep)) hooks |= HOOK_PHYSICS_STEP;
+    } else {
+        hooks |= HOOK_PHYSICS_STEP;
+    }
+    if constexpr (requires { &T::OnFrame; }) {
+        if (detail::OverridesHook(&T::OnFrame)) hooks |= HOOK_FRAME;
+    } else {
+        hooks |= HOOK_FRAME;
+    }
+    if constexpr (requires { &T::OnLateFrame; }) {
+        if (detail::OverridesHook(&T::OnLateFrame)) hooks |= HOOK_LATE_FRAME;
+    } else {
+        hooks |= HOOK_LATE_FRAME;
+    }
+    return hooks;
+}
 
 template <class T>
 const ComponentType& RegisterComponent(const char* name) {
     ComponentType t;
     t.name = name;
     t.type = typeid(T);
+    t.hooks = HooksOf<T>();
     t.create = []() -> Component* { return new T(); };
     t.clone = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
     if constexpr (requires(HandlerList<T> & h) { T::DeclareHandlers(h); }) {
@@ -150,7 +194,7 @@ const ComponentType& TypeOf() {
     if (const ComponentType* t = ComponentRegistry::Find(std::type_index(typeid(T)))) return *t;
     return ComponentRegistry::Anonymous(
         typeid(T), []() -> Component* { return new T(); },
-        [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); });
+        [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); }, HooksOf<T>());
 }
 
 template <class T>

@@ -17,6 +17,12 @@ protected:
         NextLabel() = label;
         return CreateObject(label, parent)->AddComponent<Recorder>();
     }
+    template <class T>
+    T* MakeHooked(const char* label) {
+        T* c = CreateObject(label)->AddComponent<T>();
+        c->label = label;
+        return c;
+    }
     std::vector<std::string> Take() {
         auto out = Calls();
         Calls().clear();
@@ -49,6 +55,56 @@ TEST_F(Lifecycle, CreatedThenFirstFrameBeforeFrameAndCreatedDuringAFrameStartsNe
     ASSERT_GE(calls.size(), 2u);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "b.first"), calls.end());
     EXPECT_LT(std::find(calls.begin(), calls.end(), "b.first"), std::find(calls.begin(), calls.end(), "b.frame"));
+}
+
+// Per-step and per-frame hooks go only to the types that override them (found at compile time,
+// through any base in between), still in creation order across types, and a destroyed
+// component leaves every hook's list.
+namespace hooks {
+struct DataOnly : Component {};
+struct FrameOnly : Component {
+    std::string label;
+    void OnFrame() override { Calls().push_back(label + ".frame"); }
+};
+struct StepOnly : Component {
+    std::string label;
+    void OnPhysicsStep() override { Calls().push_back(label + ".step"); }
+};
+struct LateBase : Component {
+    std::string label;
+    void OnLateFrame() override { Calls().push_back(label + ".late"); }
+};
+struct LateViaBase : LateBase {};
+class HiddenFrame : public Component {
+    void OnFrame() override {}  // not reachable from outside: taken as overriding
+};
+static_assert(HooksOf<DataOnly>() == 0);
+static_assert(HooksOf<FrameOnly>() == HOOK_FRAME);
+static_assert(HooksOf<StepOnly>() == HOOK_PHYSICS_STEP);
+static_assert(HooksOf<LateViaBase>() == HOOK_LATE_FRAME);
+static_assert(HooksOf<HiddenFrame>() & HOOK_FRAME);
+static_assert(HooksOf<Recorder>() == HOOK_ALL);
+}  // namespace hooks
+
+TEST_F(Lifecycle, EachHookReachesTheTypesThatOverrideItInCreationOrder) {
+    auto* a = MakeHooked<hooks::FrameOnly>("a");
+    CreateObject("data")->AddComponent<hooks::DataOnly>();
+    MakeHooked<hooks::StepOnly>("b");
+    MakeHooked<hooks::LateViaBase>("c");
+    MakeHooked<hooks::FrameOnly>("d");
+    Make("e");
+    Step(1, 0.02f);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"e.created", "e.on", "e.first", "b.step", "e.step", "a.frame",
+                                                "d.frame", "e.frame", "c.late", "e.late"}));
+
+    Destroy(&a->GetObject());
+    Step(1, 0.02f);  // the destruction takes effect at this frame's end
+    Take();
+    Step(1, 0.02f);
+    std::vector<std::string> calls = Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "a.frame"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "d.frame"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "b.step"), 1);
 }
 
 TEST_F(Lifecycle, DestructionTakesEffectAtTheEndOfTheFrame) {

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <string>
 
+#include <LinearMath/btPoolAllocator.h>
+
 #include "backends/bullet/BulletJoints.h"
 #include "backends/bullet/BulletPairCache.h"
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
 #include "backends/bullet/BulletShapes.h"
 #include "engine/PhysicsSettings.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -49,6 +52,9 @@ public:
     CappedSpinWorld(btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s, btCollisionConfiguration* c,
                     BulletPhysics& owner)
         : btDiscreteDynamicsWorld(d, b, s, c), owner_(owner) {}
+    // Bullet's own destructor leaves the last step's swept (predictive) contacts taken from the
+    // dispatcher's pool; the pool outlives the world here, so they go back.
+    ~CappedSpinWorld() override { releasePredictiveContacts(); }
 
 protected:
     void integrateTransforms(btScalar timeStep) override {
@@ -130,7 +136,14 @@ BulletPhysics::~BulletPhysics() {
 }
 
 void BulletPhysics::MakeWorld() {
-    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    // The configuration holds only the pools manifolds and contact algorithms are built in (each
+    // built afresh when taken), and an empty world has given every one back: it outlives the
+    // worlds, so a scene load does not clear megabytes of pool again.
+    if (!config_) config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    KOVRA_ASSERT(
+        config_->getPersistentManifoldPool()->getFreeCount() == config_->getPersistentManifoldPool()->getMaxCount() &&
+            config_->getCollisionAlgorithmPool()->getFreeCount() == config_->getCollisionAlgorithmPool()->getMaxCount(),
+        "a destroyed world gave back every pooled manifold and contact algorithm");
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     pairCache_ = std::make_unique<SortedPairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
@@ -154,7 +167,6 @@ void BulletPhysics::DestroyWorld() {
     broadphase_.reset();
     pairCache_.reset();
     dispatcher_.reset();
-    config_.reset();
 }
 
 size_t BulletPhysics::BodyCount() const {
