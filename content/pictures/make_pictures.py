@@ -219,6 +219,21 @@ def coin_shapes(s):
             (d_rrect(s / 2, s / 2 - 2, s * 0.05, s * 0.17, s * 0.02), (0.85, 0.62, 0.1, 1))]
 
 
+def star_points(cx, cy, outer, inner):
+    pts = []
+    for i in range(10):
+        a = -math.pi / 2 + i * math.pi / 5
+        r = outer if i % 2 == 0 else inner
+        pts.append((cx + math.cos(a) * r, cy + math.sin(a) * r))
+    return pts
+
+
+def star_shapes(s):
+    # The rating dialog's star: gold on a darker rim, white in the game so the dialog can tint it.
+    return [(d_poly(star_points(s / 2, s * 0.53, s * 0.47, s * 0.2)), (0.80, 0.55, 0.08, 1)),
+            (d_poly(star_points(s / 2, s * 0.53, s * 0.38, s * 0.16)), (1.0, 0.84, 0.22, 1))]
+
+
 def hand():
     # A pointing hand seen from above, finger up, with a dark outline so it reads on any scene.
     s = 192
@@ -363,6 +378,7 @@ def main():
     icon("video", video_shapes(s))
     icon("cart", cart_shapes(s))
     icon("coin", coin_shapes(s))
+    icon("star", star_shapes(s))
     hand()
     scene_picture("start_jump", (0.45, 0.7, 0.95, 1), (0.85, 0.92, 1, 1), pic_jump)
     scene_picture("start_crash", (0.95, 0.6, 0.4, 1), (1, 0.85, 0.6, 1), pic_crash)

@@ -7,6 +7,10 @@ namespace kovra {
 namespace {
 
 constexpr int DIALOG_SORT_ORDER = 1000;  // above the game's canvases: the dialog is modal
+// The game's own popup pictures, so the dialog looks like the trial offer beside it.
+constexpr const char* STAR_PICTURE = "pictures/ui/star.png";
+constexpr const char* PANEL_PICTURE = "pictures/ui/panel.png";
+constexpr const char* BUTTON_PICTURE = "pictures/ui/button.png";
 
 RectTransform* Place(Object& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size) {
     auto* rect = o.AddComponent<RectTransform>();
@@ -34,7 +38,7 @@ Object* ButtonAt(Object& parent, const std::string& name, const std::string& tex
     auto* image = o->AddComponent<Image>();
     image->color = colour;
     o->AddComponent<Button>()->AddClickListener(std::move(onClick));
-    Label(*o, name + "Label", text, 30, {1, 1, 1, 1});
+    if (!text.empty()) Label(*o, name + "Label", text, 30, {1, 1, 1, 1});
     return o;
 }
 
@@ -58,9 +62,11 @@ Object* ReviewDialog::Show(const std::string& storeUrl, std::function<void()> cl
     dim->AddComponent<Image>()->color = {0, 0, 0, 0.6f};  // takes every press behind the dialog
     Object* box = CreateObject("ReviewBox", root);
     Place(*box, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {700, 340});
-    box->AddComponent<Image>()->color = {0.14f, 0.16f, 0.22f, 1};
+    auto* boxImage = box->AddComponent<Image>();
+    boxImage->color = {0.14f, 0.16f, 0.22f, 1};
+    boxImage->picture = PictureRef{PANEL_PICTURE};
     Object* title = Label(*box, "ReviewTitle", "Enjoying the game? Rate it!", 36, {1, 0.85f, 0.25f, 1});
-    title->GetComponent<RectTransform>()->anchoredPosition = {0, 110};
+    title->GetComponent<RectTransform>()->anchoredPosition = {0, 118};
 
     ObjectRef self = root->Ref();
     auto finish = [self, closed](int stars, const std::string& url) {
@@ -69,12 +75,20 @@ Object* ReviewDialog::Show(const std::string& storeUrl, std::function<void()> cl
         Destroy(self.Get());
         if (closed) closed();
     };
-    for (int stars = 1; stars <= 5; ++stars)
-        ButtonAt(*box, "ReviewStar" + std::to_string(stars), std::to_string(stars) + " *",
-                 {static_cast<float>((stars - 3) * 120), 10}, {100, 100}, {0.95f, 0.7f, 0.1f, 1},
-                 [finish, stars, storeUrl] { finish(stars, storeUrl); });
-    ButtonAt(*box, "ReviewNotNow", "NOT NOW", {0, -115}, {240, 70}, {0.35f, 0.38f, 0.45f, 1},
-             [finish] { finish(0, ""); });
+    // Five stars in a row: the one tapped is the rating. Each is a picture, not a labelled box.
+    for (int stars = 1; stars <= 5; ++stars) {
+        Object* star = ButtonAt(*box, "ReviewStar" + std::to_string(stars), "",
+                                {static_cast<float>((stars - 3) * 120), 20}, {104, 104}, {1, 1, 1, 1},
+                                [finish, stars, storeUrl] { finish(stars, storeUrl); });
+        auto* image = star->GetComponent<Image>();
+        image->picture = PictureRef{STAR_PICTURE};
+        image->preserveAspect = true;
+    }
+    Object* hint = Label(*box, "ReviewHint", "Tap a star", 24, {0.8f, 0.82f, 0.88f, 1});
+    hint->GetComponent<RectTransform>()->anchoredPosition = {0, -50};
+    Object* notNow = ButtonAt(*box, "ReviewNotNow", "NOT NOW", {0, -120}, {240, 64}, {0.35f, 0.38f, 0.45f, 1},
+                              [finish] { finish(0, ""); });
+    notNow->GetComponent<Image>()->picture = PictureRef{BUTTON_PICTURE};
     return root;
 }
 
