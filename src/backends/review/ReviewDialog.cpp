@@ -77,9 +77,9 @@ Object* ReviewDialog::Show(const std::string& storeUrl, std::function<void()> cl
     };
     // Five stars in a row: the one tapped is the rating. Each is a picture, not a labelled box.
     for (int stars = 1; stars <= 5; ++stars) {
-        Object* star = ButtonAt(*box, "ReviewStar" + std::to_string(stars), "",
-                                {static_cast<float>((stars - 3) * 120), 20}, {104, 104}, {1, 1, 1, 1},
-                                [finish, stars, storeUrl] { finish(stars, storeUrl); });
+        Object* star =
+            ButtonAt(*box, "ReviewStar" + std::to_string(stars), "", {static_cast<float>((stars - 3) * 120), 20},
+                     {104, 104}, {1, 1, 1, 1}, [finish, stars, storeUrl] { finish(stars, storeUrl); });
         auto* image = star->GetComponent<Image>();
         image->picture = PictureRef{STAR_PICTURE};
         image->preserveAspect = true;
