@@ -71,6 +71,10 @@ void EngineCore::SetScreenSize(int width, int height) {
     impl_->screenWidth = std::max(1, width);
     impl_->screenHeight = std::max(1, height);
 }
+void EngineCore::SetReservedEdges(int top, int bottom) {
+    impl_->reservedTop = std::max(0, top);
+    impl_->reservedBottom = std::max(0, bottom);
+}
 void EngineCore::SetSafeAreaInsets(int left, int top, int right, int bottom) {
     impl_->safeLeft = std::max(0, left);
     impl_->safeTop = std::max(0, top);
@@ -344,10 +348,11 @@ bool IsPortrait() { return State().screenHeight > State().screenWidth; }
 Rect SafeArea() {
     const EngineState& s = State();
     // Insets larger than the screen leave an empty area at the middle rather than a negative one.
+    const int top = std::max(s.safeTop, s.reservedTop), bottom = std::max(s.safeBottom, s.reservedBottom);
     const float w = static_cast<float>(std::max(0, s.screenWidth - s.safeLeft - s.safeRight));
-    const float h = static_cast<float>(std::max(0, s.screenHeight - s.safeTop - s.safeBottom));
+    const float h = static_cast<float>(std::max(0, s.screenHeight - top - bottom));
     return {static_cast<float>(std::min(s.safeLeft, s.screenWidth)),
-            static_cast<float>(std::min(s.safeBottom, s.screenHeight)), w, h};
+            static_cast<float>(std::min(bottom, s.screenHeight)), w, h};
 }
 }  // namespace Screen
 

@@ -43,6 +43,10 @@ public:
     // Pixels of the screen's edges that the device covers (notch, rounded corners, gesture bar);
     // Screen::SafeArea is what is left. All 0 by default.
     void SetSafeAreaInsets(int left, int top, int right, int bottom);
+    // Pixels along the top and bottom edges that a banner advert holds while it shows. Widgets
+    // laid out in the safe area keep clear of them too: Screen::SafeArea leaves out the larger of
+    // each edge's inset and its reserve. Set by the ad overlay; 0 by default.
+    void SetReservedEdges(int top, int bottom);
     void RequestQuit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
     const EngineConfig& Config() const { return config_; }

@@ -101,6 +101,7 @@ struct EngineState {
     int screenWidth = 1280;
     int screenHeight = 720;
     int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;  // insets, pixels
+    int reservedTop = 0, reservedBottom = 0;                       // held by banner adverts, pixels
 
     // The latest notice for the player (Ui::ShowNotice) and how many have been posted.
     std::string notice;

@@ -82,8 +82,9 @@ namespace Screen {
 int Width();
 int Height();
 bool IsPortrait();  // taller than wide
-// The part of the screen that nothing of the device covers, in pixels (origin bottom-left);
-// the whole screen unless the frontend or a test reports insets.
+// The part of the screen that nothing of the device covers and no banner advert holds, in
+// pixels (origin bottom-left); the whole screen unless the frontend, the ad overlay or a test
+// reports insets.
 Rect SafeArea();
 }  // namespace Screen
 

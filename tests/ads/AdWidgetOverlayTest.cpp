@@ -59,6 +59,8 @@ TEST(AdWidgetOverlaySizes, BannerPixelsByDensity) {
     }
 }
 
+// The banner sits at its edge and holds that strip of the screen: the game's safe area (what its
+// menus are laid out in) leaves it out while the banner shows, under a full-screen advert too.
 TEST_F(AdWidgets, BannerSitsAtItsEdgeInItsSizeAndATapReachesTheNetwork) {
     struct Case {
         AdPosition position;
@@ -72,11 +74,20 @@ TEST_F(AdWidgets, BannerSitsAtItsEdgeInItsSizeAndATapReachesTheNetwork) {
         std::atomic<int> clicks{0};
         banner->OnAdClicked.Add([&clicks] { ++clicks; });
         banner->LoadAd({});
+        const Rect whole{0, 0, 1280, 720};
+        const Rect held = c.position == AdPosition::Top ? Rect{0, 0, 1280, 620} : Rect{0, 100, 1280, 620};
+        auto expectSafe = [](const Rect& want, const char* when) {
+            Rect safe = Screen::SafeArea();
+            EXPECT_EQ(safe.y, want.y) << when;
+            EXPECT_EQ(safe.height, want.height) << when;
+        };
         Step(3);
         EXPECT_FALSE(Shown("BannerAd"));  // loaded, not asked for
+        expectSafe(whole, "loaded");
         banner->Show();
         Step();
         ASSERT_TRUE(Shown("BannerAd"));
+        expectSafe(held, "shown");
         Rect r = RectOf("BannerAd");
         EXPECT_EQ(r.width, 640);
         EXPECT_EQ(r.height, 100);
@@ -91,12 +102,14 @@ TEST_F(AdWidgets, BannerSitsAtItsEdgeInItsSizeAndATapReachesTheNetwork) {
         ad->Show();
         Step();
         EXPECT_FALSE(Shown("BannerAd"));
+        expectSafe(held, "under a full-screen advert");
         n.Screen().Close();
         Step();
         EXPECT_TRUE(Shown("BannerAd"));
         banner->Hide();
         Step();
         EXPECT_FALSE(Shown("BannerAd"));
+        expectSafe(whole, "hidden");
     }
 }
 

@@ -1,9 +1,13 @@
 // Every menu of the level scene at every screen shape we ship for: each button the player can
-// reach lies on screen (inside the safe area) and no two of them overlap.
+// reach lies on screen (inside the safe area), clear of the banner advert along the bottom, and
+// no two of them overlap.
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 #include "GameWorld.h"
+#include "backends/ads/AdWidgetOverlay.h"
+#include "platform/ads_sdk.h"
 #include "platform/ui.h"
 
 namespace kovra::test {
@@ -135,6 +139,12 @@ TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
     for (const ScreenShape& shape : shapes) {
         engine->SetScreenSize(shape.w, shape.h);
         engine->SetSafeAreaInsets(shape.left, shape.top, shape.right, shape.bottom);
+        // The level scene keeps its banner (the default full-width size) at the bottom of the
+        // screen, drawn over every menu: a button under it cannot be tapped. The ad overlay
+        // reserves its strip as it shows it (its own test); here the strip is reserved directly.
+        const Vec2 bannerSize = AdWidgetOverlay::BannerPixels(AdSize::SmartBanner(), shape.w, shape.h);
+        const Rect banner{(shape.w - bannerSize.x) / 2, 0, bannerSize.x, bannerSize.y};
+        engine->SetReservedEdges(0, static_cast<int>(std::ceil(bannerSize.y)));
         const Rect safe = Screen::SafeArea();
         for (const MenuScreen& screen : Screens()) {
             Show(screen);
@@ -150,6 +160,10 @@ TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
                             r.y + r.height <= safe.y + safe.height + slack)
                     << where << ": " << name << " " << Describe(r) << " leaves the safe area " << Describe(safe);
                 EXPECT_GT(r.width, 0) << where << ": " << name;
+                const float ox = std::min(r.x + r.width, banner.x + banner.width) - std::max(r.x, banner.x);
+                const float oy = std::min(r.y + r.height, banner.y + banner.height) - std::max(r.y, banner.y);
+                EXPECT_FALSE(ox > slack && oy > slack)
+                    << where << ": " << name << " " << Describe(r) << " lies under the banner " << Describe(banner);
             }
             for (size_t i = 0; i < buttons.size(); ++i)
                 for (size_t j = i + 1; j < buttons.size(); ++j) {

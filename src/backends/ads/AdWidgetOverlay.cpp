@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/EngineCore.h"
 #include "platform/reflect.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -36,6 +37,7 @@ void Show(const ObjectRef& ref, bool shown) {
 
 AdWidgetOverlay::~AdWidgetOverlay() {
     if (Object* o = root_.Get()) Destroy(o);
+    if (EngineCore* core = EngineCore::Current()) core->SetReservedEdges(0, 0);
 }
 
 float AdWidgetOverlay::Density(int width, int height) {
@@ -125,23 +127,32 @@ void AdWidgetOverlay::UpdateBanners(const std::vector<AdBanner::View>& banners, 
         image->raycastTarget = false;
         banners_.push_back({bar, picture, {}});
     }
+    // The strips the shown banners hold, so that the game's menus keep clear of them. Kept while a
+    // full-screen advert hides the banners: the menus do not jump under it.
+    int reserveTop = 0, reserveBottom = 0;
     for (size_t i = 0; i < banners_.size(); ++i) {
         BannerWidget& w = banners_[i];
+        const bool shown = i < banners.size() && banners[i].drawn;
         // A full-screen advert covers the whole screen, banners included.
-        bool drawn = i < banners.size() && banners[i].drawn && !underFullScreen;
+        const bool drawn = shown && !underFullScreen;
         Show(w.bar, drawn);
-        if (!drawn) continue;
+        if (!shown) continue;
         const AdBanner::View& v = banners[i];
+        const Vec2 size = BannerPixels(v.size, Screen::Width(), Screen::Height());
+        int& reserve = v.position == AdPosition::Top ? reserveTop : reserveBottom;
+        reserve = std::max(reserve, static_cast<int>(std::ceil(size.y)));
+        if (!drawn) continue;
         auto* rect = w.bar->GetComponent<RectTransform>();
         const float y = v.position == AdPosition::Top ? 1.0f : 0.0f;
         rect->anchorMin = rect->anchorMax = {0.5f, y};
         rect->pivot = {0.5f, y};
-        rect->sizeDelta = BannerPixels(v.size, Screen::Width(), Screen::Height());
+        rect->sizeDelta = size;
         if (w.shownFile != v.creative->file) {
             w.shownFile = v.creative->file;
             w.picture->GetComponent<Image>()->picture = PictureRef{w.shownFile};
         }
     }
+    if (EngineCore* core = EngineCore::Current()) core->SetReservedEdges(reserveTop, reserveBottom);
 }
 
 void AdWidgetOverlay::UpdateFullScreen(const FullScreenView& view) {
