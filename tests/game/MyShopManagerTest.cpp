@@ -181,6 +181,9 @@ TEST_F(ShopScreen, AVehiclePurchaseSelectsTheVehicleAndLeavesTheLevelAlone) {
     EXPECT_EQ(Shop::SelectedLevel(), 2);
     EXPECT_EQ(Shop::UnlockedLevels(), (Ints{1, 2}));
     EXPECT_EQ(Shop::PlayerCoin(), 500);
+    // Back in the start menu, the HUD's coin count is the balance after the purchase.
+    ASSERT_TRUE(Tap("ShopCloseButton"));
+    EXPECT_EQ(M().PlayerCoinText->text, "500");
 }
 
 TEST_F(ShopScreen, TappingAnOwnedRowSelectsItWithoutCoins) {

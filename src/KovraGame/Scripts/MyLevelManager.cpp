@@ -104,10 +104,14 @@ void MyLevelManager::OnDestroyed() {
 
 void MyLevelManager::initData() {
     damageCount = 0;
-    if (Text* text = PlayerCoinText.Get()) text->text = std::to_string(MyShopManager::PlayerCoin());
+    ShowPlayerCoin();
     currentState = State::START;
     startTime = Time::Now();
     currentTutorialAction = TutorialTrigger::Action::NIL;
+}
+
+void MyLevelManager::ShowPlayerCoin() {
+    if (Text* text = PlayerCoinText.Get()) text->text = std::to_string(MyShopManager::PlayerCoin());
 }
 
 void MyLevelManager::OnFirstFrame() {

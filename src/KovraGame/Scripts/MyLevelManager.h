@@ -94,6 +94,8 @@ public:
 
     // ---- life cycle and run (MyLevelManager.cpp) ----
     void initData();
+    // The HUD's coin counter shows the stored balance (scene start, and after the shop spent some).
+    void ShowPlayerCoin();
     void UpdateGUI();
     void OnStartPlayButton();
     void OnPoseNextButton();

@@ -89,7 +89,11 @@ void MyShopManager::OnNextButton() {
 void MyShopManager::OnCloseShop() {
     if (Text* text = PlayerCoinText.Get()) text->text = std::to_string(PlayerCoin());
     ResetActiveRagdoll();
-    if (MyLevelManager* level = MyLevelManager::instance) level->GenerateLevel();
+    if (MyLevelManager* level = MyLevelManager::instance) {
+        level->GenerateLevel();
+        // The HUD behind the shop still shows the balance of the scene's start: purchases spent some.
+        level->ShowPlayerCoin();
+    }
     Show(popupConfirmBuy, false);
     Show(popupNotEnoughCoin, false);
     GetObject().SetActive(false);
