@@ -142,6 +142,8 @@ TEST_F(ShopScreen, BuyingNeedsStrictlyMoreCoinsThanThePrice) {
     shop().OnLevelButton(LevelRow(3));
     EXPECT_TRUE(Shown("popupNotEnoughCoin"));
     EXPECT_FALSE(Shown("popupConfirmBuy"));
+    // The popup says why a balance equal to the price is not enough.
+    EXPECT_EQ(shop().NotEnoughCoinText->text, "Level 3 needs\nmore than " + std::to_string(price) + " coins.");
     EXPECT_EQ(Shop::UnlockedLevels(), Ints{1});
     EXPECT_EQ(Shop::PlayerCoin(), price);
     ASSERT_TRUE(Tap("NotEnoughCoinOkButton"));
@@ -151,6 +153,7 @@ TEST_F(ShopScreen, BuyingNeedsStrictlyMoreCoinsThanThePrice) {
     ASSERT_TRUE(Tap("LevelTabButton"));
     ASSERT_TRUE(Tap(LevelRow(3).GetObject().Name()));  // a real tap on the row
     ASSERT_TRUE(Shown("popupConfirmBuy"));
+    EXPECT_EQ(shop().ConfirmBuyText->text, "Buy Level 3\nfor " + std::to_string(price) + " coins?");
     EXPECT_EQ(shop().BuyingType(), Shop::BUYING_TYPE_LEVEL);
     EXPECT_EQ(shop().BuyingItemNo(), 3);
     EXPECT_EQ(shop().BuyingCoins(), price);
@@ -175,6 +178,8 @@ TEST_F(ShopScreen, AVehiclePurchaseSelectsTheVehicleAndLeavesTheLevelAlone) {
     Shop::SetPlayerCoin(price + 500);
     shop().OnVehcileButton(VehicleRow(2));
     ASSERT_TRUE(Shown("popupConfirmBuy"));
+    EXPECT_EQ(shop().ConfirmBuyText->text,
+              "Buy " + VehicleRow(2).vehcileName + "\nfor " + std::to_string(price) + " coins?");
     shop().OnConfirmBuy();
     EXPECT_EQ(Shop::UnlockedVehciles(), (Ints{1, 2}));
     EXPECT_EQ(Shop::SelectedVehcile(), 2);

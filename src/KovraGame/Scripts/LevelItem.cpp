@@ -12,7 +12,7 @@ void LevelItem::init(int no, const std::string& name, int price, const PictureRe
 }
 
 void LevelItem::UpdateGUI() {
-    if (Text* text = LevelText.Get()) text->text = "Level " + std::to_string(levelNo);
+    if (Text* text = LevelText.Get()) text->text = DisplayName(levelNo);
     ShowPriceAndPicture();
     locked(!MyShopManager::Contains(MyShopManager::UnlockedLevels(), levelNo));
 }

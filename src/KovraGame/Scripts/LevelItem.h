@@ -16,6 +16,9 @@ public:
     int levelNo = 0;
     std::string levelName;  // kept, not shown: the row reads "Level N"
 
+    // What the shop calls level `levelNo`, whatever its template's name: "Level N".
+    static std::string DisplayName(int levelNo) { return "Level " + std::to_string(levelNo); }
+
     void init(int levelNo, const std::string& levelName, int coins, const PictureRef& thumbnailSprite);
     void UpdateGUI();
     void OnButtonClicked();

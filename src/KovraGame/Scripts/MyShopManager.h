@@ -35,6 +35,9 @@ public:
     ObjectRef popupNotEnoughCoinVideoAds;
     ObjectRef popupNotEnoughCoin;
     ObjectRef popupConfirmBuy;
+    // Optional: the popups' messages, filled with the item and its price as they open.
+    Ref<Text> ConfirmBuyText;
+    Ref<Text> NotEnoughCoinText;
     TemplateRef shopVechileItemPrefab;
     TemplateRef shopLevelItemPrefab;
 
@@ -114,7 +117,7 @@ public:
 
 private:
     // A tap on a row of either kind: select when owned, else the not-enough or confirm popup.
-    void OnRowTapped(int type, int no, int coins);
+    void OnRowTapped(int type, int no, const std::string& name, int coins);
 
     int buyingType = BUYING_TYPE_LEVEL;
     int buyingItemNo = 0;

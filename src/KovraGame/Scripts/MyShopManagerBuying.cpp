@@ -18,6 +18,10 @@ void Show(const ObjectRef& object, bool shown) {
     if (Object* o = object.Get()) o->SetActive(shown);
 }
 
+void SetText(const Ref<Text>& text, const std::string& value) {
+    if (Text* t = text.Get()) t->text = value;
+}
+
 // Appends k through the stored text form, as the profile keeps it.
 std::vector<int> WithUnlocked(const std::vector<int>& owned, int k) {
     return MyShopManager::GetIntsFromString(MyShopManager::GetStringFromInts(owned) + " " + std::to_string(k));
@@ -35,11 +39,15 @@ void UnlockAndSelect(int type, int no) {
 
 }  // namespace
 
-void MyShopManager::OnLevelButton(LevelItem& row) { OnRowTapped(BUYING_TYPE_LEVEL, row.levelNo, row.coins); }
+void MyShopManager::OnLevelButton(LevelItem& row) {
+    OnRowTapped(BUYING_TYPE_LEVEL, row.levelNo, LevelItem::DisplayName(row.levelNo), row.coins);
+}
 
-void MyShopManager::OnVehcileButton(VehcileItem& row) { OnRowTapped(BUYING_TYPE_VEHCILE, row.vehcileNo, row.coins); }
+void MyShopManager::OnVehcileButton(VehcileItem& row) {
+    OnRowTapped(BUYING_TYPE_VEHCILE, row.vehcileNo, row.vehcileName, row.coins);
+}
 
-void MyShopManager::OnRowTapped(int type, int no, int coins) {
+void MyShopManager::OnRowTapped(int type, int no, const std::string& name, int coins) {
     bool level = type == BUYING_TYPE_LEVEL;
     if (Contains(level ? UnlockedLevels() : UnlockedVehciles(), no)) {
         if (level) SetSelectedLevel(no);
@@ -49,9 +57,12 @@ void MyShopManager::OnRowTapped(int type, int no, int coins) {
     }
     // Equal is not enough: a purchase needs strictly more coins than the price.
     if (PlayerCoin() <= coins) {
+        // Says so, since a balance equal to the price puzzles a player otherwise.
+        SetText(NotEnoughCoinText, name + " needs\nmore than " + std::to_string(coins) + " coins.");
         Show(popupNotEnoughCoin, true);
         return;
     }
+    SetText(ConfirmBuyText, "Buy " + name + "\nfor " + std::to_string(coins) + " coins?");
     buyingType = type;
     buyingItemNo = no;
     buyingCoins = coins;
@@ -121,6 +132,8 @@ void MyShopManager::VisitFields(FieldVisitor& v) {
     v.Field("VechileItemHolder", VechileItemHolder);
     v.Field("TitleText", TitleText);
     v.Field("PlayerCoinText", PlayerCoinText);
+    v.Field("ConfirmBuyText", ConfirmBuyText);
+    v.Field("NotEnoughCoinText", NotEnoughCoinText);
     v.Field("LevelTab", LevelTab);
     v.Field("VehcileTab", VehcileTab);
     v.Field("LevelButton", LevelButton);
