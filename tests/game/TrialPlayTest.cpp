@@ -136,6 +136,7 @@ TEST_F(TrialPlay, NoOfferWithoutAVideoOrALockedVehicleAndAnyLevelWhenAllAreOwned
 TEST_F(TrialPlay, AcceptingPlaysOneRunOfTheOfferThenTheSelectionIsBack) {
     ASSERT_TRUE(Offer(3));
     int level = Shop::TrialPlayLevel(), vehicle = Shop::TrialPlayVechile();
+    const std::string offered = M().trialPlayVechileName->text;
     ads->ready = false;  // no video at acceptance: nothing happens
     ASSERT_TRUE(Tap("TrialPlayOkButton"));
     EXPECT_FALSE(LogContains("ShowRewardedAd location=TrialPlay"));
@@ -153,6 +154,9 @@ TEST_F(TrialPlay, AcceptingPlaysOneRunOfTheOfferThenTheSelectionIsBack) {
     Reloaded();
     EXPECT_EQ(BuiltLevel(), level);
     EXPECT_EQ(BuiltVehicle(), vehicle);
+    // The start menu says the run is a trial, and of what.
+    EXPECT_TRUE(Shown("trialBadge"));
+    EXPECT_EQ(TextOf("trialBadgeText"), "TRIAL RUN: " + offered + " on Level " + std::to_string(level));
     M().OnReloadButton();  // a reload during the trial keeps it
     Reloaded();
     EXPECT_EQ(BuiltVehicle(), vehicle);
@@ -164,6 +168,7 @@ TEST_F(TrialPlay, AcceptingPlaysOneRunOfTheOfferThenTheSelectionIsBack) {
     Reloaded();
     EXPECT_EQ(BuiltLevel(), 1);
     EXPECT_EQ(BuiltVehicle(), 1);
+    EXPECT_FALSE(Shown("trialBadge"));
     EXPECT_EQ(Shop::UnlockedVehciles(), std::vector<int>{1});  // nothing was unlocked
 }
 

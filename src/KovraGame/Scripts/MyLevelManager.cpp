@@ -56,6 +56,7 @@ void MyLevelManager::VisitFields(FieldVisitor& v) {
     v.Field("ResetButton", ResetButton);
     v.Field("popupTrialPlay", popupTrialPlay);
     v.Field("trialPlayVechileName", trialPlayVechileName);
+    v.Field("TrialPlayBadge", TrialPlayBadge);
     v.Field("trialPlayVechileImage", trialPlayVechileImage);
     v.Field("vCamFront", vCamFront);
     v.Field("vCamBack", vCamBack);

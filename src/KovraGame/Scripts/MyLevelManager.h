@@ -65,6 +65,7 @@ public:
     ObjectRef popupTrialPlay;
     Ref<Text> trialPlayVechileName;
     Ref<Image> trialPlayVechileImage;
+    ObjectRef TrialPlayBadge;  // optional: shown while the scene is a trial play; its Text says what is tried
     ObjectRef vCamFront;
     ObjectRef vCamBack;
     ObjectRef vCamWide;

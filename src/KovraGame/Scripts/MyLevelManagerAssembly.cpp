@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/LevelItem.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyShopManager.h"
@@ -72,6 +73,15 @@ void MyLevelManager::GenerateLevel() {
     currentLevelObject = levelObject ? levelObject->GetComponent<Level>() : nullptr;
     SetLevelObjectKinectic(true);
 
+    if (Object* badge = TrialPlayBadge.Get()) {
+        // The trial looks like any run otherwise: say so, with what is tried.
+        const TruckAndRagdoll* vehicle = vehicleTemplate->GetComponent<TruckAndRagdoll>();
+        const Level* level = levelTemplate->GetComponent<Level>();
+        const bool shown = trial && vehicle && level;
+        if (Text* text = badge->GetComponentInChildren<Text>(true); text && shown)
+            text->text = "TRIAL RUN: " + vehicle->vechileName + " on " + LevelItem::DisplayName(level->levelNo);
+        badge->SetActive(shown);
+    }
     currentTruckAndRagdoll = Instantiate(*vehicleTemplate);
     PutTruckAndRagdoll();
     SetupTruckAndRagdoll();
