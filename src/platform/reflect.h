@@ -144,34 +144,17 @@ const ComponentType& Anonymous(std::type_index type, Component* (*create)(), Com
                                uint8_t hooks);
 }  // namespace ComponentRegistry
 
-namespace detail {
-// True unless T is known to keep Component's own (empty) hook: `&T::Hook` names the class that
-// declares the nearest override. A hook T hides from us (private override, overloads) counts.
-template <class Member>
-constexpr bool OverridesHook(Member) {
-    return !std::is_same_v<Member, void (Component::*)()>;
-}
-}  // namespace detail
-
+// The hooks T overrides. `&T::Hook` names the class that declares the nearest override, so a
+// type whose hook is still Component's own (empty) one is left out; a hook T hides from us
+// (private override, overloads) counts as overridden.
 template <class T>
 constexpr uint8_t HooksOf() {
-    uint8_t hooks = 0;
-    if constexpr (requires { &T::OnPhysicsStep; }) {
-        if (detail::OverridesHook(&T::OnPhysicsStep)) hooks |= HOOK_PHYSICS_STEP;
-    } else {
-        hooks |= HOOK_PHYSICS_STEP;
-    }
-    if constexpr (requires { &T::OnFrame; }) {
-        if (detail::OverridesHook(&T::OnFrame)) hooks |= HOOK_FRAME;
-    } else {
-        hooks |= HOOK_FRAME;
-    }
-    if constexpr (requires { &T::OnLateFrame; }) {
-        if (detail::OverridesHook(&T::OnLateFrame)) hooks |= HOOK_LATE_FRAME;
-    } else {
-        hooks |= HOOK_LATE_FRAME;
-    }
-    return hooks;
+    using Inherited = void (Component::*)();
+    constexpr bool step = requires { requires std::is_same_v<decltype(&T::OnPhysicsStep), Inherited>; };
+    constexpr bool frame = requires { requires std::is_same_v<decltype(&T::OnFrame), Inherited>; };
+    constexpr bool late = requires { requires std::is_same_v<decltype(&T::OnLateFrame), Inherited>; };
+    return static_cast<uint8_t>((step ? 0 : HOOK_PHYSICS_STEP) | (frame ? 0 : HOOK_FRAME) |
+                                (late ? 0 : HOOK_LATE_FRAME));
 }
 
 template <class T>

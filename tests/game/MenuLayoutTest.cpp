@@ -119,6 +119,13 @@ protected:
     }
 };
 
+// Whether two rectangles share more than `slack` pixels each way.
+bool Overlap(const Rect& a, const Rect& b, float slack) {
+    const float ox = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+    const float oy = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
+    return ox > slack && oy > slack;
+}
+
 std::string Describe(const Rect& r) {
     std::ostringstream s;
     s << "[" << r.x << "," << r.y << " " << r.width << "x" << r.height << "]";
@@ -160,19 +167,15 @@ TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
                             r.y + r.height <= safe.y + safe.height + slack)
                     << where << ": " << name << " " << Describe(r) << " leaves the safe area " << Describe(safe);
                 EXPECT_GT(r.width, 0) << where << ": " << name;
-                const float ox = std::min(r.x + r.width, banner.x + banner.width) - std::max(r.x, banner.x);
-                const float oy = std::min(r.y + r.height, banner.y + banner.height) - std::max(r.y, banner.y);
-                EXPECT_FALSE(ox > slack && oy > slack)
+                EXPECT_FALSE(Overlap(r, banner, slack))
                     << where << ": " << name << " " << Describe(r) << " lies under the banner " << Describe(banner);
             }
             for (size_t i = 0; i < buttons.size(); ++i)
                 for (size_t j = i + 1; j < buttons.size(); ++j) {
                     const Rect& a = buttons[i].second;
                     const Rect& b = buttons[j].second;
-                    const float ox = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-                    const float oy = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-                    EXPECT_FALSE(ox > slack && oy > slack) << where << ": " << buttons[i].first << " " << Describe(a)
-                                                           << " overlaps " << buttons[j].first << " " << Describe(b);
+                    EXPECT_FALSE(Overlap(a, b, slack)) << where << ": " << buttons[i].first << " " << Describe(a)
+                                                       << " overlaps " << buttons[j].first << " " << Describe(b);
                 }
         }
     }
