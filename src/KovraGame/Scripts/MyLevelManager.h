@@ -133,6 +133,9 @@ public:
 
     // ---- damage and end of run (MyLevelManagerScoring.cpp) ----
     void OnDamage(float damage);
+    // A counted bone impact and a barrel set off during the drive, for the run's figures.
+    void OnBoneHit(const std::string& boneName);
+    void OnBlast();
     void OnGameOver();
     static int getCoinByDamage(int damage);
     void OnWinRewardCoins();
@@ -170,7 +173,7 @@ public:
 
 private:
     static void SetShown(const ObjectRef& object, bool shown);
-    float RiderHeight() const;
+    Vec3 RiderPosition() const;  // of the rider's main body
     // Reloads the active scene by name and asks for the "level" interstitial.
     void ReloadWithInterstitial();
     std::string LevelNoText() const;

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MissionBoard.h"
+#include "KovraGame/Scripts/MissionProgress.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
@@ -54,6 +56,8 @@ int MyLevelManager::getCoinByDamage(int damage) {
 
 void MyLevelManager::OnGameOver() {
     currentState = State::FINISH;
+    // A trial runs on a level the player does not own: its missions wait for a run of their own.
+    const bool trial = MyShopManager::isTrailPlay();
     MyShopManager::SetIsTrailPlay(false);
     SetShown(GameMenu, false);
     coin = getCoinByDamage(damageCount);
@@ -63,6 +67,13 @@ void MyLevelManager::OnGameOver() {
     // Paid before any video: leaving the result without watching keeps the coins.
     int old = MyShopManager::PlayerCoin();
     int balance = MyShopManager::AddPlayerCoin(coin);
+    summary_.damage = damageCount;
+    summary_.coins = coin;
+    summary_.seconds = GetPlayedSec();
+    std::vector<Mission> done;
+    if (!trial) done = MissionProgress::Settle(summary_);
+    if (!done.empty()) balance = MyShopManager::PlayerCoin();
+    if (MissionBoard* board = MissionBoard::instance) board->ShowDone(done);
     RunCounter(ObjectOf(PlayerCoinText), old, balance);
     RunCounter(WinCoinText.Get(), 0, coin);
     RunCounter(WinDamageText.Get(), 0, damageCount);
@@ -75,9 +86,6 @@ void MyLevelManager::OnGameOver() {
     CheckAndShowTrialPlay();
     StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
     InAppReviewManager::Instance()->RequestReview();
-    summary_.damage = damageCount;
-    summary_.coins = coin;
-    summary_.seconds = GetPlayedSec();
     Log::Info("Run summary: " + summary_.Text());
 }
 

@@ -29,6 +29,7 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     std::snprintf(magnitude, sizeof magnitude, "%.2f", static_cast<double>(m));
     Log::Info("transform=" + GetObject().Name() + "collision.impulse.magnitude = " + magnitude);
     manager->OnDamage(m);
+    manager->OnBoneHit(GetObject().Name());
     const Vec3 at = collision.contactCount > 0 ? collision.GetContact(0).point : GetObject().Position();
     RunRecorder* recorder = RunRecorder::instance;
     if (recorder) recorder->OnImpact(GetObject(), m, at);
