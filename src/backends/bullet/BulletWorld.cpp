@@ -436,6 +436,8 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
     r.rb->setFlags(r.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     if (r.compound) r.rb->setCollisionFlags(r.rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     r.rb->setGravity(btVector3(0, 0, 0));
+    // Bullet scales friction directions in the body's frame, which has the object's rotation.
+    r.rb->setAnisotropicFriction(ToBt(body.FrictionAxes()), btCollisionObject::CF_ANISOTROPIC_FRICTION);
     btTransform t(ToBt(rotation), ToBt(position + rotation * com));
     r.rb->setWorldTransform(t);
     r.rb->setInterpolationWorldTransform(t);
