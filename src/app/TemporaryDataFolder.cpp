@@ -35,9 +35,12 @@ pid_t OwnerOf(std::string_view name) {
 
 }  // namespace
 
-TemporaryDataFolder::~TemporaryDataFolder() {
+TemporaryDataFolder::~TemporaryDataFolder() { Remove(); }
+
+void TemporaryDataFolder::Remove() {
     std::error_code ec;
     if (!path_.empty()) fs::remove_all(path_, ec);  // links inside are removed, never followed
+    path_.clear();
 }
 
 int TemporaryDataFolder::RemoveLeftovers(const std::string& parent) {

@@ -20,6 +20,8 @@ public:
     // (empty: the system's temporary folder). False with `error` when none can be made.
     bool Make(std::string& error, const std::string& parent = "");
     const std::string& Path() const { return path_; }
+    // Removes the folder now (the destructor does it otherwise).
+    void Remove();
 
     // The folders of gone processes under `parent` that Make removes; how many it removed.
     static int RemoveLeftovers(const std::string& parent);
