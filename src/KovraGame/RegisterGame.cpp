@@ -10,6 +10,7 @@
 #include "KovraGame/Scripts/KovraButtonScale.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
+#include "KovraGame/Scripts/LevelLook.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
@@ -99,6 +100,7 @@ void RegisterGameComponents() {
     RegisterComponent<motionStretch>("motionStretch");
     RegisterComponent<MyReceiver>("MyReceiver");
     RegisterComponent<TutorialTrigger>("TutorialTrigger");
+    RegisterComponent<LevelLook>("LevelLook");
     RegisterComponent<RunRecorder>("RunRecorder");
     RegisterComponent<ReplayPlayer>("ReplayPlayer");
     RegisterComponent<ClipSaver>("ClipSaver");
