@@ -342,6 +342,47 @@ TEST_F(CoinLoopProgramTest, TheBotBuysWhatItCanAffordAndPlaysWhatItOwns) {
     EXPECT_NE(run.out.find("run 2:"), std::string::npos) << run.out;
 }
 
+// --play is a tester's tool: it must not give away or take back anything the player owns, in the
+// player's own folder (no --data-dir: it plays in one of its own) or in one named.
+TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNotExist) {
+    fs::path home = scratch / "home/.local/share/kovra";
+    for (const fs::path& folder : {home, data}) {
+        fs::create_directories(folder);
+        ASSERT_TRUE(PreferenceStorage::Open((folder / "settings.db").string()));
+        PreferenceStore::SetString("UnlockedLevels", "1 4");
+        PreferenceStore::SetString("UnlockedVehciles", "1 3");
+        PreferenceStore::SetInt("SelectedLevel", 4);
+        ASSERT_TRUE(PreferenceStore::Save());
+        PreferenceStorage::Close();
+    }
+    ProgramRun named = RunKovra(
+        {"--headless", "--data-dir", data.string(), "--seed", "1", "--play", "2:2", "--autoplay", "1"}, scratch);
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_NE(named.out.find("run 1: level 2 vehicle 2 "), std::string::npos) << named.out;
+    ProgramRun own = RunKovra({"--headless", "--seed", "1", "--play", "2:2", "--autoplay", "1"}, scratch);
+    ASSERT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_NE(own.out.find("run 1: level 2 vehicle 2 "), std::string::npos) << own.out;
+    for (const fs::path& folder : {home, data}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(StoredText(folder, "UnlockedLevels"), "1 4");
+        EXPECT_EQ(StoredText(folder, "UnlockedVehciles"), "1 3");
+    }
+    ASSERT_TRUE(PreferenceStorage::Open((home / "settings.db").string()));
+    EXPECT_EQ(PreferenceStore::GetInt("SelectedLevel"), 4) << "the player's own folder is not touched at all";
+    EXPECT_FALSE(PreferenceStore::HasKey("PlayCount"));
+    PreferenceStorage::Close();
+
+    for (const char* pair : {"7:1", "1:99"}) {
+        ProgramRun refused =
+            RunKovra({"--headless", "--data-dir", data.string(), "--play", pair, "--autoplay", "1"}, scratch);
+        EXPECT_EQ(refused.exitCode, 2) << pair;
+        EXPECT_NE(refused.err.find(pair[0] == '7' ? "there is no level 7" : "there is no vehicle 99"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.out.find("run 1:"), std::string::npos) << "nothing is played";
+    }
+}
+
 TEST_F(CoinLoopProgramTest, BalanceWritesItsFilesAndSummary) {
     fs::path out = scratch / "balance";
     ProgramRun run = RunKovra({"balance", "--runs", "1", "--jobs", "4", "--seed", "2", "--out", out.string()}, scratch);

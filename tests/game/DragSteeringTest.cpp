@@ -64,7 +64,7 @@ TEST_F(Drag, PushesTheTruckThenTheFreedRagdollAndNothingOutsideGo) {
 
 // A swipe across the whole screen (1280 pixels in 0.4 s) one second into the drive takes the
 // truck from its lane into another over the next seconds: at least 5 m aside, never over the wall
-// of the 24 m lane. Before, the same swipe moved it about a metre or two.
+// of the 24 m lane. Before, the same swipe moved it 1 to 5 m.
 TEST_F(Drag, AFullScreenSwipeTakesTheTruckIntoAnotherLane) {
     for (float power : {0.35f, 0.5f}) {  // stopping short of the ramps and barrels
         SCOPED_TRACE(power);
