@@ -27,6 +27,7 @@
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraGame/Scripts/Spring.h"
+#include "KovraGame/Scripts/SteerHint.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialHand.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
@@ -70,6 +71,7 @@ void RegisterGameComponents() {
     RegisterComponent<ViewButtonLabel>("ViewButtonLabel");
     RegisterComponent<ImpactFeedback>("ImpactFeedback");
     RegisterComponent<TutorialHand>("TutorialHand");
+    RegisterComponent<SteerHint>("SteerHint");
     RegisterComponent<CenterWhenAlone>("CenterWhenAlone");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
