@@ -456,6 +456,32 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
     EXPECT_EQ(seen.size(), 12u) << runs;
 }
 
+// With an interstitial after every run, held on screen for 4 s, the bot waits for the advert to
+// close and for the power slider to sweep before it presses GO: no run launches at power 0.
+TEST_F(CoinLoopProgramTest, TheBotLaunchesOnlyOnceTheSliderMovesAndNoAdvertShows) {
+    test::WriteFile(scratch / "values.json",
+                    R"({"ns_ad_interstitial_first_show_sec": 0, "ns_ad_interstitial_next_show_sec": 0})");
+    test::WriteFile(scratch / "config.json", R"({"cloud": {"backend": "local", "valuesFile": ")" +
+                                                 (scratch / "values.json").string() +
+                                                 R"("}, "adNetwork": {"pictureViewSeconds": 4}})");
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--seed", "5", "--play", "1:1", "--autoplay",
+                               "4", "--config", (scratch / "config.json").string()},
+                              scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    size_t adverts = 0;
+    for (size_t at = 0; (at = run.err.find("interstitial/impression", at)) != std::string::npos; ++at) ++adverts;
+    EXPECT_GE(adverts, 3u) << "an advert between runs";
+    std::istringstream lines(run.out);
+    int runs = 0;
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(" power ");
+        if (line.rfind("run ", 0) != 0 || at == std::string::npos) continue;
+        ++runs;
+        EXPECT_GE(std::stod(line.substr(at + 7)), 0.09) << line;
+    }
+    EXPECT_EQ(runs, 4) << run.out;
+}
+
 }  // namespace
 }  // namespace kovra
 
