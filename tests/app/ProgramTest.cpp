@@ -372,11 +372,13 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
     EXPECT_FALSE(PreferenceStore::HasKey("PlayCount"));
     PreferenceStorage::Close();
 
-    for (auto [pair, why] : {std::pair{"99:1", "there is no level 99"}, std::pair{"1:99", "there is no vehicle 99"}}) {
+    for (const char* pair : {"42:1", "1:99"}) {
         ProgramRun refused =
             RunKovra({"--headless", "--data-dir", data.string(), "--play", pair, "--autoplay", "1"}, scratch);
         EXPECT_EQ(refused.exitCode, 2) << pair;
-        EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find(pair[0] == '4' ? "there is no level 42" : "there is no vehicle 99"),
+                  std::string::npos)
+            << refused.err;
         EXPECT_EQ(refused.out.find("run 1:"), std::string::npos) << "nothing is played";
     }
 }
