@@ -43,8 +43,8 @@ void CountMissionLines(const std::string& text, std::vector<MissionShare>& share
     while (std::getline(lines, line)) {
         int level = 0, index = 0, coins = 0, used = 0;
         if (line.rfind("mission ", 0) == 0) {
-            if (std::sscanf(line.c_str(), "mission %d %d coins %d: %n", &level, &index, &coins, &used) == 3 && used > 0 &&
-                level > 0 && index > 0) {
+            if (std::sscanf(line.c_str(), "mission %d %d coins %d: %n", &level, &index, &coins, &used) == 3 &&
+                used > 0 && level > 0 && index > 0) {
                 MissionShare& s = Slot(shares, level, index);
                 s.coins = coins;
                 s.text = line.substr(static_cast<size_t>(used));
@@ -91,7 +91,10 @@ std::string MissionSummaryText(const std::vector<MissionShare>& shares, long lon
         fine += !never && !always;
         out += "mission level " + std::to_string(s.level) + " \"" + s.text + "\": met by " + Percent(s.Share()) +
                " of " + std::to_string(s.runs) + " runs" +
-               (never ? " (NEVER MET)" : always ? " (MET BY NEARLY EVERY RUN)" : "") + "\n";
+               (never    ? " (NEVER MET)"
+                : always ? " (MET BY NEARLY EVERY RUN)"
+                         : "") +
+               "\n";
     }
     const double toEarn = std::max(0.0, static_cast<double>(totalPrice - startCoins - pay));
     char runs[32];

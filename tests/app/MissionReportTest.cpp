@@ -8,21 +8,24 @@ namespace kovra {
 TEST(MissionReport, CountsEachMissionOverTheRunsOfItsLevelAndFlagsTheExtremes) {
     std::vector<MissionShare> shares;
     // Two units of level 2 and one of level 1, in an order that is not the levels' own.
-    CountMissionLines("mission 2 1 coins 700: Deal 3,000 damage\n"
-                      "mission 2 2 coins 300: Hit the head 5 times\n"
-                      "run 1: level 2 vehicle 1 power 0.5 damage 3100 coins 10000 hits 9 missions 10\n"
-                      "run 2: level 2 vehicle 1 power 0.5 damage 200 coins 300 missions 00 (cut short)\n",
-                      shares);
-    CountMissionLines("mission 2 1 coins 700: Deal 3,000 damage\n"
-                      "mission 2 2 coins 300: Hit the head 5 times\n"
-                      "run 1: level 2 vehicle 3 power 0.9 damage 4000 coins 10000 missions 10\n"
-                      "run 2: level 2 vehicle 3 power 0.9 damage 4000 coins 10000 missions 1x\n"
-                      "some other line\n",
-                      shares);
-    CountMissionLines("mission 1 1 coins 500: Fly 7 m high\n"
-                      "run 1: level 1 vehicle 1 power 0.5 damage 10 coins 0 missions 1\n"
-                      "run 2: level 3 vehicle 1 power 0.5 damage 10 coins 0 missions -\n",
-                      shares);
+    CountMissionLines(
+        "mission 2 1 coins 700: Deal 3,000 damage\n"
+        "mission 2 2 coins 300: Hit the head 5 times\n"
+        "run 1: level 2 vehicle 1 power 0.5 damage 3100 coins 10000 hits 9 missions 10\n"
+        "run 2: level 2 vehicle 1 power 0.5 damage 200 coins 300 missions 00 (cut short)\n",
+        shares);
+    CountMissionLines(
+        "mission 2 1 coins 700: Deal 3,000 damage\n"
+        "mission 2 2 coins 300: Hit the head 5 times\n"
+        "run 1: level 2 vehicle 3 power 0.9 damage 4000 coins 10000 missions 10\n"
+        "run 2: level 2 vehicle 3 power 0.9 damage 4000 coins 10000 missions 1x\n"
+        "some other line\n",
+        shares);
+    CountMissionLines(
+        "mission 1 1 coins 500: Fly 7 m high\n"
+        "run 1: level 1 vehicle 1 power 0.5 damage 10 coins 0 missions 1\n"
+        "run 2: level 3 vehicle 1 power 0.5 damage 10 coins 0 missions -\n",
+        shares);
     ASSERT_EQ(shares.size(), 3u);
     EXPECT_EQ(shares[0].level, 1);
     EXPECT_EQ(shares[0].runs, 1);

@@ -93,9 +93,8 @@ TEST_F(Missions, DamagedMissionDataFallsBackWithAnErrorLine) {
     } cases[] = {
         {"not JSON", "{\"levels\": [", 0, "no missions this time"},
         {"no list", "{\"levels\": 3}", 0, "no missions this time"},
-        {"unknown figure",
-         R"({"levels": [{"level": 1, "missions": [{"text": "A", "stat": "speed", "atLeast": 1}]}]})", 0,
-         "\"speed\", which is not a figure"},
+        {"unknown figure", R"({"levels": [{"level": 1, "missions": [{"text": "A", "stat": "speed", "atLeast": 1}]}]})",
+         0, "\"speed\", which is not a figure"},
         {"both bounds",
          R"({"levels": [{"level": 1, "missions": [{"text": "A", "stat": "hits", "atLeast": 1, "atMost": 3}]}]})", 0,
          "one of \"atLeast\" and \"atMost\""},
@@ -168,15 +167,16 @@ TEST_F(MissionScreens, ShopRowsShowAStarPerMissionMet) {
     MyShopManager* shop = M().shopManager.Get();
     ASSERT_NE(shop, nullptr);
     shop->UpdateGUI();
-    int gold[7] = {};
+    int gold[10] = {};
     std::vector<LevelItem*> rows;
     for (Object* child : FindObject("LevelItemHolder")->Children())
         if (auto* row = child->GetComponent<LevelItem>(); row && !child->IsDestroyPending()) rows.push_back(row);
     ASSERT_FALSE(rows.empty());
     for (LevelItem* row : rows) {
+        ASSERT_LT(row->levelNo, 10);
         ASSERT_EQ(row->Stars.size(), 3u);
         for (const ObjectRef& star : row->Stars) {
-            EXPECT_TRUE(star.Get()->ActiveSelf());
+            EXPECT_EQ(star.Get()->ActiveSelf(), !MissionBook::Shared().ForLevel(row->levelNo).empty());
             gold[row->levelNo] += ColourOf(star) == row->starMet;
         }
     }

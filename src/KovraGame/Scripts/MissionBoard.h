@@ -17,13 +17,13 @@ public:
     static inline MissionBoard* instance = nullptr;
 
     // ---- authored ----
-    Ref<Text> levelNameText;            // start menu: "LEVEL 1  TRAINING YARD"
-    Ref<Text> vehicleText;              // start menu: "VEHICLE: PICKUP"
-    std::vector<ObjectRef> missionRows;  // start menu: one per mission, a Text on the row itself
+    Ref<Text> levelNameText;              // start menu: "LEVEL 1  TRAINING YARD"
+    Ref<Text> vehicleText;                // start menu: "VEHICLE: PICKUP"
+    std::vector<ObjectRef> missionRows;   // start menu: one per mission, a Text on the row itself
     std::vector<ObjectRef> missionStars;  // start menu: an Image beside each row, gold once met
-    ObjectRef donePanel;                 // result: shown when the run met a mission for the first time
-    Ref<Text> doneText;                  // result: the missions met, one a line, with their coins
-    ObjectRef titleToHide;               // result: the title whose place the panel takes while shown
+    ObjectRef donePanel;                  // result: shown when the run met a mission for the first time
+    Ref<Text> doneText;                   // result: the missions met, one a line, with their coins
+    ObjectRef titleToHide;                // result: the title whose place the panel takes while shown
     Color starMet{1, 0.8f, 0.2f, 1};
     Color starOpen{1, 1, 1, 0.25f};
 

@@ -51,9 +51,9 @@ bool ReadMission(const JsonValue& entry, int levelNo, Mission& m, std::string& w
 }  // namespace
 
 const std::vector<std::string>& MissionBook::STATS() {
-    static const std::vector<std::string> names{"damage",       "coins",         "seconds", "truckDistance",
-                                                "riderHeight",  "riderRise", "riderDistance", "hits",    "headHits",
-                                                "jumpSeconds",  "blasts"};
+    static const std::vector<std::string> names{"damage",      "coins",       "seconds",       "truckDistance",
+                                                "riderHeight", "riderRise",   "riderDistance", "hits",
+                                                "headHits",    "jumpSeconds", "blasts"};
     return names;
 }
 
@@ -81,21 +81,23 @@ MissionBook MissionBook::Parse(std::string_view text, const std::string& fileNam
         const int no = level.GetInt("level", 0);
         const JsonValue& list = level["missions"];
         if (no <= 0 || !list.IsArray()) {
-            Log::Error("Missions: " + fileName + ": an entry of \"levels\" without a level number or a \"missions\" list is left out");
+            Log::Error("Missions: " + fileName +
+                       ": an entry of \"levels\" without a level number or a \"missions\" list is left out");
             continue;
         }
         std::vector<Mission>& missions = book.levels_[no];
         for (const JsonValue& entry : list.Items()) {
             Mission m;
             std::string why;
-            const std::string where = fileName + ": level " + std::to_string(no) + " mission " +
-                                      std::to_string(missions.size() + 1) + " ";
+            const std::string where =
+                fileName + ": level " + std::to_string(no) + " mission " + std::to_string(missions.size() + 1) + " ";
             if (!ReadMission(entry, no, m, why)) {
                 Log::Error("Missions: " + where + why + "; it is left out");
             } else if (missions.size() == MAX_PER_LEVEL) {
                 Log::Error("Missions: " + where + "is one more than " + std::to_string(MAX_PER_LEVEL) +
                            " a level holds; it is left out");
-            } else if (std::any_of(missions.begin(), missions.end(), [&](const Mission& o) { return o.key == m.key; })) {
+            } else if (std::any_of(missions.begin(), missions.end(),
+                                   [&](const Mission& o) { return o.key == m.key; })) {
                 Log::Error("Missions: " + where + "asks the same as an earlier one; it is left out");
             } else {
                 missions.push_back(std::move(m));
