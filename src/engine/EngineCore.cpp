@@ -75,6 +75,16 @@ void EngineCore::SetReservedEdges(int top, int bottom) {
     impl_->reservedTop = std::max(0, top);
     impl_->reservedBottom = std::max(0, bottom);
 }
+void EngineCore::CapturePointer(Object* root) {
+    if (impl_->pointerCaptured && impl_->captureRoot.Get() == root) return;
+    impl_->pointerCaptured = true;
+    impl_->captureRoot = root;
+    impl_->pressedWidget = {};
+}
+void EngineCore::ReleasePointer() {
+    impl_->pointerCaptured = false;
+    impl_->captureRoot = {};
+}
 void EngineCore::SetSafeAreaInsets(int left, int top, int right, int bottom) {
     impl_->safeLeft = std::max(0, left);
     impl_->safeTop = std::max(0, top);
@@ -367,12 +377,12 @@ void Post(std::function<void()> work) {
 
 namespace Input {
 Vec2 PointerPosition() { return State().pointer.position; }
-bool PointerWentDown() { return State().pointerWentDown; }
-bool PointerHeld() { return State().pointer.held; }
-bool PointerReleased() { return State().pointerReleased; }
+bool PointerWentDown() { return !State().pointerCaptured && State().pointerWentDown; }
+bool PointerHeld() { return !State().pointerCaptured && State().pointer.held; }
+bool PointerReleased() { return !State().pointerCaptured && State().pointerReleased; }
 bool BackPressed() { return State().backPressed; }
 void ConsumeBack() { State().backPressed = false; }
-float WheelDelta() { return State().pointer.wheel; }
+float WheelDelta() { return State().pointerCaptured ? 0.0f : State().pointer.wheel; }
 }  // namespace Input
 
 // ---- backend.h ----

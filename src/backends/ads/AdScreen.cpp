@@ -5,6 +5,7 @@
 #include "backends/ads/AdNetworkCore.h"
 #include "backends/ads/VastDocument.h"
 #include "engine/Backends.h"
+#include "engine/EngineCore.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
@@ -106,6 +107,14 @@ void AdScreen::Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const 
         }
     });
     UpdateView();
+    HoldPointer(true);
+}
+
+void AdScreen::HoldPointer(bool held) {
+    EngineCore* engine = EngineCore::Current();
+    if (!engine) return;
+    if (held) engine->CapturePointer(overlay_ ? overlay_->PointerRoot() : nullptr);
+    else engine->ReleasePointer();
 }
 
 void AdScreen::AddBanner(const std::shared_ptr<AdBanner>& banner) {
@@ -142,6 +151,7 @@ void AdScreen::Tick(double unscaledSeconds) {
             showing_.timeScale = Time::TimeScale();
             Time::SetTimeScale(0);
         }
+        HoldPointer(true);  // again after an engine restart, which made a new input state
         Advance(unscaledSeconds);
         using Outcome = AdNetworkSettings::HeadlessOutcome;
         if (autoViewer_) {
@@ -176,6 +186,7 @@ void AdScreen::End() {
     Showing ended = std::move(showing_);
     showing_ = Showing{};
     Time::SetTimeScale(ended.timeScale);
+    HoldPointer(false);
     if (AudioSystem* audio = Backends::Audio()) audio->SetOneShotsPaused(false);
     if (ended.creative.kind == AdCreative::Kind::Video && !ended.completed) core_.TrackEvent(ended.creative, "skip");
     core_.TrackEvent(ended.creative, "close");

@@ -32,6 +32,8 @@ public:
         int countdown = 0;  // rewarded: whole seconds until the reward, 0 once earned
     };
     virtual void Update(const FullScreenView& fullScreen, const std::vector<AdBanner::View>& banners) = 0;
+    // The widgets of the full-screen advert, the only ones a tap reaches while it shows.
+    virtual Object* PointerRoot() { return nullptr; }
 };
 
 class AdScreen {
@@ -83,6 +85,7 @@ private:
     void Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode,
               const AdCreative& creative);
     void UpdateView();
+    void HoldPointer(bool held);
 
     AdNetworkCore& core_;
     const bool autoViewer_;
