@@ -17,10 +17,28 @@
 #include "app/BalanceReport.h"
 #include "engine/EngineCore.h"
 #include "platform/engine.h"
+#if KOVRA_HAS_ADS
+#include "backends/ads/AdNetwork.h"
+#include "backends/ads/AdScreen.h"
+#endif
 
 namespace kovra {
 
 namespace {
+
+// A full-screen advert covers the game: a player cannot press anything under it.
+bool AdvertOnScreen() {
+#if KOVRA_HAS_ADS
+    if (AdNetwork* network = InstalledAdNetwork()) return network->Screen().ShowingFullScreen();
+#endif
+    return false;
+}
+
+// The power slider of the controller, or nullptr.
+SliderController* PowerSlider(MyLevelManager& m) {
+    Object* o = m.powerSliderController.Get();
+    return o ? o->GetComponent<SliderController>() : nullptr;
+}
 
 // A run that has not ended after this much game time in GO is reloaded and counted as cut.
 constexpr double MAX_GO_SECONDS = 120;
@@ -61,6 +79,10 @@ public:
         double now = Time::NowPrecise();
         double dt = Time::UnscaledDeltaTime();
         if (m->currentState != MyLevelManager::State::GO && m->currentState != MyLevelManager::State::FINISH) {
+            if (AdvertOnScreen()) return;
+            // The sweep before the launch is counted only while the slider moves: under an advert
+            // or a stopped clock it stands still, and a GO then would launch at whatever it shows.
+            if (m->currentState == MyLevelManager::State::POWER && !SliderMoved(*m)) return;
             wait_ -= dt;
             if (wait_ > 0) return;
         }
@@ -69,10 +91,14 @@ public:
                 m->OnStartPlayButton();
                 wait_ = Uniform(0.2, 0.6);
                 break;
-            case MyLevelManager::State::ANGEL: m->OnAngelOkButton(); break;
+            case MyLevelManager::State::ANGEL:
+                m->OnAngelOkButton();
+                sliderSeen_ = -1;
+                break;
             case MyLevelManager::State::POSE:
                 m->OnPoseOkButton();
                 wait_ = Uniform(0.4, 2.0);  // how long the slider sweeps before the launch
+                sliderSeen_ = -1;
                 break;
             case MyLevelManager::State::POWER:
                 line_ = {};
@@ -117,6 +143,16 @@ private:
     enum class Phase { Shop, Start, Result };
 
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+
+    // True when the power slider is sweeping and its value changed since the last frame.
+    bool SliderMoved(MyLevelManager& m) {
+        SliderController* slider = PowerSlider(m);
+        if (!slider || !slider->IsMoving()) return false;
+        float value = slider->GetSliderValue();
+        bool moved = sliderSeen_ >= 0 && value != sliderSeen_;
+        sliderSeen_ = value;
+        return moved;
+    }
 
     void Drive(MyLevelManager& m, EngineCore& core, double now, double dt) {
         double played = now - goStart_;
@@ -182,6 +218,7 @@ private:
     double goStart_ = 0, jumpAt_ = 0;
     bool jumped_ = false;
     double dragLeft_ = 0, dragPause_ = 0, dragSpeed_ = 0;
+    float sliderSeen_ = -1;  // the power slider's value at the last frame in POWER, -1 before one
     Vec2 pointer_{};
     RunLine line_;
     std::vector<RunLine> lines_;

@@ -14,10 +14,12 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/ContentCatalog.h"
 #include "app/DataFolderLock.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
+#include "app/TemporaryDataFolder.h"
 #include "app/ThumbnailRenderer.h"
 #include "backends/ads/AdNetworkSetup.h"
 #include "backends/ads/AdScreen.h"
@@ -212,7 +214,7 @@ struct GameRun::Stages {
     double lastScriptTime = 0;
     std::unique_ptr<ReplaySession> replay;
     std::string dataFolder;
-    std::string replayFolder;  // a replay's own settings folder, removed at the end
+    TemporaryDataFolder ownFolder;  // a run's own settings folder, removed at the end
     DataFolderLock folderLock;
 
     // Backends stage.
@@ -279,6 +281,12 @@ std::optional<int> GameRun::Stages::LoadSettings() {
         if (!parsed.actions.empty()) lastScriptTime = parsed.actions.back().time;
         script.emplace(std::move(parsed.actions));
     }
+    if (options.playLevel > 0) {
+        if (std::string why = CheckPair(content, options.playLevel, options.playVehicle); !why.empty()) {
+            std::fprintf(stderr, "kovra: --play %d:%d: %s\n", options.playLevel, options.playVehicle, why.c_str());
+            return 2;
+        }
+    }
     if (!options.replayFile.empty()) {
         replay = CreateReplaySession(options.replayFile, options.exportMp4, options.clipSeconds.value_or(0), error);
         if (!replay) {
@@ -288,11 +296,13 @@ std::optional<int> GameRun::Stages::LoadSettings() {
     }
     dataFolder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
     std::error_code ec;
-    if (replay || options.renderThumbnails) {
-        // Its own settings folder: neither a replay nor the thumbnails touch the player's.
-        replayFolder =
-            (fs::temp_directory_path(ec) / ("kovra-replay-" + std::to_string(std::random_device{}()))).string();
-        dataFolder = replayFolder;
+    // Its own settings folder: neither a replay, the thumbnails nor a fixed pair touch the player's.
+    if (replay || options.renderThumbnails || (options.playLevel > 0 && options.dataDir.empty())) {
+        if (!ownFolder.Make(error)) {
+            std::fprintf(stderr, "kovra: %s\n", error.c_str());
+            return 2;
+        }
+        dataFolder = ownFolder.Path();
     }
     fs::create_directories(dataFolder, ec);
     if (!fs::is_directory(dataFolder, ec)) {
@@ -497,8 +507,7 @@ void GameRun::Stages::TearDown() {
     core.reset();
     if (backendsInstalled || frontend) RemoveEngineBackends();
     frontend.reset();
-    std::error_code ec;
-    if (!replayFolder.empty()) fs::remove_all(replayFolder, ec);
+    ownFolder.Remove();
     finished = true;
 }
 

@@ -342,6 +342,47 @@ TEST_F(CoinLoopProgramTest, TheBotBuysWhatItCanAffordAndPlaysWhatItOwns) {
     EXPECT_NE(run.out.find("run 2:"), std::string::npos) << run.out;
 }
 
+// --play is a tester's tool: it must not give away or take back anything the player owns, in the
+// player's own folder (no --data-dir: it plays in one of its own) or in one named.
+TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNotExist) {
+    fs::path home = scratch / "home/.local/share/kovra";
+    for (const fs::path& folder : {home, data}) {
+        fs::create_directories(folder);
+        ASSERT_TRUE(PreferenceStorage::Open((folder / "settings.db").string()));
+        PreferenceStore::SetString("UnlockedLevels", "1 4");
+        PreferenceStore::SetString("UnlockedVehciles", "1 3");
+        PreferenceStore::SetInt("SelectedLevel", 4);
+        ASSERT_TRUE(PreferenceStore::Save());
+        PreferenceStorage::Close();
+    }
+    ProgramRun named = RunKovra(
+        {"--headless", "--data-dir", data.string(), "--seed", "1", "--play", "2:2", "--autoplay", "1"}, scratch);
+    ASSERT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_NE(named.out.find("run 1: level 2 vehicle 2 "), std::string::npos) << named.out;
+    ProgramRun own = RunKovra({"--headless", "--seed", "1", "--play", "2:2", "--autoplay", "1"}, scratch);
+    ASSERT_EQ(own.exitCode, 0) << own.err;
+    EXPECT_NE(own.out.find("run 1: level 2 vehicle 2 "), std::string::npos) << own.out;
+    for (const fs::path& folder : {home, data}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_EQ(StoredText(folder, "UnlockedLevels"), "1 4");
+        EXPECT_EQ(StoredText(folder, "UnlockedVehciles"), "1 3");
+    }
+    ASSERT_TRUE(PreferenceStorage::Open((home / "settings.db").string()));
+    EXPECT_EQ(PreferenceStore::GetInt("SelectedLevel"), 4) << "the player's own folder is not touched at all";
+    EXPECT_FALSE(PreferenceStore::HasKey("PlayCount"));
+    PreferenceStorage::Close();
+
+    for (const char* pair : {"42:1", "1:99"}) {
+        ProgramRun refused =
+            RunKovra({"--headless", "--data-dir", data.string(), "--play", pair, "--autoplay", "1"}, scratch);
+        EXPECT_EQ(refused.exitCode, 2) << pair;
+        EXPECT_NE(refused.err.find(pair[0] == '4' ? "there is no level 42" : "there is no vehicle 99"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.out.find("run 1:"), std::string::npos) << "nothing is played";
+    }
+}
+
 TEST_F(CoinLoopProgramTest, BalanceWritesItsFilesAndSummary) {
     fs::path out = scratch / "balance";
     ProgramRun run = RunKovra({"balance", "--runs", "1", "--jobs", "4", "--seed", "2", "--out", out.string()}, scratch);
@@ -413,6 +454,32 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
         seen.push_back(line);
     }
     EXPECT_EQ(seen.size(), 12u) << runs;
+}
+
+// With an interstitial after every run, held on screen for 4 s, the bot waits for the advert to
+// close and for the power slider to sweep before it presses GO: no run launches at power 0.
+TEST_F(CoinLoopProgramTest, TheBotLaunchesOnlyOnceTheSliderMovesAndNoAdvertShows) {
+    test::WriteFile(scratch / "values.json",
+                    R"({"ns_ad_interstitial_first_show_sec": 0, "ns_ad_interstitial_next_show_sec": 0})");
+    test::WriteFile(scratch / "config.json", R"({"cloud": {"backend": "local", "valuesFile": ")" +
+                                                 (scratch / "values.json").string() +
+                                                 R"("}, "adNetwork": {"pictureViewSeconds": 4}})");
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--seed", "5", "--play", "1:1", "--autoplay",
+                               "4", "--config", (scratch / "config.json").string()},
+                              scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    size_t adverts = 0;
+    for (size_t at = 0; (at = run.err.find("interstitial/impression", at)) != std::string::npos; ++at) ++adverts;
+    EXPECT_GE(adverts, 3u) << "an advert between runs";
+    std::istringstream lines(run.out);
+    int runs = 0;
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(" power ");
+        if (line.rfind("run ", 0) != 0 || at == std::string::npos) continue;
+        ++runs;
+        EXPECT_GE(std::stod(line.substr(at + 7)), 0.09) << line;
+    }
+    EXPECT_EQ(runs, 4) << run.out;
 }
 
 }  // namespace

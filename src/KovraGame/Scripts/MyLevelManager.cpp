@@ -94,6 +94,7 @@ void MyLevelManager::DeclareHandlers(HandlerList<MyLevelManager>& h) {
 
 void MyLevelManager::OnCreated() {
     instance = this;
+    impacts_.Listen(ImpactCounter::SCORING, this, this);
     Time::SetTargetFrameRate(TARGET_FRAME_RATE);
     initData();
     GenerateLevel();

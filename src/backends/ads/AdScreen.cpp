@@ -5,7 +5,6 @@
 #include "backends/ads/AdNetworkCore.h"
 #include "backends/ads/VastDocument.h"
 #include "engine/Backends.h"
-#include "engine/EngineCore.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
@@ -134,10 +133,8 @@ void AdScreen::Impression() {
 }
 
 void AdScreen::HoldPointer(bool held) {
-    EngineCore* engine = EngineCore::Current();
-    if (!engine) return;
-    if (held) engine->CapturePointer(overlay_ ? overlay_->PointerRoot() : nullptr);
-    else engine->ReleasePointer();
+    if (held) Backends::CapturePointer(overlay_ ? overlay_->PointerRoot() : nullptr);
+    else Backends::ReleasePointer();
 }
 
 void AdScreen::AddBanner(const std::shared_ptr<AdBanner>& banner) {
