@@ -13,6 +13,8 @@
 
 namespace kovra {
 
+struct EngineState;
+
 struct EngineConfig {
     std::string contentRoot = "content";
     std::string dataFolder;  // empty: the XDG default (engine/Services.h)
@@ -51,12 +53,12 @@ public:
     bool QuitRequested() const { return quit_; }
     const EngineConfig& Config() const { return config_; }
 
-    struct Impl;
-    Impl& I() { return *impl_; }
+    // Everything the engine holds (engine/EngineState.h); for the engine's own files.
+    EngineState& State() { return *state_; }
 
 private:
     EngineConfig config_;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<EngineState> state_;
     bool quit_ = false;
 };
 
