@@ -75,6 +75,16 @@ void EngineCore::SetReservedEdges(int top, int bottom) {
     state_->reservedTop = std::max(0, top);
     state_->reservedBottom = std::max(0, bottom);
 }
+void EngineCore::CapturePointer(Object* root) {
+    if (state_->pointerCaptured && state_->captureRoot.Get() == root) return;
+    state_->pointerCaptured = true;
+    state_->captureRoot = root;
+    state_->pressedWidget = {};
+}
+void EngineCore::ReleasePointer() {
+    state_->pointerCaptured = false;
+    state_->captureRoot = {};
+}
 void EngineCore::SetSafeAreaInsets(int left, int top, int right, int bottom) {
     state_->safeLeft = std::max(0, left);
     state_->safeTop = std::max(0, top);
@@ -366,12 +376,12 @@ void Post(std::function<void()> work) {
 
 namespace Input {
 Vec2 PointerPosition() { return EngineState::Current().pointer.position; }
-bool PointerWentDown() { return EngineState::Current().pointerWentDown; }
-bool PointerHeld() { return EngineState::Current().pointer.held; }
-bool PointerReleased() { return EngineState::Current().pointerReleased; }
+bool PointerWentDown() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointerWentDown; }
+bool PointerHeld() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointer.held; }
+bool PointerReleased() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointerReleased; }
 bool BackPressed() { return EngineState::Current().backPressed; }
 void ConsumeBack() { EngineState::Current().backPressed = false; }
-float WheelDelta() { return EngineState::Current().pointer.wheel; }
+float WheelDelta() { return EngineState::Current().pointerCaptured ? 0.0f : EngineState::Current().pointer.wheel; }
 }  // namespace Input
 
 // ---- backend.h ----
@@ -385,6 +395,12 @@ AudioSystem* Audio() { return g_audio.get(); }
 Frontend* FrontendOrNull() { return g_frontend.get(); }
 void ReserveScreenEdges(int top, int bottom) {
     if (g_current) g_current->SetReservedEdges(top, bottom);
+}
+void CapturePointer(Object* root) {
+    if (g_current) g_current->CapturePointer(root);
+}
+void ReleasePointer() {
+    if (g_current) g_current->ReleasePointer();
 }
 void SetVideo(std::unique_ptr<VideoSystem> video) { g_video = std::move(video); }
 VideoSystem* Video() { return g_video.get(); }
