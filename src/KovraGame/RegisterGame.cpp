@@ -10,6 +10,8 @@
 #include "KovraGame/Scripts/KovraButtonScale.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
+#include "KovraGame/Scripts/LevelLook.h"
+#include "KovraGame/Scripts/MissionBoard.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
@@ -74,6 +76,7 @@ void RegisterGameComponents() {
     RegisterComponent<CenterWhenAlone>("CenterWhenAlone");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
+    RegisterComponent<MissionBoard>("MissionBoard");
     RegisterComponent<RandomImage>("RandomImage");
     RegisterComponent<InputHandler>("InputHandler");
     RegisterComponent<KovraButtonScale>("KovraButtonScale");
@@ -101,6 +104,7 @@ void RegisterGameComponents() {
     RegisterComponent<motionStretch>("motionStretch");
     RegisterComponent<MyReceiver>("MyReceiver");
     RegisterComponent<TutorialTrigger>("TutorialTrigger");
+    RegisterComponent<LevelLook>("LevelLook");
     RegisterComponent<RunRecorder>("RunRecorder");
     RegisterComponent<ReplayPlayer>("ReplayPlayer");
     RegisterComponent<ClipSaver>("ClipSaver");

@@ -220,6 +220,9 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     size_t at = run.out.find("run 1: level ");
     ASSERT_NE(at, std::string::npos) << run.out;
     std::string figures = run.out.substr(at + 7, run.out.find('\n', at) - at - 7);
+    // The bot adds which of the level's missions the run met; the log's line ends before that.
+    ASSERT_NE(figures.find(" missions "), std::string::npos) << figures;
+    figures.resize(figures.find(" missions "));
     for (const char* word :
          {"vehicle ", " power ", " damage ", " coins ", " game seconds ", " truck distance ", " rider height "})
         EXPECT_NE(figures.find(word), std::string::npos) << word << " in " << figures;
@@ -372,11 +375,11 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
     EXPECT_FALSE(PreferenceStore::HasKey("PlayCount"));
     PreferenceStorage::Close();
 
-    for (const char* pair : {"7:1", "1:99"}) {
+    for (const char* pair : {"42:1", "1:99"}) {
         ProgramRun refused =
             RunKovra({"--headless", "--data-dir", data.string(), "--play", pair, "--autoplay", "1"}, scratch);
         EXPECT_EQ(refused.exitCode, 2) << pair;
-        EXPECT_NE(refused.err.find(pair[0] == '7' ? "there is no level 7" : "there is no vehicle 99"),
+        EXPECT_NE(refused.err.find(pair[0] == '4' ? "there is no level 42" : "there is no vehicle 99"),
                   std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.out.find("run 1:"), std::string::npos) << "nothing is played";
