@@ -221,6 +221,9 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     size_t at = run.out.find("run 1: level ");
     ASSERT_NE(at, std::string::npos) << run.out;
     std::string figures = run.out.substr(at + 7, run.out.find('\n', at) - at - 7);
+    // The bot adds which of the level's missions the run met; the log's line ends before that.
+    ASSERT_NE(figures.find(" missions "), std::string::npos) << figures;
+    figures.resize(figures.find(" missions "));
     for (const char* word :
          {"vehicle ", " power ", " damage ", " coins ", " game seconds ", " truck distance ", " rider height "})
         EXPECT_NE(figures.find(word), std::string::npos) << word << " in " << figures;
