@@ -27,7 +27,7 @@ private:
     float time = 0;
 };
 
-// Shows the frame rate (1 / frame time, two decimals) on the Text of its object.
+// Shows the frame rate (1 / frame time, whole, labelled: "60 FPS") on the Text of its object.
 class FpsText : public Component {
 public:
     void OnFirstFrame() override { myText = GetComponent<Text>(); }
