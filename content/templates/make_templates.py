@@ -127,8 +127,8 @@ VEHICLES = [
     vehicle(2, "Dump Truck", 4000, "dump", 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
             [0.25, 0.28, 0.32], ["blue", "yellow"], cabin=(0.26, 1.1, None)),
     # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump.
-    vehicle(3, "Monster Truck", 6400, "monster", 1800, 18, 17, [2.2, 0.7, 4.4], 0.85, [0.30, 0.70, 0.35],
-            [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), com=(0.35, 0.2)),
+    vehicle(3, "Monster Truck", 6400, "monster", 1800, 18, 17, [2.2, 0.7, 4.4], 0.9, [0.30, 0.70, 0.35],
+            [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), track=0.1, com=(0.35, 0.2)),
     # Fast and light: quick off the line, twitchy, little mass behind a crash; no cab at all.
     vehicle(4, "Go-Kart", 8800, "kart", 350, 25, 27, [1.4, 0.25, 2.5], 0.26, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12],
             ["red", "yellow"], cabin=None, rider="seat", track=0.1, com=(0.02, 0.0)),
@@ -137,7 +137,7 @@ VEHICLES = [
             [0.95, 0.80, 0.15], ["blue", "red", "yellow", "blue"], cabin=(0.97, 1.7, 0.0), rider="roof"),
     # A rocket on skids: the fastest launch of all, low and straight.
     vehicle(6, "Rocket Sled", 12000, "sled", 900, 23, 26, [1.6, 0.3, 4.6], 0.24, [0.80, 0.80, 0.85],
-            [0.90, 0.25, 0.15], ["yellow", "blue"], cabin=None, rider="seat", com=(0.05, 0.4)),
+            [0.90, 0.25, 0.15], ["yellow", "blue"], cabin=None, rider="seat", deck_z=0.22, com=(0.05, 0.4)),
     # Fast and low: the highest top speed on four wheels, glued to the road, the rider on its tail.
     vehicle(7, "Sports Car", 13600, "sports", 1100, 21, 20, [2.0, 0.45, 4.4], 0.36, [0.85, 0.10, 0.15],
             [0.85, 0.10, 0.15], ["blue", "yellow"], cabin=(0.34, 0.55, 0.02), com=(0.0, 0.1)),
@@ -209,8 +209,8 @@ def vehicle_file(v):
                              components=[dict(type="BoxCollider", size=[1.6, 0.2, 1.6])],
                              children=[dict(name="DeckMesh", scale=[1.6, 0.2, 1.6],
                                             components=[dict(type="MeshRenderer", mesh="box", color=[0.7, 0.7, 0.72])])]))
-    else:  # "seat": mid-chassis of an open vehicle
-        stand = [bed_top, -l * 0.08]
+    else:  # "seat": on the chassis of an open vehicle, deck_z shares of the length ahead of the middle
+        stand = [bed_top, l * v["deck_z"] if v["deck_z"] else -l * 0.08]
     assert -l / 2 + 0.3 < stand[1] < l / 2 - 0.3, v["name"]
     slots = []
     for i, look in enumerate(v["looks"]):
@@ -678,8 +678,8 @@ def level8():
 def fire_hoop(name, pos, radius):
     """A burning hoop to jump through: render only (the flight through it is the show)."""
     return dict(name=name, position=list(pos), children=[
-        make_art.mesh("HoopRing", "meshes/rim.json", make_art.glow([1.0, 0.55, 0.15], 2.4), (0, 0, 0),
-                      (radius * 2, 0.25, radius * 2), rotation=[90, 0, 0], shadows=False),
+        make_art.mesh("HoopRing", "meshes/ring.json", make_art.glow([1.0, 0.55, 0.15], 2.4), (0, 0, 0),
+                      (radius * 2, radius * 2, radius * 2), rotation=[90, 0, 0], shadows=False),
         make_art.mesh("HoopPost", "cylinder", [0.3, 0.3, 0.32], (0, -pos[1] / 2 - radius / 2, 0),
                       (0.3, (pos[1] - radius) / 2, 0.3), shadows=False)])
 

@@ -12,6 +12,7 @@
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
 #include "KovraGame/Scripts/LevelLook.h"
+#include "KovraGame/Scripts/MissionBoard.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
@@ -79,6 +80,7 @@ void RegisterGameComponents() {
     RegisterComponent<CenterWhenAlone>("CenterWhenAlone");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
+    RegisterComponent<MissionBoard>("MissionBoard");
     RegisterComponent<RandomImage>("RandomImage");
     RegisterComponent<InputHandler>("InputHandler");
     RegisterComponent<KovraButtonScale>("KovraButtonScale");

@@ -2,12 +2,14 @@
 // stopped at a random moment, sideways drags, a jump at a random time, the result, retry) and
 // prints one line per run and a summary. Its choices come from its own generator seeded with the
 // engine's seed, so the same seed on the same stored settings gives the same output. Main thread.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MissionBook.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SliderController.h"
@@ -204,7 +206,19 @@ private:
         line_.coins = s.coins;
         line_.seconds = s.seconds;
         lines_.push_back(line_);
-        std::printf("run %zu: %s%s\n", lines_.size(), s.Text().c_str(), line_.cut ? " (cut short)" : "");
+        // The level's missions once, then per run which of them it met (paid or not), in the
+        // file's order: what the balance report counts.
+        const std::vector<Mission>& missions = MissionBook::Shared().ForLevel(s.level);
+        if (std::find(levelsNamed_.begin(), levelsNamed_.end(), s.level) == levelsNamed_.end()) {
+            levelsNamed_.push_back(s.level);
+            for (size_t i = 0; i < missions.size(); ++i)
+                std::printf("mission %d %zu coins %d: %s\n", s.level, i + 1, missions[i].coins,
+                            missions[i].text.c_str());
+        }
+        std::string met = missions.empty() ? "-" : "";
+        for (const Mission& mission : missions) met += MissionBook::Met(mission, s) ? '1' : '0';
+        std::printf("run %zu: %s missions %s%s\n", lines_.size(), s.Text().c_str(), met.c_str(),
+                    line_.cut ? " (cut short)" : "");
         std::fflush(stdout);
     }
 
@@ -222,6 +236,7 @@ private:
     Vec2 pointer_{};
     RunLine line_;
     std::vector<RunLine> lines_;
+    std::vector<int> levelsNamed_;  // levels whose missions were printed
 };
 
 }  // namespace

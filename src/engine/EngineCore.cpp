@@ -4,6 +4,7 @@
 #include "engine/EngineCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,7 @@ std::unique_ptr<AudioSystem> g_audio;
 std::unique_ptr<Frontend> g_frontend;
 std::unique_ptr<VideoSystem> g_video;
 const auto g_startWall = std::chrono::steady_clock::now();
+std::atomic<int> g_networkWaits{0};  // NetworkWait holds outstanding
 constexpr float FIXED_STEP = 0.02f;
 constexpr float MAX_FRAME_SECONDS = 1.0f / 3.0f;
 }  // namespace
@@ -76,6 +78,16 @@ void EngineCore::SetScreenSize(int width, int height) {
 void EngineCore::SetReservedEdges(int top, int bottom) {
     state_->reservedTop = std::max(0, top);
     state_->reservedBottom = std::max(0, bottom);
+}
+void EngineCore::CapturePointer(Object* root) {
+    if (state_->pointerCaptured && state_->captureRoot.Get() == root) return;
+    state_->pointerCaptured = true;
+    state_->captureRoot = root;
+    state_->pressedWidget = {};
+}
+void EngineCore::ReleasePointer() {
+    state_->pointerCaptured = false;
+    state_->captureRoot = {};
 }
 void EngineCore::SetSafeAreaInsets(int left, int top, int right, int bottom) {
     state_->safeLeft = std::max(0, left);
@@ -249,6 +261,14 @@ int TargetFrameRate() { return EngineState::Current().targetFrameRate; }
 double RealSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startWall).count(); }
 }  // namespace Time
 
+namespace NetworkWait {
+std::shared_ptr<void> Hold() {
+    g_networkWaits.fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [](void*) { g_networkWaits.fetch_sub(1); });
+}
+bool Active() { return g_networkWaits.load() > 0; }
+}  // namespace NetworkWait
+
 namespace Scenes {
 void Load(const std::string& name) {
     KOVRA_ASSERT_MAIN_THREAD();
@@ -375,12 +395,12 @@ void Post(std::function<void()> work) {
 
 namespace Input {
 Vec2 PointerPosition() { return EngineState::Current().pointer.position; }
-bool PointerWentDown() { return EngineState::Current().pointerWentDown; }
-bool PointerHeld() { return EngineState::Current().pointer.held; }
-bool PointerReleased() { return EngineState::Current().pointerReleased; }
+bool PointerWentDown() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointerWentDown; }
+bool PointerHeld() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointer.held; }
+bool PointerReleased() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointerReleased; }
 bool BackPressed() { return EngineState::Current().backPressed; }
 void ConsumeBack() { EngineState::Current().backPressed = false; }
-float WheelDelta() { return EngineState::Current().pointer.wheel; }
+float WheelDelta() { return EngineState::Current().pointerCaptured ? 0.0f : EngineState::Current().pointer.wheel; }
 }  // namespace Input
 
 // ---- backend.h ----
@@ -404,6 +424,12 @@ Frontend* FrontendOrNull() { return g_frontend.get(); }
 void ReserveScreenEdges(int top, int bottom) {
     KOVRA_ASSERT_MAIN_THREAD();
     if (g_current) g_current->SetReservedEdges(top, bottom);
+}
+void CapturePointer(Object* root) {
+    if (g_current) g_current->CapturePointer(root);
+}
+void ReleasePointer() {
+    if (g_current) g_current->ReleasePointer();
 }
 void SetVideo(std::unique_ptr<VideoSystem> video) {
     KOVRA_ASSERT_MAIN_THREAD();

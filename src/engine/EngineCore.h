@@ -49,6 +49,11 @@ public:
     // laid out in the safe area keep clear of them too: Screen::SafeArea leaves out the larger of
     // each edge's inset and its reserve. Set by the ad overlay; 0 by default.
     void SetReservedEdges(int top, int bottom);
+    // A full-screen advert takes every touch: while captured, pointer hits land only inside
+    // `root` (none when it is null) and the game's reads of the pointer see it idle. A press
+    // begun outside before the capture never clicks. Set by the ad network's screen.
+    void CapturePointer(Object* root);
+    void ReleasePointer();
     void RequestQuit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
     const EngineConfig& Config() const { return config_; }

@@ -99,6 +99,8 @@ struct EngineState {
     bool pointerReleased = false;
     bool backPressed = false;
     ObjectRef pressedWidget;
+    bool pointerCaptured = false;  // EngineCore::CapturePointer
+    ObjectRef captureRoot;
     int screenWidth = 1280;
     int screenHeight = 720;
     int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;  // insets, pixels

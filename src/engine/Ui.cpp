@@ -218,6 +218,11 @@ void ShowNotice(const std::string& text) {
 }
 
 Object* HitTest(Vec2 p) {
+    if (const EngineState* s = EngineState::CurrentOrNull(); s && s->pointerCaptured) {
+        Object* hit = nullptr;
+        if (Object* root = s->captureRoot.Get()) HitWalk(root, p, hit);
+        return hit;
+    }
     std::vector<std::pair<int, Object*>> canvases;
     for (Object* r : RootObjects())
         if (r->ActiveInHierarchy())

@@ -15,6 +15,7 @@
 #include "engine/services/PreferenceStorage.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
+#include "support/LoopbackServer.h"
 #include "support/WorldFixture.h"
 
 namespace kovra {
@@ -220,12 +221,39 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     size_t at = run.out.find("run 1: level ");
     ASSERT_NE(at, std::string::npos) << run.out;
     std::string figures = run.out.substr(at + 7, run.out.find('\n', at) - at - 7);
+    // The bot adds which of the level's missions the run met; the log's line ends before that.
+    ASSERT_NE(figures.find(" missions "), std::string::npos) << figures;
+    figures.resize(figures.find(" missions "));
     for (const char* word :
          {"vehicle ", " power ", " damage ", " coins ", " game seconds ", " truck distance ", " rider height "})
         EXPECT_NE(figures.find(word), std::string::npos) << word << " in " << figures;
     EXPECT_NE(run.out.find("scene: MyLevel"), std::string::npos) << run.out;
     std::string log = Slurp(data / "kovra.log");
     EXPECT_NE(log.find("Run summary: " + figures + "\n"), std::string::npos) << figures;
+}
+
+// A headless run steps frames far faster than real time; a real configuration server that
+// answers after 100 ms is still waited for: the splash counts the wait on the wall clock and the
+// frames keep to real time while it lasts.
+TEST_F(ProgramTest, AHeadlessSplashWaitsForARealServerInRealTime) {
+    test::LoopbackServer server;
+    server.server.Get("/config", [&server](const httplib::Request&, httplib::Response& res) {
+        server.Pause(0.1);
+        res.set_content(R"({"ns_rate_app_started_number": "3"})", "application/json");
+    });
+    server.server.Post("/v1/logs", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    server.Start();
+    test::WriteFile(scratch / "cloud.json", R"({"cloud": {"backend": "http", "remoteConfigUrl": ")" +
+                                                server.Url("/config") + R"(", "analyticsUrl": ")" + server.Url("") +
+                                                R"("}})");
+    test::WriteFile(scratch / "run.txt", "15 quit\n");
+    ProgramRun run = RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--config",
+                               (scratch / "cloud.json").string(), "--script", (scratch / "run.txt").string()},
+                              scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string log = Slurp(data / "kovra.log");
+    EXPECT_NE(log.find("SplashScene: Firebase Remote Config Success"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SplashScene: Firebase Remote Config Timeout"), std::string::npos);
 }
 
 TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {

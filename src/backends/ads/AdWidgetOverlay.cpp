@@ -155,6 +155,15 @@ void AdWidgetOverlay::UpdateBanners(const std::vector<AdBanner::View>& banners, 
     Backends::ReserveScreenEdges(reserveTop, reserveBottom);
 }
 
+bool AdWidgetOverlay::CreativeShown() {
+    if (!shownCreative_ || shownCreative_->kind != AdCreative::Kind::Video) return shownCreative_ != nullptr;
+    // A build that cannot decode video shows the advert's frame without its picture.
+    if (!VideoPlayer::CanDecode()) return true;
+    Object* video = video_.Get();
+    auto* player = video ? video->GetComponent<VideoPlayer>() : nullptr;
+    return player && player->FramesShown() > 0;
+}
+
 void AdWidgetOverlay::UpdateFullScreen(const FullScreenView& view) {
     Object* full = fullScreen_.Get();
     if (!view.showing) {
