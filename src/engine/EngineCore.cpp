@@ -4,6 +4,7 @@
 #include "engine/EngineCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
 
@@ -23,6 +24,7 @@ std::unique_ptr<AudioSystem> g_audio;
 std::unique_ptr<Frontend> g_frontend;
 std::unique_ptr<VideoSystem> g_video;
 const auto g_startWall = std::chrono::steady_clock::now();
+std::atomic<int> g_networkWaits{0};  // NetworkWait holds outstanding
 constexpr float FIXED_STEP = 0.02f;
 constexpr float MAX_FRAME_SECONDS = 1.0f / 3.0f;
 }  // namespace
@@ -254,6 +256,14 @@ void SetTargetFrameRate(int fps) { EngineState::Current().targetFrameRate = fps;
 int TargetFrameRate() { return EngineState::Current().targetFrameRate; }
 double RealSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startWall).count(); }
 }  // namespace Time
+
+namespace NetworkWait {
+std::shared_ptr<void> Hold() {
+    g_networkWaits.fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [](void*) { g_networkWaits.fetch_sub(1); });
+}
+bool Active() { return g_networkWaits.load() > 0; }
+}  // namespace NetworkWait
 
 namespace Scenes {
 void Load(const std::string& name) {

@@ -15,6 +15,7 @@
 #include "engine/services/PreferenceStorage.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
+#include "support/LoopbackServer.h"
 #include "support/WorldFixture.h"
 
 namespace kovra {
@@ -229,6 +230,30 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     EXPECT_NE(run.out.find("scene: MyLevel"), std::string::npos) << run.out;
     std::string log = Slurp(data / "kovra.log");
     EXPECT_NE(log.find("Run summary: " + figures + "\n"), std::string::npos) << figures;
+}
+
+// A headless run steps frames far faster than real time; a real configuration server that
+// answers after 100 ms is still waited for: the splash counts the wait on the wall clock and the
+// frames keep to real time while it lasts.
+TEST_F(ProgramTest, AHeadlessSplashWaitsForARealServerInRealTime) {
+    test::LoopbackServer server;
+    server.server.Get("/config", [&server](const httplib::Request&, httplib::Response& res) {
+        server.Pause(0.1);
+        res.set_content(R"({"ns_rate_app_started_number": "3"})", "application/json");
+    });
+    server.server.Post("/v1/logs", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    server.Start();
+    test::WriteFile(scratch / "cloud.json", R"({"cloud": {"backend": "http", "remoteConfigUrl": ")" +
+                                                server.Url("/config") + R"(", "analyticsUrl": ")" + server.Url("") +
+                                                R"("}})");
+    test::WriteFile(scratch / "run.txt", "15 quit\n");
+    ProgramRun run = RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--config",
+                               (scratch / "cloud.json").string(), "--script", (scratch / "run.txt").string()},
+                              scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string log = Slurp(data / "kovra.log");
+    EXPECT_NE(log.find("SplashScene: Firebase Remote Config Success"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SplashScene: Firebase Remote Config Timeout"), std::string::npos);
 }
 
 TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {

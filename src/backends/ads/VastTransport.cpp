@@ -216,10 +216,12 @@ void VastTransport::FetchDocument(const std::string& address, TextDone done) {
     request.maxBytes = MAX_DOCUMENT_BYTES;
     // Started on the main thread; the request runs to its end without an owner (its answer
     // carries everything it needs).
-    MainThread::Post([client = &client_, request = std::move(request), done = std::move(done)]() mutable {
+    // A load waited on: on the wall clock, and a headless run paces its frames until it ends.
+    MainThread::Post([client = &client_, request = std::move(request), done = std::move(done),
+                      wait = NetworkWait::Hold()]() mutable {
         client
             ->Send(std::move(request),
-                   [done](const HttpResponse& r) {
+                   [done, wait](const HttpResponse& r) {
                        if (r.Ok()) done(true, r.body, "");
                        else done(false, "", Failure(r));
                    })
@@ -254,10 +256,11 @@ void VastTransport::FetchMedia(const std::string& address, FileDone done) {
     request.timeoutSeconds = settings_.requestTimeoutSeconds * 4;
     request.maxBytes = settings_.maxCreativeBytes;
     request.downloadPath = path;
-    MainThread::Post([client = &client_, request = std::move(request), path, done = std::move(done)]() mutable {
+    MainThread::Post([client = &client_, request = std::move(request), path, done = std::move(done),
+                      wait = NetworkWait::Hold()]() mutable {
         client
             ->Send(std::move(request),
-                   [path, done](const HttpResponse& r) {
+                   [path, done, wait](const HttpResponse& r) {
                        if (r.Ok()) done(true, path, "");
                        else done(false, "", Failure(r));
                    })
