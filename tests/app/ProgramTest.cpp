@@ -171,6 +171,77 @@ TEST_F(ProgramTest, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
     EXPECT_EQ(alone.exitCode, 0) << alone.err;
 }
 
+// A kovra.lock that cannot be opened for writing must not let two copies run side by side: one
+// that can only be read still locks, and one that cannot be locked at all (a folder, a link) in a
+// folder the game may write stops the game before it opens anything.
+TEST_F(ProgramTest, AnUnusableLockFileNeverLetsTheGameRunUnlocked) {
+    std::vector<std::string> args{"--headless",     "--data-dir",    data.string(), "--content",
+                                  content.string(), "--max-seconds", "0.1"};
+    fs::create_directories(data);
+    test::WriteFile(data / "kovra.lock", "");
+    fs::permissions(data / "kovra.lock", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int holder = open((data / "kovra.lock").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    ProgramRun second = RunKovra(args, scratch);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(second.err.find("in use by another kovra"), std::string::npos) << second.err;
+    close(holder);
+    fs::remove_all(data);
+
+    test::WriteFile(scratch / "victim", "precious");
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a folder");
+        fs::create_directories(data);
+        if (link) fs::create_symlink(scratch / "victim", data / "kovra.lock");
+        else fs::create_directories(data / "kovra.lock");
+        ProgramRun run = RunKovra(args, scratch);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("cannot be locked"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(data / "settings.db")) << "it ran unlocked";
+        EXPECT_EQ(Slurp(scratch / "victim"), "precious");
+        fs::remove_all(data);
+    }
+}
+
+// Links planted at the names the game writes in its data folder point elsewhere; the game writes
+// its own files in their place, or refuses, and never writes or deletes through them.
+TEST_F(ProgramTest, PlantedLinksInTheDataFolderAreNeverWrittenOrPrunedThrough) {
+    fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directories(elsewhere / "folder");
+    test::WriteFile(elsewhere / "folder/0123456789abcdef.mp4", std::string(4096, 'v'));
+    const char* names[] = {"remote_config.json", "remote_config.json.tmp",
+                           "review_quota.json",  "review_quota.json.tmp",
+                           "kovra.log",          "kovra.log.1"};
+    fs::create_directories(data);
+    for (const char* name : names) {
+        test::WriteFile(elsewhere / name, "precious");
+        fs::create_symlink(elsewhere / name, data / name);
+    }
+    fs::create_directory_symlink(elsewhere / "folder", data / "ads-cache");
+    // A real game start: the embedded remote configuration is fetched and kept, and the advert
+    // network prunes its cache to nothing at start-up.
+    test::WriteFile(scratch / "vast.json",
+                    R"({"adNetwork": {"vastUrl": "http://127.0.0.1:9/{format}.xml", "maxCacheBytes": 1}})");
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content",
+                               "--config", (scratch / "vast.json").string(), "--seed", "2"},
+                              scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : names) EXPECT_EQ(Slurp(elsewhere / name), "precious") << name;
+    EXPECT_FALSE(fs::is_symlink(data / "remote_config.json")) << "the game's own file took the link's place";
+    EXPECT_NE(Slurp(data / "remote_config.json").find("\"values\""), std::string::npos);
+    EXPECT_EQ(fs::file_size(elsewhere / "folder/0123456789abcdef.mp4"), 4096u) << "pruned through the link";
+
+    for (const char* db : {"settings.db", "analytics.db"}) {
+        test::WriteFile(elsewhere / db, "precious");
+        fs::remove(data / db);
+        fs::create_symlink(elsewhere / db, data / db);
+    }
+    RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--max-seconds", "0.1"},
+             scratch);
+    for (const char* db : {"settings.db", "analytics.db"}) EXPECT_EQ(Slurp(elsewhere / db), "precious") << db;
+}
+
 // app.json and --config are read once into one settings object: the version the log prints is
 // the one --config gives.
 TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
@@ -226,6 +297,9 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     EXPECT_NE(run.out.find("scene: MyLevel"), std::string::npos) << run.out;
     std::string log = Slurp(data / "kovra.log");
     EXPECT_NE(log.find("Run summary: " + figures + "\n"), std::string::npos) << figures;
+    // The console shows what a player needs; every line is in the log file.
+    EXPECT_EQ(run.err.find("INFO "), std::string::npos) << run.err;
+    EXPECT_NE(log.find("INFO "), std::string::npos);
 }
 
 TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
