@@ -2,6 +2,7 @@
 // the headless summary, reproducible runs and the prefs listing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/services/PreferenceStorage.h"
@@ -366,6 +368,42 @@ TEST_F(ProgramTest, EventsListsWhatAHeadlessRunLogged) {
     ProgramRun fresh = RunKovra({"events", "--data-dir", (scratch / "fresh").string(), "--json"}, scratch);
     EXPECT_EQ(fresh.exitCode, 0);
     EXPECT_EQ(fresh.out, "[]\n");
+}
+
+// `kovra events` beside a game, or after one was killed: it reads what the journal holds and leaves
+// the files exactly as they were (no checkpoint, no journal made or removed).
+TEST_F(ProgramTest, EventsOnlyReads) {
+    ASSERT_EQ(RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch)
+                  .exitCode,
+              0);
+    auto files = [&] {
+        std::map<std::string, uintmax_t> sizes;
+        for (const auto& e : fs::directory_iterator(data)) sizes[e.path().filename().string()] = e.file_size();
+        return sizes;
+    };
+    auto before = files();
+    ASSERT_FALSE(before.count("analytics.db-wal"));
+    EXPECT_EQ(RunKovra({"events", "--data-dir", data.string()}, scratch).exitCode, 0);
+    EXPECT_EQ(files(), before);
+
+    // A game killed with an event in the journal only.
+    pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open((data / "analytics.db").c_str(), &db);
+        sqlite3_exec(db,
+                     "INSERT INTO events(event_id, name, params, time_ns, session_id, app_version) "
+                     "VALUES('e-killed', 'ns_killed_game', '{}', 1, 's', '1')",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no close: the journal stays as a kill leaves it
+    }
+    waitpid(child, nullptr, 0);
+    before = files();
+    ASSERT_TRUE(before.count("analytics.db-wal"));
+    ProgramRun events = RunKovra({"events", "--data-dir", data.string()}, scratch);
+    EXPECT_EQ(events.exitCode, 0) << events.err;
+    EXPECT_NE(events.out.find("ns_killed_game"), std::string::npos) << events.out;
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
