@@ -10,6 +10,8 @@
 #include "KovraGame/Scripts/KovraButtonScale.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
+#include "KovraGame/Scripts/LevelLook.h"
+#include "KovraGame/Scripts/MissionBoard.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
@@ -26,6 +28,7 @@
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraGame/Scripts/Spring.h"
+#include "KovraGame/Scripts/SteerHint.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialHand.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
@@ -69,9 +72,11 @@ void RegisterGameComponents() {
     RegisterComponent<ViewButtonLabel>("ViewButtonLabel");
     RegisterComponent<ImpactFeedback>("ImpactFeedback");
     RegisterComponent<TutorialHand>("TutorialHand");
+    RegisterComponent<SteerHint>("SteerHint");
     RegisterComponent<CenterWhenAlone>("CenterWhenAlone");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
+    RegisterComponent<MissionBoard>("MissionBoard");
     RegisterComponent<RandomImage>("RandomImage");
     RegisterComponent<InputHandler>("InputHandler");
     RegisterComponent<KovraButtonScale>("KovraButtonScale");
@@ -99,6 +104,7 @@ void RegisterGameComponents() {
     RegisterComponent<motionStretch>("motionStretch");
     RegisterComponent<MyReceiver>("MyReceiver");
     RegisterComponent<TutorialTrigger>("TutorialTrigger");
+    RegisterComponent<LevelLook>("LevelLook");
     RegisterComponent<RunRecorder>("RunRecorder");
     RegisterComponent<ReplayPlayer>("ReplayPlayer");
     RegisterComponent<ClipSaver>("ClipSaver");

@@ -466,7 +466,13 @@ void GameRun::Stages::PrepareFrames() {
 
 float GameRun::Stages::FrameSeconds(std::optional<float> given) {
     if (float fixed = replay ? replay->FixedFrameSeconds() : 0; fixed > 0) return fixed;
-    if (headless || options.fixedStep) return HEADLESS_FRAME_SECONDS;
+    if (headless || options.fixedStep) {
+        // While a real network service is waited on, a headless run keeps to real time.
+        if (NetworkWait::Active())
+            std::this_thread::sleep_until(last + std::chrono::duration<double>(HEADLESS_FRAME_SECONDS));
+        last = std::chrono::steady_clock::now();
+        return HEADLESS_FRAME_SECONDS;
+    }
     if (given) return *given;
     int fps = Time::TargetFrameRate();
     if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));

@@ -149,6 +149,12 @@ Frontend* FrontendOrNull();
 VideoSystem* Video();
 // A new run-time texture id: never 0, never reused within the process.
 TextureId NewTextureId();
+// Pixels along the top and bottom edges that a banner advert holds while it shows (the ad
+// overlay reports them; Screen::SafeArea keeps clear of them). No effect without an engine.
+void ReserveScreenEdges(int top, int bottom);
+// A full-screen advert takes every touch (EngineCore::CapturePointer); no effect without an engine.
+void CapturePointer(Object* root);
+void ReleasePointer();
 }  // namespace Backends
 
 }  // namespace kovra

@@ -3,6 +3,7 @@
 // PhysicsBackend, so it builds without one; with none installed the values are kept and used once
 // a backend builds the body.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -175,6 +176,12 @@ void RigidBody::SetSleepThresholds(float linear, float angular) {
     sleepLinear_ = linear < 0 ? 0 : linear;
     sleepAngular_ = angular < 0 ? 0 : angular;
     if (PhysicsBackend* p = Backend(); p && Record()) p->SetSleepThresholds(*this, sleepLinear_, sleepAngular_);
+}
+
+void RigidBody::SetFrictionAxes(Vec3 scale) {
+    auto clamp = [](float f) { return std::isfinite(f) && f > 0 ? std::min(f, 1.0f) : 0.0f; };
+    frictionAxes_ = {clamp(scale.x), clamp(scale.y), clamp(scale.z)};
+    if (PhysicsBackend* p = Backend(); p && Record()) p->SetFrictionAxes(*this, frictionAxes_);
 }
 
 void RigidBody::WakeUp() {

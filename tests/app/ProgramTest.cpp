@@ -17,6 +17,7 @@
 #include "engine/services/PreferenceStorage.h"
 #include "platform/json.h"
 #include "platform/prefs.h"
+#include "support/LoopbackServer.h"
 #include "support/WorldFixture.h"
 
 namespace kovra {
@@ -293,6 +294,9 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     size_t at = run.out.find("run 1: level ");
     ASSERT_NE(at, std::string::npos) << run.out;
     std::string figures = run.out.substr(at + 7, run.out.find('\n', at) - at - 7);
+    // The bot adds which of the level's missions the run met; the log's line ends before that.
+    ASSERT_NE(figures.find(" missions "), std::string::npos) << figures;
+    figures.resize(figures.find(" missions "));
     for (const char* word :
          {"vehicle ", " power ", " damage ", " coins ", " game seconds ", " truck distance ", " rider height "})
         EXPECT_NE(figures.find(word), std::string::npos) << word << " in " << figures;
@@ -302,6 +306,30 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     // The console shows what a player needs; every line is in the log file.
     EXPECT_EQ(run.err.find("INFO "), std::string::npos) << run.err;
     EXPECT_NE(log.find("INFO "), std::string::npos);
+}
+
+// A headless run steps frames far faster than real time; a real configuration server that
+// answers after 100 ms is still waited for: the splash counts the wait on the wall clock and the
+// frames keep to real time while it lasts.
+TEST_F(ProgramTest, AHeadlessSplashWaitsForARealServerInRealTime) {
+    test::LoopbackServer server;
+    server.server.Get("/config", [&server](const httplib::Request&, httplib::Response& res) {
+        server.Pause(0.1);
+        res.set_content(R"({"ns_rate_app_started_number": "3"})", "application/json");
+    });
+    server.server.Post("/v1/logs", [](const httplib::Request&, httplib::Response& res) { res.status = 200; });
+    server.Start();
+    test::WriteFile(scratch / "cloud.json", R"({"cloud": {"backend": "http", "remoteConfigUrl": ")" +
+                                                server.Url("/config") + R"(", "analyticsUrl": ")" + server.Url("") +
+                                                R"("}})");
+    test::WriteFile(scratch / "run.txt", "15 quit\n");
+    ProgramRun run = RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--config",
+                               (scratch / "cloud.json").string(), "--script", (scratch / "run.txt").string()},
+                              scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string log = Slurp(data / "kovra.log");
+    EXPECT_NE(log.find("SplashScene: Firebase Remote Config Success"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SplashScene: Firebase Remote Config Timeout"), std::string::npos);
 }
 
 TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
@@ -484,11 +512,11 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
     EXPECT_FALSE(PreferenceStore::HasKey("PlayCount"));
     PreferenceStorage::Close();
 
-    for (const char* pair : {"7:1", "1:99"}) {
+    for (const char* pair : {"42:1", "1:99"}) {
         ProgramRun refused =
             RunKovra({"--headless", "--data-dir", data.string(), "--play", pair, "--autoplay", "1"}, scratch);
         EXPECT_EQ(refused.exitCode, 2) << pair;
-        EXPECT_NE(refused.err.find(pair[0] == '7' ? "there is no level 7" : "there is no vehicle 99"),
+        EXPECT_NE(refused.err.find(pair[0] == '4' ? "there is no level 42" : "there is no vehicle 99"),
                   std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.out.find("run 1:"), std::string::npos) << "nothing is played";
@@ -566,6 +594,32 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
         seen.push_back(line);
     }
     EXPECT_EQ(seen.size(), 12u) << runs;
+}
+
+// With an interstitial after every run, held on screen for 4 s, the bot waits for the advert to
+// close and for the power slider to sweep before it presses GO: no run launches at power 0.
+TEST_F(CoinLoopProgramTest, TheBotLaunchesOnlyOnceTheSliderMovesAndNoAdvertShows) {
+    test::WriteFile(scratch / "values.json",
+                    R"({"ns_ad_interstitial_first_show_sec": 0, "ns_ad_interstitial_next_show_sec": 0})");
+    test::WriteFile(scratch / "config.json", R"({"cloud": {"backend": "local", "valuesFile": ")" +
+                                                 (scratch / "values.json").string() +
+                                                 R"("}, "adNetwork": {"pictureViewSeconds": 4}})");
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--seed", "5", "--play", "1:1", "--autoplay",
+                               "4", "--config", (scratch / "config.json").string()},
+                              scratch);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    size_t adverts = 0;
+    for (size_t at = 0; (at = run.err.find("interstitial/impression", at)) != std::string::npos; ++at) ++adverts;
+    EXPECT_GE(adverts, 3u) << "an advert between runs";
+    std::istringstream lines(run.out);
+    int runs = 0;
+    for (std::string line; std::getline(lines, line);) {
+        size_t at = line.find(" power ");
+        if (line.rfind("run ", 0) != 0 || at == std::string::npos) continue;
+        ++runs;
+        EXPECT_GE(std::stod(line.substr(at + 7)), 0.09) << line;
+    }
+    EXPECT_EQ(runs, 4) << run.out;
 }
 
 }  // namespace

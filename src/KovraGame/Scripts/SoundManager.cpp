@@ -12,6 +12,11 @@ void SoundManager::VisitFields(FieldVisitor& v) {
     v.Field("clickSound", clickSound);
     v.Field("winSound", winSound);
     v.Field("countDownSound", countDownSound);
+    v.Field("blastSound", blastSound);
+    v.Field("springSound", springSound);
+    v.Field("barrierSound", barrierSound);
+    v.Field("glassSound", glassSound);
+    v.Field("missionSound", missionSound);
 }
 
 void SoundManager::OnCreated() {
@@ -26,6 +31,16 @@ void SoundManager::OnDestroyed() {
 void SoundManager::PlayBoneCrackSound() {
     if (!SoundEnabled() || crackSound.empty()) return;
     PlayOneShot(crackSound[static_cast<size_t>(Random::Range(0, static_cast<int>(crackSound.size())))]);
+}
+
+void SoundManager::PlayBlastSound(float afterSeconds) {
+    if (!(afterSeconds > 0)) return PlayOneShot(blastSound);
+    StartSequence(PlayAfter(blastSound, afterSeconds));
+}
+
+Sequence SoundManager::PlayAfter(AudioClipRef clip, float seconds) {
+    co_await WaitSeconds{seconds};
+    PlayOneShot(clip);
 }
 
 void SoundManager::PlayOneShot(const AudioClipRef& clip) {

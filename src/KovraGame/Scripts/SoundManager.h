@@ -17,6 +17,11 @@ public:
     AudioClipRef clickSound;
     AudioClipRef winSound;
     AudioClipRef countDownSound;
+    AudioClipRef blastSound;    // a barrel going off
+    AudioClipRef springSound;   // a spring kicking
+    AudioClipRef barrierSound;  // the truck slamming into a stop barrier
+    AudioClipRef glassSound;    // a pane breaking
+    AudioClipRef missionSound;  // the result's MISSION DONE
 
     // Stored under "SoundEnabled", default 1; true only for a stored 1. Read afresh every time.
     static bool SoundEnabled();
@@ -26,6 +31,11 @@ public:
     void PlayWinSound() { PlayOneShot(winSound); }
     void PlayCountDownSound() { PlayOneShot(countDownSound); }
     void PlayBoneCrackSound();
+    void PlayBlastSound(float afterSeconds);  // timed to the barrel's own delay
+    void PlaySpringSound() { PlayOneShot(springSound); }
+    void PlayBarrierSound() { PlayOneShot(barrierSound); }
+    void PlayGlassSound() { PlayOneShot(glassSound); }
+    void PlayMissionSound() { PlayOneShot(missionSound); }
     void PlayOneShot(const AudioClipRef& clip);  // nothing when the switch is off or no clip
 
     void VisitFields(FieldVisitor& v) override;
@@ -33,6 +43,7 @@ public:
     void OnDestroyed() override;
 
 private:
+    Sequence PlayAfter(AudioClipRef clip, float seconds);
     ComponentHandle audioSource;  // AudioSource on the manager's object, taken when created
 };
 
