@@ -609,7 +609,8 @@ TEST_F(CoinLoopProgramTest, TheBotLaunchesOnlyOnceTheSliderMovesAndNoAdvertShows
                               scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     size_t adverts = 0;
-    for (size_t at = 0; (at = run.err.find("interstitial/impression", at)) != std::string::npos; ++at) ++adverts;
+    std::string log = Slurp(data / "kovra.log");  // information lines reach stderr only with --verbose
+    for (size_t at = 0; (at = log.find("interstitial/impression", at)) != std::string::npos; ++at) ++adverts;
     EXPECT_GE(adverts, 3u) << "an advert between runs";
     std::istringstream lines(run.out);
     int runs = 0;
