@@ -5,6 +5,7 @@
 #include "KovraGame/Scripts/CenterWhenAlone.h"
 #include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/GlassPane.h"
 #include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/InputHandler.h"
 #include "KovraGame/Scripts/KovraButtonScale.h"
@@ -77,6 +78,7 @@ void RegisterGameComponents() {
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
     RegisterComponent<MissionBoard>("MissionBoard");
+    RegisterComponent<GlassPane>("GlassPane");
     RegisterComponent<RandomImage>("RandomImage");
     RegisterComponent<InputHandler>("InputHandler");
     RegisterComponent<KovraButtonScale>("KovraButtonScale");

@@ -36,6 +36,11 @@ class AudioSystem {
 public:
     virtual ~AudioSystem() = default;
     virtual void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) = 0;
+    // Plays the clip over and over until its group is stopped (music). A backend without loops
+    // plays it once.
+    virtual void PlayLoop(const std::string& fullPath, float volume, uint32_t group) {
+        PlayOneShot(fullPath, volume, group);
+    }
     virtual void StopGroup(uint32_t group) = 0;
     virtual bool IsGroupPlaying(uint32_t group) = 0;
     // Holds every one-shot where it is (a full-screen advert is showing) and lets it go on;
