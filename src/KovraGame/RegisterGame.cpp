@@ -5,6 +5,8 @@
 #include "KovraGame/Scripts/CenterWhenAlone.h"
 #include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/FpsText.h"
+#include "KovraGame/Scripts/GlassPane.h"
 #include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/InputHandler.h"
 #include "KovraGame/Scripts/KovraButtonScale.h"
@@ -21,6 +23,9 @@
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/ObstacleStopTruck.h"
+#include "KovraGame/Scripts/RagdollHip.h"
+#include "KovraGame/Scripts/RagdollRigidBody.h"
+#include "KovraGame/Scripts/RandomImage.h"
 #include "KovraGame/Scripts/ReloadConfirm.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
@@ -77,6 +82,7 @@ void RegisterGameComponents() {
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
     RegisterComponent<MissionBoard>("MissionBoard");
+    RegisterComponent<GlassPane>("GlassPane");
     RegisterComponent<RandomImage>("RandomImage");
     RegisterComponent<InputHandler>("InputHandler");
     RegisterComponent<KovraButtonScale>("KovraButtonScale");

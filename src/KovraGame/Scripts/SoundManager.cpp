@@ -1,4 +1,5 @@
 #include "KovraGame/Scripts/SoundManager.h"
+#include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraSDK/Utils/StoredFlag.h"
 
 namespace kovra {
@@ -17,11 +18,30 @@ void SoundManager::VisitFields(FieldVisitor& v) {
     v.Field("barrierSound", barrierSound);
     v.Field("glassSound", glassSound);
     v.Field("missionSound", missionSound);
+    v.Field("menuMusic", menuMusic);
+    v.Field("driveMusic", driveMusic);
+    v.Field("musicVolume", musicVolume);
 }
 
 void SoundManager::OnCreated() {
     instance = this;
     if (AudioSource* source = GetComponent<AudioSource>()) audioSource = source->Handle();
+    musicSource = CreateObject("Music", &GetObject())->AddComponent<AudioSource>()->Handle();
+}
+
+void SoundManager::OnFrame() {
+    Music want = Music::NONE;
+    if (SoundEnabled()) {
+        const MyLevelManager* manager = MyLevelManager::instance;
+        want = manager && manager->currentState == MyLevelManager::State::GO ? Music::DRIVE : Music::MENU;
+    }
+    if (want == music_) return;
+    auto* source = dynamic_cast<AudioSource*>(musicSource.Get());
+    if (!source) return;
+    source->Stop();
+    const AudioClipRef& clip = want == Music::DRIVE ? driveMusic : menuMusic;
+    if (want != Music::NONE) source->PlayLoop(clip, musicVolume);
+    music_ = want;
 }
 
 void SoundManager::OnDestroyed() {
