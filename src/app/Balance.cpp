@@ -26,6 +26,7 @@
 #include "app/ContentCatalog.h"
 #include "app/GameRunner.h"
 #include "app/MissionReport.h"
+#include "engine/services/AtomicFile.h"
 
 extern char** environ;
 
@@ -121,16 +122,8 @@ bool WaitForChild(pid_t& pid, int& status) {
 }
 
 bool WriteText(const fs::path& file, const std::string& text) {
-    fs::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    return !ec;
+    std::string error;
+    return WriteFileAtomically(file.string(), text, error);
 }
 
 }  // namespace

@@ -255,6 +255,7 @@ struct GameRun::Stages {
 // Settings: the content folder, the one settings object, the script, the replay and the data
 // folder (locked for this process).
 std::optional<int> GameRun::Stages::LoadSettings() {
+    Log::SetStderrVerbose(options.verbose);  // kovra.log gets every line either way
     std::string error;
     content = FindContentFolder(options.contentDir, error);
     if (content.empty()) {
@@ -315,6 +316,11 @@ std::optional<int> GameRun::Stages::LoadSettings() {
         case DataFolderLock::Result::HeldByAnother:
             std::fprintf(stderr,
                          "kovra: the data folder %s is in use by another kovra (%s); quit it first or use --data-dir\n",
+                         dataFolder.c_str(), lockDetail.c_str());
+            return 1;
+        case DataFolderLock::Result::Unusable:
+            std::fprintf(stderr,
+                         "kovra: the data folder %s cannot be locked (%s); remove that file, or use --data-dir\n",
                          dataFolder.c_str(), lockDetail.c_str());
             return 1;
         case DataFolderLock::Result::Unavailable:
@@ -550,6 +556,8 @@ int GameRun::Stages::Shutdown() {
         std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
         std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
                     saved ? "saved" : "NOT saved, see the log");
+        std::printf("  log: %s (every line; --verbose prints them here too)\n",
+                    (fs::path(folder) / "kovra.log").string().c_str());
         std::fflush(stdout);
     }
     TearDown();

@@ -128,6 +128,10 @@ Object* Object::FindChild(const std::string& name) const {
 }
 
 void Object::SetParent(Object* parent, bool keepWorld) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    KOVRA_ASSERT(!parent || parent->prototype_ == prototype_,
+                 "Object::SetParent: a template's object and a scene object cannot be parent and child");
+    KOVRA_ASSERT(parent != this, "Object::SetParent: an object cannot be its own parent");
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(this)) {
         Log::Error("object " + name_ + ": cannot be parented under its own child " + parent->name_);
@@ -169,6 +173,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
 }
 
 void Object::SetActive(bool active) {
+    KOVRA_ASSERT_MAIN_THREAD();
     if (activeSelf_ == active) return;
     activeSelf_ = active;
     if (!prototype_) EngineState::Current().RefreshActive(this);

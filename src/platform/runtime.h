@@ -81,6 +81,9 @@ const JsonValue& Settings();
 const std::string& Version();     // "1.0.0"
 const std::string& Identifier();  // reverse-domain application id
 const std::string& DataFolder();  // exists after start-up; settings, log, caches, analytics
+// DataFolder()/name, made when missing; empty with an error line when it is not a folder of its
+// own (a link there is never written through).
+std::string DataSubfolder(const std::string& name);
 bool IsHeadless();
 // Ends the program after the current frame (the back key on the start menu).
 void Quit();
