@@ -1,17 +1,16 @@
-// The run: everything the app wires lives here, in start-up order; main.cpp only reads the
-// command line. Backends that a build switches off (the window with -DKOVRA_WINDOW=OFF) are
-// left out by the KOVRA_HAS_* definitions the app's CMakeLists sets.
+// The run in its stages, in start-up order: settings, backends, services, scenes, frames,
+// shutdown; main.cpp only reads the command line. Each backend is picked in one function below.
+// The window can be left out of a build (-DKOVRA_WINDOW=OFF: KOVRA_HAS_WINDOW unset), and the
+// game with -DKOVRA_APP_WITH_GAME=OFF (KOVRA_HAS_GAME unset); every other backend is always built.
 #include "app/GameRunner.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <random>
-#include <sstream>
 #include <thread>
 
 #include "app/Autoplay.h"
@@ -20,41 +19,31 @@
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
 #include "app/ThumbnailRenderer.h"
+#include "backends/ads/AdNetworkSetup.h"
+#include "backends/ads/AdScreen.h"
+#include "backends/bullet/BulletPhysics.h"
+#include "backends/clip/ProcessClipExporter.h"
+#include "backends/cloud/CloudSettings.h"
+#include "backends/ffmpeg/FfmpegVideo.h"
+#include "backends/review/DesktopReview.h"
 #include "engine/EngineCore.h"
 #include "engine/Services.h"
+#include "engine/SilentAudio.h"
 #include "engine/services/AppSettings.h"
 #include "engine/services/PreferenceStorage.h"
+#include "platform/ads_sdk.h"
+#include "platform/clip.h"
+#include "platform/cloud.h"
+#include "platform/http.h"
 #include "platform/log.h"
+#include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/reflect.h"
 #include "platform/runtime.h"
 
-#if KOVRA_HAS_BULLET
-#include "backends/bullet/BulletPhysics.h"
-#include "platform/physics.h"
-#endif
 #if KOVRA_HAS_WINDOW
 #include "backends/sdl_gl/SdlMixerAudio.h"
 #include "backends/sdl_gl/WindowFrontend.h"
-#endif
-#include "backends/review/DesktopReview.h"
-#include "engine/SilentAudio.h"
-#include "platform/cloud.h"
-#include "platform/http.h"
-#if KOVRA_HAS_CLIP
-#include "backends/clip/ProcessClipExporter.h"
-#include "platform/clip.h"
-#endif
-#if KOVRA_HAS_CLOUD
-#include "backends/cloud/CloudSettings.h"
-#endif
-#if KOVRA_HAS_FFMPEG
-#include "backends/ffmpeg/FfmpegVideo.h"
-#endif
-#if KOVRA_HAS_ADS
-#include "backends/ads/AdNetworkSetup.h"
-#include "backends/ads/AdScreen.h"
-#include "platform/ads_sdk.h"
 #endif
 #if KOVRA_HAS_GAME
 #include "KovraAppInfo.h"
@@ -92,31 +81,10 @@ bool OffscreenDriverRequested() {
 
 void RegisterComponents() {
     RegisterEngineComponents();
-#if KOVRA_HAS_BULLET
     RegisterPhysicsComponents();
-#endif
 #if KOVRA_HAS_GAME
     RegisterGameComponents();
 #endif
-}
-
-void InstallBackends([[maybe_unused]] bool headless) {
-#if KOVRA_HAS_BULLET
-    Backends::SetPhysics(std::make_unique<BulletPhysics>());
-#endif
-    // Windowed runs play through the mixer when a device opens; headless runs, and windows
-    // without a sound device, record what would have played and go on silently.
-    std::unique_ptr<AudioSystem> audio;
-#if KOVRA_HAS_WINDOW
-    if (!headless) audio = CreateSdlMixerAudio();
-#endif
-    if (!audio) audio = std::make_unique<SilentAudio>();
-    Backends::SetAudio(std::move(audio));
-#if KOVRA_HAS_FFMPEG
-    Backends::SetVideo(CreateFfmpegVideo());
-#endif
-    // Our own review flow: a five-star dialog when windowed, a log line when headless.
-    Review::SetService(CreateDesktopReviewService({"", "", headless, nullptr}));
 }
 
 void ConfigureAppInfo([[maybe_unused]] const JsonValue& settings) {
@@ -156,6 +124,52 @@ private:
     std::unique_ptr<Frontend> inner_;
 };
 
+// ---- The one place each backend is picked ----
+
+// The window and its renderer, or nullptr (headless, or no window could be made).
+std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& options, [[maybe_unused]] bool offscreen) {
+#if KOVRA_HAS_WINDOW
+    WindowOptions window;
+    window.offscreen = offscreen;
+    window.title = "Kovra";
+    window.width = options.windowWidth;  // a clip is 1280 x 720 unless --window says otherwise
+    window.height = options.windowHeight;
+    if (options.renderThumbnails && options.windowWidth == 0) {
+        window.width = THUMBNAIL_WIDTH;
+        window.height = THUMBNAIL_HEIGHT;
+    }
+    return CreateWindowFrontend(window);
+#else
+    return nullptr;
+#endif
+}
+
+// Windowed runs play through the mixer when a device opens; headless runs, and windows without
+// a sound device, record what would have played and go on silently.
+std::unique_ptr<AudioSystem> PickAudio(bool silent) {
+    std::unique_ptr<AudioSystem> audio;
+#if KOVRA_HAS_WINDOW
+    if (!silent) audio = CreateSdlMixerAudio();
+#endif
+    if (!audio) audio = std::make_unique<SilentAudio>();
+    return audio;
+}
+
+void InstallEngineBackends(bool silent, bool headless) {
+    Backends::SetPhysics(std::make_unique<BulletPhysics>());
+    Backends::SetAudio(PickAudio(silent));
+    Backends::SetVideo(CreateFfmpegVideo());
+    // Our own review flow: a five-star dialog when windowed, a log line when headless.
+    Review::SetService(CreateDesktopReviewService({"", "", headless, nullptr}));
+}
+
+void RemoveEngineBackends() {
+    Backends::SetAudio(nullptr);
+    Backends::SetFrontend(nullptr);
+    Backends::SetVideo(nullptr);
+    Review::SetService(nullptr);
+}
+
 }  // namespace
 
 std::string FindContentFolder(const std::string& requested, std::string& error) {
@@ -186,21 +200,70 @@ int RunPrefs(const CommandLine& options) {
     return 0;
 }
 
-int RunGame(const CommandLine& options) {
+// What the stages hand each other, in the order they set it.
+struct GameRun::Stages {
+    explicit Stages(const CommandLine& o) : options(o) {}
+    const CommandLine options;
+
+    // Settings stage.
+    std::string content;
+    JsonValue settings;
+    std::optional<ScriptPlayer> script;
+    double lastScriptTime = 0;
+    std::unique_ptr<ReplaySession> replay;
+    std::string dataFolder;
+    std::string replayFolder;  // a replay's own settings folder, removed at the end
+    DataFolderLock folderLock;
+
+    // Backends stage.
+    bool headless = false;
+    bool exporting = false;
+    uint64_t seed = 0;
+    std::unique_ptr<Frontend> frontend;
+    bool backendsInstalled = false;
+
+    // Services stage.
+    std::unique_ptr<EngineCore> core;
+    std::unique_ptr<AutoplayBot> bot;
+    bool defaultBot = false;
+
+    // Frames.
+    double limit = 1e300;
+    double elapsed = 0;
+    int64_t frames = 0;
+    std::chrono::steady_clock::time_point last;
+    int exitCode = 0;
+    bool started = false;
+    bool finished = false;
+
+    std::optional<int> LoadSettings();
+    std::optional<int> ChooseBackends();
+    std::optional<int> StartServices();
+    std::optional<int> LoadScenes();
+    void PrepareFrames();
+    float FrameSeconds(std::optional<float> given);
+    bool Frame(std::optional<float> given);
+    int Shutdown();
+    // The clip exporter, the cloud services and HTTP, in that order.
+    void StopServices();
+    // What every way out shares: services, the engine and the backends go, in that order.
+    void TearDown();
+};
+
+// Settings: the content folder, the one settings object, the script, the replay and the data
+// folder (locked for this process).
+std::optional<int> GameRun::Stages::LoadSettings() {
     std::string error;
-    std::string content = FindContentFolder(options.contentDir, error);
+    content = FindContentFolder(options.contentDir, error);
     if (content.empty()) {
         std::fprintf(stderr, "kovra: %s\n", error.c_str());
         return 2;
     }
-    JsonValue settings;
     if (!LoadAppSettings(content, options.configFile, settings, error)) {
         std::fprintf(stderr, "kovra: %s\n", error.c_str());
         return 2;
     }
     InstallAppSettings(settings);  // the one settings object: App::Version() and the rest read it
-    std::optional<ScriptPlayer> script;
-    double lastScriptTime = 0;
     if (!options.scriptFile.empty()) {
         std::string text;
         std::string why;
@@ -216,8 +279,6 @@ int RunGame(const CommandLine& options) {
         if (!parsed.actions.empty()) lastScriptTime = parsed.actions.back().time;
         script.emplace(std::move(parsed.actions));
     }
-    std::unique_ptr<ReplaySession> replay;
-    std::string replayFolder;  // a replay's own settings folder, removed at the end
     if (!options.replayFile.empty()) {
         replay = CreateReplaySession(options.replayFile, options.exportMp4, options.clipSeconds.value_or(0), error);
         if (!replay) {
@@ -225,7 +286,7 @@ int RunGame(const CommandLine& options) {
             return 2;
         }
     }
-    std::string dataFolder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
+    dataFolder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
     std::error_code ec;
     if (replay || options.renderThumbnails) {
         // Its own settings folder: neither a replay nor the thumbnails touch the player's.
@@ -238,7 +299,6 @@ int RunGame(const CommandLine& options) {
         std::fprintf(stderr, "kovra: cannot create the data folder %s\n", dataFolder.c_str());
         return 2;
     }
-    DataFolderLock folderLock;
     std::string lockDetail;
     switch (folderLock.Acquire(dataFolder, lockDetail)) {
         case DataFolderLock::Result::Locked: break;
@@ -253,12 +313,15 @@ int RunGame(const CommandLine& options) {
                          lockDetail.c_str());
             break;
     }
+    return std::nullopt;
+}
 
-    // Headless or windowed.
-    bool headless = options.headless;
+// Backends: headless or windowed, the frontend, then physics, audio, video and the review flow.
+std::optional<int> GameRun::Stages::ChooseBackends() {
+    headless = options.headless;
     bool offscreen = OffscreenDriverRequested();
     // A clip is rendered offscreen at its own size, with or without a display.
-    const bool exporting = !options.exportMp4.empty();
+    exporting = !options.exportMp4.empty();
     if (exporting) headless = false, offscreen = true;
     if (!headless && !HasDisplay() && !offscreen) {
         if (!options.screenshotFile.empty() || options.renderThumbnails) {
@@ -268,39 +331,29 @@ int RunGame(const CommandLine& options) {
             headless = true;
         }
     }
-    std::unique_ptr<Frontend> frontend;
-#if KOVRA_HAS_WINDOW
     if (!headless) {
-        WindowOptions window;
-        window.offscreen = offscreen;
-        window.title = "Kovra";
-        window.width = options.windowWidth;  // a clip is 1280 x 720 unless --window says otherwise
-        window.height = options.windowHeight;
-        if (options.renderThumbnails && options.windowWidth == 0) {
-            window.width = THUMBNAIL_WIDTH;
-            window.height = THUMBNAIL_HEIGHT;
-        }
-        frontend = CreateWindowFrontend(window);
+        frontend = PickFrontend(options, offscreen);
+#if KOVRA_HAS_WINDOW
         if (!frontend && exporting) {
             std::fprintf(stderr, "kovra: --export-mp4 needs an offscreen renderer, which could not be made\n");
             return 1;
         }
-        if (!frontend) {
-            std::printf("kovra: the window could not be opened: running headless\n");
-            headless = true;
-        }
-    }
+        if (!frontend) std::printf("kovra: the window could not be opened: running headless\n");
 #else
-    (void)offscreen;
-    if (!headless) {
         std::printf("kovra: this build has no window frontend: running headless\n");
-        headless = true;
-    }
 #endif
-
-    uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+        if (!frontend) headless = true;
+    }
+    seed = options.seed ? *options.seed : std::random_device{}();
     RegisterComponents();
-    InstallBackends(headless || exporting);  // a clip's sound is mixed into the file, not played
+    InstallEngineBackends(headless || exporting, headless);  // a clip's sound is mixed into the file, not played
+    backendsInstalled = true;
+    return std::nullopt;
+}
+
+// Services: the engine core, then the app's account data, the cloud services, the ad network,
+// the bot, the recorder and the clip exporter.
+std::optional<int> GameRun::Stages::StartServices() {
     EngineConfig config;
     config.contentRoot = content;
     config.dataFolder = dataFolder;
@@ -317,172 +370,210 @@ int RunGame(const CommandLine& options) {
     if (frontend && (script || options.autoplayRuns))
         frontend = std::make_unique<ScriptedPointerFrontend>(std::move(frontend));
     Backends::SetFrontend(std::move(frontend));
-    int exitCode = 0;
-    {
-        EngineCore core(config);
-        Log::Info("kovra " + App::Version() + " seed " + std::to_string(seed) + (headless ? " headless" : " windowed") +
-                  ", content " + content + ", data " + App::DataFolder());
-        ConfigureAppInfo(settings);
-#if KOVRA_HAS_CLOUD
-        Cloud::Install(
-            CreateCloudServices(CloudSettings::Read(settings["cloud"], content, App::DataFolder(), App::Version())));
-#endif
-#if KOVRA_HAS_ADS
-        // Nobody watches full-screen adverts in headless, scripted or bot runs: they follow the
-        // configured outcome, so those runs see the same flow of events as a player would.
-        AdNetworkSetup adSetup{content, App::DataFolder(), headless, headless || script || options.autoplayRuns};
-        std::shared_ptr<AdNetwork> adNetwork = CreateAdNetwork(settings["adNetwork"], adSetup);
-        Ads::Install(adNetwork);
-        if (script) {
-            // The script acts on the advert on screen as a player would.
-            script->adAction = [network = adNetwork.get()](const std::string& action) {
-                AdScreen& screen = network->Screen();
-                if (action == "close") return screen.Close();
-                if (action == "click") return screen.Click();
-                return screen.Complete();
-            };
-        }
-#endif
+    core = std::make_unique<EngineCore>(config);
+    Log::Info("kovra " + App::Version() + " seed " + std::to_string(seed) + (headless ? " headless" : " windowed") +
+              ", content " + content + ", data " + App::DataFolder());
+    ConfigureAppInfo(settings);
+    Cloud::Install(
+        CreateCloudServices(CloudSettings::Read(settings["cloud"], content, App::DataFolder(), App::Version())));
+    // Nobody watches full-screen adverts in headless, scripted or bot runs: they follow the
+    // configured outcome, so those runs see the same flow of events as a player would.
+    AdNetworkSetup adSetup{content, App::DataFolder(), headless, headless || script || options.autoplayRuns};
+    std::shared_ptr<AdNetwork> adNetwork = CreateAdNetwork(settings["adNetwork"], adSetup);
+    Ads::Install(adNetwork);
+    if (script) {
+        // The script acts on the advert on screen as a player would.
+        script->adAction = [network = adNetwork.get()](const std::string& action) {
+            AdScreen& screen = network->Screen();
+            if (action == "close") return screen.Close();
+            if (action == "click") return screen.Click();
+            return screen.Complete();
+        };
+    }
 
-        std::unique_ptr<AutoplayBot> bot;
-        if (options.renderThumbnails) {
-            bot = headless ? nullptr : CreateThumbnailRenderer(content);
-            if (!bot) {
-                std::fprintf(stderr,
-                             "kovra: --render-thumbnails needs a window (offscreen will do) and readable content\n");
-                Backends::SetAudio(nullptr);
-                Backends::SetFrontend(nullptr);
-                return 2;
-            }
-        }
-        if (options.autoplayRuns) {
-            bot = CreateAutoplayBot(*options.autoplayRuns, options.playLevel, options.playVehicle);
-            if (!bot) Log::Error("--autoplay: this program has no autoplay bot yet; playing without it");
-        }
-        // A headless run with nobody to play it shows the game anyway: one bot run to its result.
-        bool defaultBot = headless && !script && !options.autoplayRuns && !replay && !options.renderThumbnails;
-        if (defaultBot) {
-            bot = CreateAutoplayBot(1);
-            std::printf("kovra: headless without --script or --autoplay: a bot plays one run to its result\n");
-        }
-        ConfigureRecording(options.recordFile);
-#if KOVRA_HAS_CLIP
-        // SAVE CLIP runs this program again to render and encode, so the game never waits for it.
-        if (!replay) {
-            // This very program, even when its file was replaced (an update) while it runs.
-            std::string contentAbs = fs::absolute(content, ec).string();
-            Clips::SetExporter(std::make_unique<ProcessClipExporter>(
-                "/proc/self/exe", std::vector<std::string>{"--content", contentAbs}));
-        }
-#endif
-        std::string firstScene =
-            options.renderThumbnails ? THUMBNAIL_SCENE : settings.GetString("firstScene", "Splash");
-        if (replay) {
-            if (!replay->Start(core, error)) {
-                std::fprintf(stderr, "kovra: --replay %s: %s\n", options.replayFile.c_str(), error.c_str());
-                Cloud::Install(nullptr);
-                Backends::SetAudio(nullptr);
-                Backends::SetFrontend(nullptr);
-                return 2;
-            }
-        } else if (!core.LoadSceneNow(firstScene)) {
-            Log::Error("kovra: cannot load the first scene \"" + firstScene + "\"");
-            Cloud::Install(nullptr);
-#if KOVRA_HAS_ADS
-            Ads::Install(nullptr);
-#endif
-            Backends::SetAudio(nullptr);
-            Backends::SetFrontend(nullptr);
-            return 1;
-        }
-
-        double limit = options.maxSeconds ? *options.maxSeconds : defaultBot ? DEFAULT_BOT_SECONDS : 1e300;
-        if (headless && !options.maxSeconds && !bot && !replay) {
-            limit = std::max(DEFAULT_HEADLESS_SECONDS, lastScriptTime + 1.0);
-            std::printf("kovra: headless run of at most %s s of game frames (--max-seconds S to change)\n",
-                        FormatFloat(static_cast<float>(limit)).c_str());
-        }
-        double elapsed = 0;
-        int64_t frames = 0;
-        auto last = std::chrono::steady_clock::now();
-        while (!core.QuitRequested() && elapsed + 1e-9 < limit) {
-            if (script) script->BeforeFrame(elapsed, core);
-            if (bot) {
-                bot->BeforeFrame(elapsed, core);
-                if (bot->Finished()) break;
-            }
-            if (core.QuitRequested()) break;
-            float dt = HEADLESS_FRAME_SECONDS;
-            if (float fixed = replay ? replay->FixedFrameSeconds() : 0; fixed > 0) {
-                dt = fixed;
-            } else if (!headless && !options.fixedStep) {
-                int fps = Time::TargetFrameRate();
-                if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
-                auto now = std::chrono::steady_clock::now();
-                dt = std::chrono::duration<float>(now - last).count();
-                last = now;
-            }
-            core.Frame(dt);
-            elapsed += dt;
-            ++frames;
-            bool replayOk = true;
-            if (replay) {
-                replay->AfterFrame(core);
-                if (replay->Finished(replayOk)) {
-                    if (!replayOk) exitCode = 1;
-                    break;
-                }
-            }
-        }
-        FlushRecording();
-        if (!options.screenshotFile.empty()) {
-            if (Frontend* f = Backends::FrontendOrNull()) {
-                if (!f->Screenshot(options.screenshotFile)) exitCode = 1;
-            } else {
-                Log::Info("--screenshot: no renderer in a headless run; " + options.screenshotFile + " not written");
-            }
-        }
-        if (bot) bot->PrintSummary();
-#if KOVRA_HAS_CLIP
-        Clips::SetExporter(nullptr);  // a clip still being made is stopped with its child
-#endif
-        // The cloud services first: their flush of analytics (at most 1 s) may still use HTTP.
-        Cloud::Install(nullptr);
-#if KOVRA_HAS_NET
-        Http::Shutdown();  // requests still in flight are dropped before the engine goes
-#endif
-        if (replay) replay->PrintSummary();
-        // An export stopped before its last frame (the window closed, a quit) wrote nothing.
-        if (bool ok = false; exporting && (!replay->Finished(ok) || !ok)) {
-            if (!replay->Finished(ok))
-                std::fprintf(stderr, "kovra: --export-mp4 %s: stopped before the end; nothing written\n",
-                             options.exportMp4.c_str());
-            exitCode = 1;
-        }
-        bool saved = PreferenceStore::Save();
-        if (!saved) exitCode = 1;
-        std::string scene = Scenes::ActiveName();
-        std::string folder = App::DataFolder();
-#if KOVRA_HAS_ADS
-        Ads::Install(nullptr);  // its thread ends while the engine still exists
-#endif
-        if (headless) {
-            std::printf("kovra: headless run finished%s\n", core.QuitRequested() ? " (quit)" : "");
-            std::printf("  simulated: %s s in %lld frames of 1/60 s\n",
-                        FormatFloat(static_cast<float>(elapsed)).c_str(), static_cast<long long>(frames));
-            std::printf("  scene: %s\n", scene.c_str());
-            std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
-            std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
-                        saved ? "saved" : "NOT saved, see the log");
-            std::fflush(stdout);
+    if (options.renderThumbnails) {
+        bot = headless ? nullptr : CreateThumbnailRenderer(content);
+        if (!bot) {
+            std::fprintf(stderr,
+                         "kovra: --render-thumbnails needs a window (offscreen will do) and readable content\n");
+            return 2;
         }
     }
-    Backends::SetAudio(nullptr);
-    Backends::SetFrontend(nullptr);
-    Backends::SetVideo(nullptr);
-    Review::SetService(nullptr);
+    if (options.autoplayRuns) {
+        bot = CreateAutoplayBot(*options.autoplayRuns, options.playLevel, options.playVehicle);
+        if (!bot) Log::Error("--autoplay: this program has no autoplay bot yet; playing without it");
+    }
+    // A headless run with nobody to play it shows the game anyway: one bot run to its result.
+    defaultBot = headless && !script && !options.autoplayRuns && !replay && !options.renderThumbnails;
+    if (defaultBot) {
+        bot = CreateAutoplayBot(1);
+        std::printf("kovra: headless without --script or --autoplay: a bot plays one run to its result\n");
+    }
+    ConfigureRecording(options.recordFile);
+    // SAVE CLIP runs this program again to render and encode, so the game never waits for it.
+    if (!replay) {
+        // This very program, even when its file was replaced (an update) while it runs.
+        std::error_code ec;
+        std::string contentAbs = fs::absolute(content, ec).string();
+        Clips::SetExporter(
+            std::make_unique<ProcessClipExporter>("/proc/self/exe", std::vector<std::string>{"--content", contentAbs}));
+    }
+    return std::nullopt;
+}
+
+// Scenes: the first scene, or the recorded level and vehicle of a replay.
+std::optional<int> GameRun::Stages::LoadScenes() {
+    std::string firstScene = options.renderThumbnails ? THUMBNAIL_SCENE : settings.GetString("firstScene", "Splash");
+    if (replay) {
+        std::string error;
+        if (!replay->Start(*core, error)) {
+            std::fprintf(stderr, "kovra: --replay %s: %s\n", options.replayFile.c_str(), error.c_str());
+            return 2;
+        }
+    } else if (!core->LoadSceneNow(firstScene)) {
+        Log::Error("kovra: cannot load the first scene \"" + firstScene + "\"");
+        return 1;
+    }
+    return std::nullopt;
+}
+
+// Frames: how long the run goes on.
+void GameRun::Stages::PrepareFrames() {
+    limit = options.maxSeconds ? *options.maxSeconds : defaultBot ? DEFAULT_BOT_SECONDS : 1e300;
+    if (headless && !options.maxSeconds && !bot && !replay) {
+        limit = std::max(DEFAULT_HEADLESS_SECONDS, lastScriptTime + 1.0);
+        std::printf("kovra: headless run of at most %s s of game frames (--max-seconds S to change)\n",
+                    FormatFloat(static_cast<float>(limit)).c_str());
+    }
+    last = std::chrono::steady_clock::now();
+}
+
+float GameRun::Stages::FrameSeconds(std::optional<float> given) {
+    if (float fixed = replay ? replay->FixedFrameSeconds() : 0; fixed > 0) return fixed;
+    if (headless || options.fixedStep) return HEADLESS_FRAME_SECONDS;
+    if (given) return *given;
+    int fps = Time::TargetFrameRate();
+    if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
+    auto now = std::chrono::steady_clock::now();
+    float dt = std::chrono::duration<float>(now - last).count();
+    last = now;
+    return dt;
+}
+
+bool GameRun::Stages::Frame(std::optional<float> given) {
+    if (core->QuitRequested() || elapsed + 1e-9 >= limit) return false;
+    if (script) script->BeforeFrame(elapsed, *core);
+    if (bot) {
+        bot->BeforeFrame(elapsed, *core);
+        if (bot->Finished()) return false;
+    }
+    if (core->QuitRequested()) return false;
+    float dt = FrameSeconds(given);
+    core->Frame(dt);
+    elapsed += dt;
+    ++frames;
+    if (replay) {
+        bool replayOk = true;
+        replay->AfterFrame(*core);
+        if (replay->Finished(replayOk)) {
+            if (!replayOk) exitCode = 1;
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameRun::Stages::StopServices() {
+    Clips::SetExporter(nullptr);  // a clip still being made is stopped with its child
+    // The cloud services first: their flush of analytics (at most 1 s) may still use HTTP.
+    Cloud::Install(nullptr);
+    Http::Shutdown();  // requests still in flight are dropped before the engine goes
+}
+
+void GameRun::Stages::TearDown() {
+    StopServices();
+    Ads::Install(nullptr);  // its thread ends while the engine still exists
+    bot.reset();
+    core.reset();
+    if (backendsInstalled || frontend) RemoveEngineBackends();
+    frontend.reset();
+    std::error_code ec;
     if (!replayFolder.empty()) fs::remove_all(replayFolder, ec);
+    finished = true;
+}
+
+// Shutdown after frames: the recording, a screenshot, the summaries, the settings save.
+int GameRun::Stages::Shutdown() {
+    FlushRecording();
+    if (!options.screenshotFile.empty()) {
+        if (Frontend* f = Backends::FrontendOrNull()) {
+            if (!f->Screenshot(options.screenshotFile)) exitCode = 1;
+        } else {
+            Log::Info("--screenshot: no renderer in a headless run; " + options.screenshotFile + " not written");
+        }
+    }
+    if (bot) bot->PrintSummary();
+    StopServices();
+    if (replay) replay->PrintSummary();
+    // An export stopped before its last frame (the window closed, a quit) wrote nothing.
+    if (bool ok = false; exporting && (!replay->Finished(ok) || !ok)) {
+        if (!replay->Finished(ok))
+            std::fprintf(stderr, "kovra: --export-mp4 %s: stopped before the end; nothing written\n",
+                         options.exportMp4.c_str());
+        exitCode = 1;
+    }
+    bool saved = PreferenceStore::Save();
+    if (!saved) exitCode = 1;
+    std::string scene = Scenes::ActiveName();
+    std::string folder = App::DataFolder();
+    Ads::Install(nullptr);
+    if (headless) {
+        std::printf("kovra: headless run finished%s\n", core->QuitRequested() ? " (quit)" : "");
+        std::printf("  simulated: %s s in %lld frames of 1/60 s\n", FormatFloat(static_cast<float>(elapsed)).c_str(),
+                    static_cast<long long>(frames));
+        std::printf("  scene: %s\n", scene.c_str());
+        std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
+        std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
+                    saved ? "saved" : "NOT saved, see the log");
+        std::fflush(stdout);
+    }
+    TearDown();
     return exitCode;
+}
+
+GameRun::GameRun(const CommandLine& options) : s_(std::make_unique<Stages>(options)) {}
+
+GameRun::~GameRun() {
+    if (s_->started && !s_->finished) Finish();
+}
+
+std::optional<int> GameRun::Start() {
+    for (auto stage : {&Stages::LoadSettings, &Stages::ChooseBackends, &Stages::StartServices, &Stages::LoadScenes}) {
+        if (std::optional<int> code = ((*s_).*stage)()) {
+            s_->TearDown();
+            return code;
+        }
+    }
+    s_->PrepareFrames();
+    s_->started = true;
+    return std::nullopt;
+}
+
+bool GameRun::Step(std::optional<float> frameSeconds) {
+    if (!s_->started || s_->finished) return false;
+    return s_->Frame(frameSeconds);
+}
+
+int GameRun::Finish() {
+    if (!s_->started || s_->finished) return s_->exitCode;
+    return s_->Shutdown();
+}
+
+int RunGame(const CommandLine& options) {
+    GameRun run(options);
+    if (std::optional<int> code = run.Start()) return *code;
+    while (run.Step()) {}
+    return run.Finish();
 }
 
 }  // namespace kovra

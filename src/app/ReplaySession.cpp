@@ -13,9 +13,7 @@
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SoundManager.h"
-#if KOVRA_HAS_CLIP
 #include "backends/clip/WavFile.h"
-#endif
 #if KOVRA_HAS_WINDOW
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
@@ -85,7 +83,7 @@ protected:
     bool started_ = false;
 };
 
-#if KOVRA_HAS_CLIP && KOVRA_HAS_WINDOW
+#if KOVRA_HAS_WINDOW
 // The director's cut rendered offscreen frame by frame, with the impact sounds laid under it.
 class ExportSession final : public Session {
 public:
@@ -249,10 +247,10 @@ std::unique_ptr<ReplaySession> CreateReplaySession(const std::string& recordingF
     RunRecording recording;
     if (!LoadRecording(recordingFile, recording, error)) return nullptr;
     if (!exportMp4.empty()) {
-#if KOVRA_HAS_CLIP && KOVRA_HAS_WINDOW
+#if KOVRA_HAS_WINDOW
         return std::make_unique<ExportSession>(std::move(recording), exportMp4, clipSeconds);
 #else
-        error = "this program is built without the clip encoder or the renderer: --export-mp4 cannot run";
+        error = "this program is built without the renderer: --export-mp4 cannot run";
         return nullptr;
 #endif
     }

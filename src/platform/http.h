@@ -26,8 +26,10 @@ struct HttpRequest {
     std::vector<HttpHeader> headers;  // sent as given ("If-None-Match", "Content-Type", ...)
     std::string body;                 // POST body
     double timeoutSeconds = 30.0;     // whole transfer, connection included
-    int64_t maxBytes = 16 << 20;      // a longer body fails as DataError
-    int maxRedirects = 5;             // followed over http and https only; more is ConnectionError
+    int64_t maxBytes = 16 << 20;      // a longer body fails as DataError (unless truncateOverMax)
+    bool truncateOverMax = false;     // a longer body is cut at maxBytes and the answer kept as it came
+    int maxRedirects = 5;             // followed over http and https only; more is ConnectionError;
+                                      // 0: a 3xx is the answer (Success, its Location in headers)
     // When set, the body is written to this file instead of HttpResponse::body: into a temporary
     // file in the same folder, flushed to disk and renamed only once it is complete and the status
     // is not an error. After any failure no file exists under this name (an older one is kept).

@@ -22,8 +22,19 @@ public:
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     // Writes every pending change in one transaction. False (with an error line) when the disk
-    // refused it; the pending changes are kept and retried by the next save.
+    // refused it; the pending changes are kept and retried by the next save. While a Together
+    // lives, Save() only marks the changes for its end and returns true.
     static bool Save();
+    // Writes that belong together (a purchase: unlock, pay, select) reach the disk in one
+    // transaction or not at all: every Save() made while one lives waits for its end, which saves
+    // once. Nests; the outermost one saves.
+    class Together {
+    public:
+        Together();
+        ~Together();
+        Together(const Together&) = delete;
+        Together& operator=(const Together&) = delete;
+    };
     // Every stored key with its value as text, sorted by key (for `kovra prefs`).
     static std::vector<std::pair<std::string, std::string>> Dump();
 };

@@ -1,15 +1,22 @@
-// Test fixture: the headless world with the Bullet backend installed, plus small builders for
-// bodies and colliders and a probe component that records contact and trigger hooks.
+// Test fixture of the physics contract: the headless world with the backend under test installed,
+// plus small builders for bodies and colliders and a probe component that records contact and
+// trigger hooks. The tests using it hold for any backend; each backend's test program links its
+// own MakeBackendUnderTest.
 #pragma once
 
 #include <vector>
 
-#include "backends/bullet/BulletPhysics.h"
+#include <memory>
+
+#include "engine/Backends.h"
 #include "engine/PhysicsSettings.h"
 #include "platform/physics.h"
 #include "support/WorldFixture.h"
 
 namespace kovra::test {
+
+// The backend the contract tests run against (one definition per test program).
+std::unique_ptr<PhysicsSystem> MakeBackendUnderTest();
 
 // Records the hooks its object receives, with the body's velocity at delivery.
 struct ContactProbe : Component {
@@ -35,7 +42,7 @@ protected:
     void BeforeStart() override {
         RegisterPhysicsComponents();
         PhysicsSettings::Reset();
-        Backends::SetPhysics(std::make_unique<BulletPhysics>());
+        Backends::SetPhysics(MakeBackendUnderTest());
     }
     void TearDown() override {
         WorldFixture::TearDown();

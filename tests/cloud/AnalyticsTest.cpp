@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -109,6 +111,13 @@ protected:
         CloudWorld::SetUp();
         http.server.Post("/v1/logs",
                          [this](const httplib::Request& req, httplib::Response& res) { Collect(req, res); });
+        http.server.Post("/elsewhere/v1/logs", [this](const httplib::Request&, httplib::Response& res) {
+            ++redirectedTo;
+            res.status = 200;
+        });
+        http.server.Get("/config", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("{}", "application/json");
+        });
         http.Start();
     }
     void TearDown() override {
@@ -118,6 +127,20 @@ protected:
     }
     // The collector: refuses while `refusals` lasts, else takes the batch's event ids.
     void Collect(const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++requests;
+            userAgent = req.get_header_value("User-Agent");
+            lastBody = req.body;
+            if (!answers.empty()) {
+                Answer a = answers.front();
+                answers.pop_front();
+                res.status = a.status;
+                if (a.status >= 300 && a.status < 400) res.set_header("Location", http.Url("/elsewhere/v1/logs"));
+                if (a.status != 200) return;
+                if (!a.body.empty()) res.set_content(a.body, "application/json");
+            }
+        }
         if (refusals.fetch_sub(1) > 0) {
             res.status = 503;
             return;
@@ -135,16 +158,13 @@ protected:
         for (const JsonValue& r : records.Items()) {
             for (const JsonValue& a : r["attributes"].Items()) {
                 if (a.GetString("key") == "event.id") ids.push_back(a["value"].GetString("stringValue"));
-                if (a.GetString("key") == "event.param.level") levels.push_back(a["value"].GetString("stringValue"));
+                if (a.GetString("key") == "event.param.level") levels.push_back(a["value"].GetString("intValue"));
             }
             names.push_back(r["body"].GetString("stringValue"));
         }
         res.status = 200;
     }
     QueuedCloudServices* InstallHttp() {
-        http.server.Get("/config", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("{}", "application/json");
-        });
         auto* s = Install(R"({"backend": "http", "remoteConfigUrl": ")" + http.Url("/config") +
                           R"(", "analyticsUrl": ")" + http.Url("") + "\"}");
         Cloud::Services().SetAnalyticsCollectionEnabled(true);
@@ -155,8 +175,21 @@ protected:
         return ids.size();
     }
 
+    size_t Requests() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+
+    struct Answer {
+        int status;
+        std::string body;
+    };
     LoopbackServer http;
     std::atomic<int> refusals{0};
+    std::atomic<int> redirectedTo{0};
+    std::deque<Answer> answers;  // guarded by mutex: given before the collector's own
+    size_t requests = 0;         // guarded by mutex
+    std::string userAgent, lastBody;
     std::mutex mutex;
     std::vector<std::string> ids, names, levels;  // guarded by mutex
     size_t batches = 0, maxBatch = 0;
@@ -221,6 +254,93 @@ TEST_F(Delivery, NothingLeavesBeforeCollectionIsEnabled) {
     EXPECT_EQ(Received(), 0u);
     Cloud::Services().SetAnalyticsCollectionEnabled(true);
     ASSERT_TRUE(StepUntil([&] { return Received() == 1; }));
+}
+
+// A status that says the batch will never be taken drops it with one error line and a count, and
+// the events logged after it still go; a redirect is not followed and keeps the events.
+TEST_F(Delivery, RefusedBatchesAreDroppedAndRedirectsKeepTheEvents) {
+    struct Case {
+        int status;
+        bool kept;
+    };
+    for (Case c : {Case{400, false}, Case{413, false}, Case{500, false}, Case{301, true}, Case{307, true}}) {
+        SCOPED_TRACE(c.status);
+        CloudWorld::TearDown();
+        CloudWorld::SetUp();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            names.clear();
+            requests = 0;
+            answers.push_back({c.status, ""});
+        }
+        InstallHttp();
+        for (int i = 0; i < 3; ++i) Cloud::Services().LogEvent("first", CloudServices::PARAMETER_LEVEL, "1");
+        ASSERT_TRUE(StepUntil([&] { return Requests() >= 1; }));
+        Cloud::Services().LogEvent("second");
+        ASSERT_TRUE(StepUntil([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return std::count(names.begin(), names.end(), "second") == 1;
+        }));
+        Cloud::Install(nullptr);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(std::count(names.begin(), names.end(), "first"), c.kept ? 3 : 0);
+        EXPECT_EQ(redirectedTo.load(), 0);
+        ASSERT_EQ(ErrorLines().size(), 1u);
+        const std::string line = ErrorLines()[0];
+        if (c.kept) {
+            EXPECT_NE(line.find("redirected to \"" + http.Url("/elsewhere/v1/logs") + "\""), std::string::npos) << line;
+            EXPECT_NE(line.find("the events stay queued"), std::string::npos) << line;
+        } else {
+            EXPECT_NE(line.find("status " + std::to_string(c.status) + "; 3 events dropped"), std::string::npos)
+                << line;
+        }
+        for (const auto& e : StoredEvents(dataFolder)) EXPECT_TRUE(e.sent);
+    }
+}
+
+// The records as a collector reads them: eventName, the version on the resource, numbers and
+// booleans typed; a partial success is logged and not retried; an answer far over the small
+// cap still counts as delivered.
+TEST_F(Delivery, RecordsAreTypedAndPartialSuccessIsLogged) {
+    answers.push_back({200, R"({"partialSuccess":{"rejectedLogRecords":"1","errorMessage":"too old"}})"});
+    answers.push_back({200, std::string(2 << 20, ' ')});
+    InstallHttp();
+    Cloud::Services().LogEvent(
+        "ns_level_done", {{"level", "3"}, {"ratio", "0.25"}, {"won", "true"}, {"item_id", "007"}, {"score", "1.50"}});
+    ASSERT_TRUE(StepUntil([&] { return Requests() >= 1; }));
+    std::string body;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        body = lastBody;
+        EXPECT_EQ(userAgent.rfind("kovra/1.0.0", 0), 0u) << userAgent;
+    }
+    JsonResult parsed = JsonValue::Parse(body);
+    ASSERT_TRUE(parsed) << body;
+    const JsonValue& resource = (*parsed.value)["resourceLogs"][size_t{0}];
+    std::map<std::string, std::string> resourceAttrs;
+    for (const JsonValue& a : resource["resource"]["attributes"].Items())
+        resourceAttrs[a.GetString("key")] = a["value"].GetString("stringValue");
+    EXPECT_EQ(resourceAttrs["service.version"], "1.0.0");
+    EXPECT_EQ(resourceAttrs["service.name"], "kovra");
+    const JsonValue& record = resource["scopeLogs"][size_t{0}]["logRecords"][size_t{0}];
+    EXPECT_EQ(record.GetString("eventName"), "ns_level_done");
+    std::map<std::string, std::string> values;
+    for (const JsonValue& a : record["attributes"].Items())
+        values[a.GetString("key")] = a["value"].Members().begin()->first;
+    EXPECT_EQ(values["event.name"], "stringValue");
+    EXPECT_EQ(values["event.param.level"], "intValue");
+    EXPECT_EQ(values["event.param.ratio"], "doubleValue");
+    EXPECT_EQ(values["event.param.won"], "boolValue");
+    EXPECT_EQ(values["event.param.item_id"], "stringValue");
+    EXPECT_EQ(values["event.param.score"], "stringValue");
+    ASSERT_TRUE(StepUntil([&] { return LogContains("partially: 1 rejected (too old)"); }));
+
+    Cloud::Services().LogEvent("after");
+    ASSERT_TRUE(StepUntil([&] { return Requests() >= 2; }));
+    Cloud::Install(nullptr);
+    EXPECT_EQ(Requests(), 2u);  // neither batch was sent again
+    EXPECT_EQ(ErrorLines().size(), 1u);
+    for (const auto& e : StoredEvents(dataFolder)) EXPECT_TRUE(e.sent);
 }
 
 // Child side of the crash test: logs, waits past the commit interval, logs again and reports.

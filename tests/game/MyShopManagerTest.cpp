@@ -1,3 +1,6 @@
+#include <sqlite3.h>
+
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/VehcileItem.h"
+#include "engine/services/PreferenceStorage.h"
 
 namespace kovra::test {
 namespace {
@@ -253,6 +257,61 @@ TEST_F(ShopScreen, NextWalksFromTheLevelTabToTheVehicleTabAndThenClosesAndRebuil
     Open();
     EXPECT_EQ(VehicleRows().size(), rows);
     EXPECT_TRUE(On(VehicleRow(2).BackSelected));
+}
+
+// Every key of the settings file as another process (the next start after a kill) reads it.
+std::map<std::string, std::string> OnDisk(const std::string& path) {
+    std::map<std::string, std::string> out;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                out[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+                    reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// A kill can stop the game between any two commits, so every committed state is one the next start
+// may find: each must hold the purchase whole (owned, paid and selected) or not at all.
+TEST_F(ShopScreen, APurchaseReachesTheDiskWholeOrNotAtAll) {
+    struct Case {
+        int type;
+        const char* owned;
+        const char* selected;
+    };
+    for (Case c : {Case{Shop::BUYING_TYPE_LEVEL, "UnlockedLevels", "SelectedLevel"},
+                   Case{Shop::BUYING_TYPE_VEHCILE, "UnlockedVehciles", "SelectedVehcile"}}) {
+        SCOPED_TRACE(c.owned);
+        Open();
+        Shop::SetPlayerCoin(100000);
+        bool level = c.type == Shop::BUYING_TYPE_LEVEL;
+        int price = level ? PriceOfLevel(2) : VehicleRow(2).coins;
+        if (level) shop().OnLevelButton(LevelRow(2));
+        else shop().OnVehcileButton(VehicleRow(2));
+        ASSERT_TRUE(Shown("popupConfirmBuy"));
+
+        std::string file = (dataFolder / "settings.db").string();
+        std::vector<std::map<std::string, std::string>> states{OnDisk(file)};
+        PreferenceStorage::SetAfterCommit([&] { states.push_back(OnDisk(file)); });
+        shop().OnConfirmBuy();
+        PreferenceStorage::SetAfterCommit(nullptr);
+        ASSERT_GE(states.size(), 2u) << "the purchase was never saved";
+        for (size_t i = 0; i < states.size(); ++i) {
+            SCOPED_TRACE("committed state " + std::to_string(i));
+            auto& v = states[i];
+            bool owned = v[c.owned] == "1 2";
+            bool paid = v["PlayerCoin"] == std::to_string(100000 - price);
+            bool selected = v[c.selected] == "2";
+            EXPECT_TRUE((owned && paid && selected) || (!owned && !paid && !selected))
+                << "owned " << owned << ", paid " << paid << ", selected " << selected;
+        }
+        EXPECT_EQ(states.back()[c.owned], "1 2");
+        ASSERT_TRUE(Tap("ShopCloseButton"));
+    }
 }
 
 TEST_F(ShopScreen, AFreeUnlockByVideoTakesNoCoins) {

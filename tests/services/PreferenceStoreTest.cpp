@@ -91,6 +91,30 @@ TEST_F(PreferenceStoreTest, PendingWritesReachTheFileOnlyOnSave) {
     EXPECT_FALSE(PreferenceStore::HasKey("unsaved"));
 }
 
+TEST_F(PreferenceStoreTest, SavesInsideTogetherReachTheFileAtTheOutermostEndInOneCommit) {
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    int commits = 0;
+    PreferenceStorage::SetAfterCommit([&] { ++commits; });
+    {
+        PreferenceStore::Together outer;
+        PreferenceStore::SetInt("a", 1);
+        EXPECT_TRUE(PreferenceStore::Save());
+        {
+            PreferenceStore::Together inner;
+            PreferenceStore::AddInt("b", 5, 10);
+            EXPECT_TRUE(PreferenceStore::Save());
+        }
+        EXPECT_EQ(ValueOnDisk(DbPath(), "a"), std::nullopt) << "the inner end does not save";
+        EXPECT_EQ(PreferenceStore::GetInt("b"), 15) << "reads see the waiting writes";
+    }
+    EXPECT_EQ(commits, 1);
+    EXPECT_EQ(ValueOnDisk(DbPath(), "a"), "1");
+    EXPECT_EQ(ValueOnDisk(DbPath(), "b"), "15");
+    { PreferenceStore::Together nothingAsked; }
+    EXPECT_EQ(commits, 1) << "no Save() asked inside: nothing is written";
+    PreferenceStorage::SetAfterCommit(nullptr);
+}
+
 // The child saves and is killed at once, with no chance to close the database or flush
 // anything; everything it saved must be there, what it had not saved must not.
 TEST_F(PreferenceStoreTest, ASaveThatReturnedSurvivesKillRightAfter) {

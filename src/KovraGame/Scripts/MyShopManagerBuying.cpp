@@ -27,7 +27,9 @@ std::vector<int> WithUnlocked(const std::vector<int>& owned, int k) {
     return MyShopManager::GetIntsFromString(MyShopManager::GetStringFromInts(owned) + " " + std::to_string(k));
 }
 
+// Unlocks and selects in one save; a caller holding a Together adds its own writes to that save.
 void UnlockAndSelect(int type, int no) {
+    PreferenceStore::Together together;
     if (type == MyShopManager::BUYING_TYPE_LEVEL) {
         MyShopManager::SetUnlockedLevels(WithUnlocked(MyShopManager::UnlockedLevels(), no));
         MyShopManager::SetSelectedLevel(no);
@@ -73,6 +75,8 @@ void MyShopManager::OnConfirmBuy() {
     Log::Info("OnConfirmBuy buyingType=" + std::to_string(buyingType) +
               " buyingItemNo=" + std::to_string(buyingItemNo) + " buyingCoins=" + std::to_string(buyingCoins));
     if (buyingType == BUYING_TYPE_LEVEL || buyingType == BUYING_TYPE_VEHCILE) {
+        // One transaction: a kill can leave the item bought and paid, or neither, never one alone.
+        PreferenceStore::Together together;
         UnlockAndSelect(buyingType, buyingItemNo);
         AddPlayerCoin(-buyingCoins);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Backends.h"
+#include "engine/ContactTracker.h"
 #include "engine/PhysicsBackend.h"
 #include "platform/physics.h"
 
@@ -81,29 +82,13 @@ public:
     size_t BodyCount() const;  // records in the world (bodies, static colliders, trigger proxies)
 
 private:
-    // Which touch a manifold belongs to: the two records (lower id high) and, for trigger
-    // entries, the two colliders within them (compound child indices, lower id's first).
-    struct TouchKey {
-        uint64_t records = 0;
-        uint32_t parts = 0;
-        bool operator==(const TouchKey&) const = default;
-        bool operator<(const TouchKey& o) const { return records != o.records ? records < o.records : parts < o.parts; }
-    };
+    using TouchKey = ContactTracker::Key;
     struct Pair {
         TouchKey key;
         uint32_t order;  // manifold order within the step, for a stable sort
         const void* manifold;
         bool flipped;  // body0 of the manifold is the higher id
     };
-    // A touch seen lately, with the last step in which it touched.
-    struct Seen {
-        TouchKey key;
-        uint64_t step;
-    };
-    // A pair apart for at most this many steps that touches again continues its old contact:
-    // resting and pressed bodies lose and regain their points from step to step, and each of
-    // those must not count as a new impact.
-    static constexpr uint64_t CONTACT_GRACE_STEPS = 3;
     void MakeWorld();
     void DestroyWorld();
     BodyRecord* NewRecord();
@@ -149,9 +134,10 @@ private:
     std::vector<BodyRecord*> statics_;                  // static colliders in the world
     std::vector<JointRecord*> breakable_;               // joints in the world
     std::vector<Pair> pairs_;
-    std::vector<Seen> previousTouches_;  // sorted by key
-    std::vector<Seen> currentTouches_;
-    uint64_t stepCount_ = 0;
+    std::vector<TouchKey> touchKeys_;  // this step's touching pairs, sorted
+    std::vector<size_t> touchFirst_;   // each key's first entry in pairs_, then pairs_.size()
+    std::vector<bool> began_;
+    ContactTracker tracker_;
     std::vector<ContactEvent> events_;
     std::vector<Collider*> scratchColliders_;
     uint32_t nextId_ = 1;

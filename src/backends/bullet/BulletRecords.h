@@ -9,11 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "engine/PhysicsRules.h"
 #include "platform/physics.h"
 
 namespace kovra {
-
-enum class BodyKind : uint8_t { Dynamic, Kinematic, Static };
 
 inline btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
 inline btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }

@@ -1,14 +1,13 @@
-// One fixed step: follow moved objects, apply the step's requests with the game's gravity and
-// drag rules (pre-tick), step Bullet once, write dynamic bodies back, test joint breaks, then find
-// contact and trigger beginnings by diffing this step's touching pairs against the last step's and
-// deliver them in pair order. Nothing here allocates once the vectors have grown.
+// One fixed step: follow moved objects, apply the step's requests by the engine's rules
+// (pre-tick), step Bullet once, write dynamic bodies back, test joint breaks, then hand this
+// step's touching pairs to the engine's contact tracker and deliver the beginnings in pair order. Nothing here
+// allocates once the vectors have grown.
 #include <algorithm>
 #include <cmath>
 
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
-#include "engine/PhysicsSettings.h"
-#include "platform/log.h"
+#include "engine/PhysicsRules.h"
 
 namespace kovra {
 namespace {
@@ -39,8 +38,7 @@ void BulletPhysics::FixedStep(float dt) {
     SyncBeforeStep();
     for (JointRecord* j : breakable_) {
         // A threshold of zero gives way at once, before this step's solve (any load exceeds it).
-        if (j->inWorld && j->joint && j->constraint->isEnabled() &&
-            (j->joint->breakForce <= 0 || j->joint->breakTorque <= 0))
+        if (j->inWorld && j->joint && j->constraint->isEnabled() && PhysicsRules::BreaksBeforeSolve(*j->joint))
             BreakJoint(*j);
         j->feedback = btJointFeedback{};
     }
@@ -89,51 +87,35 @@ void BulletPhysics::PreTick(btDynamicsWorld* world, float dt) {
 }
 
 void BulletPhysics::ApplyRequests(float dt) {
-    const btVector3 gravity = ToBt(PhysicsSettings::Gravity());
     for (BodyRecord* r : bodies_) {
         RigidBody& body = *r->body;
-        auto& req = PhysicsAccess::Requests(body);
         btRigidBody& rb = *r->rb;
         if (r->kind != BodyKind::Dynamic) {
-            req = {};  // forces do not move kinematic bodies
+            PhysicsRules::DropRequests(body);
             continue;
         }
         if (!rb.isActive()) {
             r->awakeBeforeStep = false;
             r->preVelocity.setZero();
-            if (!req.any) continue;
+            if (!PhysicsRules::HasRequests(body)) continue;
             rb.activate(true);
         }
         r->awakeBeforeStep = true;
-        btVector3 v = rb.getLinearVelocity();
-        btVector3 w = rb.getAngularVelocity();
-        r->preVelocity = v;
-        if (req.any) {
-            float invMass = rb.getInvMass();
-            v += ToBt(req.force) * (dt * invMass) + ToBt(req.acceleration) * dt + ToBt(req.impulse) * invMass +
-                 ToBt(req.velocityChange);
-            const btMatrix3x3& invInertia = rb.getInvInertiaTensorWorld();
-            w += invInertia * (ToBt(req.torque) * dt + ToBt(req.angularImpulse)) + ToBt(req.angularAcceleration) * dt +
-                 ToBt(req.angularVelocityChange);
-            req = {};
-        }
-        if (body.UseGravity()) v += gravity * dt;
-        v *= std::max(0.0f, 1.0f - body.Drag() * dt);
-        w *= std::max(0.0f, 1.0f - body.AngularDrag() * dt);
-        rb.setLinearVelocity(v);
-        rb.setAngularVelocity(w);
+        r->preVelocity = rb.getLinearVelocity();
+        Vec3 v = FromBt(rb.getLinearVelocity());
+        Vec3 w = FromBt(rb.getAngularVelocity());
+        const btMatrix3x3& inertia = rb.getInvInertiaTensorWorld();
+        PhysicsRules::InverseInertia inverse{{FromBt(inertia[0]), FromBt(inertia[1]), FromBt(inertia[2])}};
+        PhysicsRules::ApplyRequests(body, rb.getInvMass(), inverse, dt, v, w);
+        rb.setLinearVelocity(ToBt(v));
+        rb.setAngularVelocity(ToBt(w));
     }
 }
 
 void BulletPhysics::CapAngularSpeeds() {
-    // Called between the solve and the integration of positions: joints and contacts can spin a
-    // light bone far past its cap inside the solver, so the cap acts on what the solver produced.
     for (BodyRecord* r : bodies_) {
         if (r->kind != BodyKind::Dynamic || !r->rb->isActive()) continue;
-        float maxW = r->body->MaxAngularVelocity();
-        btVector3 w = r->rb->getAngularVelocity();
-        float w2 = w.length2();
-        if (maxW > 0 && w2 > maxW * maxW) r->rb->setAngularVelocity(w * (maxW / std::sqrt(w2)));
+        r->rb->setAngularVelocity(ToBt(PhysicsRules::CapSpin(*r->body, FromBt(r->rb->getAngularVelocity()))));
     }
 }
 
@@ -177,12 +159,7 @@ void BulletPhysics::CheckJointBreaks(float) {
         Vec3 force = FromBt(j->feedback.m_appliedForceBodyA);
         Vec3 torque = FromBt(j->feedback.m_appliedTorqueBodyA);
         PhysicsAccess::SetFeedback(joint, force, torque);
-        if (force.Magnitude() > joint.breakForce || torque.Magnitude() > joint.breakTorque) {
-            Log::Info(joint.Type().name + " on '" + joint.GetObject().Name() + "' broke: force " +
-                      FormatFloat(force.Magnitude()) + " (limit " + FormatFloat(joint.breakForce) + "), torque " +
-                      FormatFloat(torque.Magnitude()) + " (limit " + FormatFloat(joint.breakTorque) + ")");
-            BreakJoint(*j);
-        }
+        if (PhysicsRules::BreaksUnder(joint, force, torque)) BreakJoint(*j);
     }
 }
 
@@ -195,7 +172,6 @@ void BulletPhysics::BreakJoint(JointRecord& j) {
 }
 
 void BulletPhysics::CollectPairs() {
-    ++stepCount_;
     pairs_.clear();
     int n = dispatcher_->getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -205,8 +181,7 @@ void BulletPhysics::CollectPairs() {
         auto* b = static_cast<const BodyRecord*>(m->getBody1()->getUserPointer());
         if (!a || !b) continue;
         bool flipped = a->id > b->id;
-        uint64_t lo = flipped ? b->id : a->id, hi = flipped ? a->id : b->id;
-        TouchKey key{(lo << 32) | hi, 0};
+        TouchKey key = ContactTracker::MakeKey(a->id, b->id);
         if (a->trigger || b->trigger) {
             // Entries are per collider pair: a compound gives one manifold per touching child.
             const btManifoldPoint& pt = m->getContactPoint(0);
@@ -218,29 +193,19 @@ void BulletPhysics::CollectPairs() {
     }
     std::sort(pairs_.begin(), pairs_.end(),
               [](const Pair& x, const Pair& y) { return x.key == y.key ? x.order < y.order : x.key < y.key; });
-    // Merge this step's touches with the recent ones (both sorted): a touch is new unless its
-    // pair touched within the grace; recent touches stay remembered until the grace runs out.
-    currentTouches_.clear();
-    events_.clear();
-    size_t prev = 0;
-    auto keepRecent = [&](const TouchKey* upTo) {
-        for (; prev < previousTouches_.size() && (!upTo || previousTouches_[prev].key < *upTo); ++prev)
-            if (stepCount_ - previousTouches_[prev].step <= CONTACT_GRACE_STEPS)
-                currentTouches_.push_back(previousTouches_[prev]);
-    };
-    for (size_t i = 0; i < pairs_.size();) {
-        size_t end = i + 1;
-        while (end < pairs_.size() && pairs_[end].key == pairs_[i].key) ++end;
-        const TouchKey& key = pairs_[i].key;
-        keepRecent(&key);
-        bool known = prev < previousTouches_.size() && previousTouches_[prev].key == key;
-        if (known) ++prev;
-        else BuildEvent(i, end);
-        currentTouches_.push_back({key, stepCount_});
-        i = end;
+    // One key per touching pair (a pair may have several manifolds); the tracker says which begin.
+    touchKeys_.clear();
+    touchFirst_.clear();
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        if (i > 0 && pairs_[i].key == pairs_[i - 1].key) continue;
+        touchKeys_.push_back(pairs_[i].key);
+        touchFirst_.push_back(i);
     }
-    keepRecent(nullptr);
-    std::swap(previousTouches_, currentTouches_);
+    touchFirst_.push_back(pairs_.size());
+    tracker_.Step(touchKeys_, began_);
+    events_.clear();
+    for (size_t k = 0; k < touchKeys_.size(); ++k)
+        if (began_[k]) BuildEvent(touchFirst_[k], touchFirst_[k + 1]);
 }
 
 void BulletPhysics::BuildEvent(size_t first, size_t last) {

@@ -11,7 +11,7 @@
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
 #include "backends/bullet/BulletShapes.h"
-#include "engine/PhysicsSettings.h"
+#include "engine/PhysicsRules.h"
 #include "platform/debug.h"
 #include "platform/log.h"
 
@@ -21,14 +21,14 @@ namespace {
 BulletPhysics* g_current = nullptr;
 
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
-    return (a->getFriction() + b->getFriction()) * 0.5f;
+    return PhysicsRules::CombinedFriction({a->getFriction(), 0}, {b->getFriction(), 0});
 }
 btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject* b) {
-    return (a->getRestitution() + b->getRestitution()) * 0.5f;
+    return PhysicsRules::CombinedBounce({0, a->getRestitution()}, {0, b->getRestitution()});
 }
 
 // Bodies made of several colliders take their material per touching child: Bullet gives a body
-// one friction and bounce, so the averages are set on each new or refreshed point instead.
+// one friction and bounce, so the combined values are set on each new or refreshed point instead.
 const PhysicsMaterial* MaterialOf(const btCollisionObjectWrapper* w, int index) {
     auto* r = static_cast<const BodyRecord*>(w->getCollisionObject()->getUserPointer());
     const Collider* c = r ? PartCollider(*r, index) : nullptr;
@@ -39,8 +39,8 @@ bool PairMaterial(btManifoldPoint& point, const btCollisionObjectWrapper* w0, in
     const PhysicsMaterial* m0 = MaterialOf(w0, index0);
     const PhysicsMaterial* m1 = MaterialOf(w1, index1);
     if (m0 && m1) {
-        point.m_combinedFriction = (m0->friction + m1->friction) * 0.5f;
-        point.m_combinedRestitution = (m0->bounciness + m1->bounciness) * 0.5f;
+        point.m_combinedFriction = PhysicsRules::CombinedFriction(*m0, *m1);
+        point.m_combinedRestitution = PhysicsRules::CombinedBounce(*m0, *m1);
     }
     return false;
 }
@@ -71,17 +71,12 @@ int LayerOf(const BodyRecord& r) {
     return r.object ? r.object->Layer() : 0;
 }
 
-// Which pairs Bullet may make: the layer matrix first, then the body types. Triggers pair with
-// everything but a static trigger with a static collider; solid pairs need one dynamic body.
+PhysicsRules::PairSide SideOf(const BodyRecord& r) {
+    return {r.kind, r.trigger, !r.noSolid, LayerOf(r), r.owner ? r.owner : &r};
+}
+
 bool ShouldPair(const BodyRecord& a, const BodyRecord& b) {
-    if (!a.alive || !b.alive) return false;
-    const BodyRecord* ownerA = a.owner ? a.owner : &a;
-    const BodyRecord* ownerB = b.owner ? b.owner : &b;
-    if (ownerA == ownerB) return false;
-    if (!PhysicsSettings::LayersCollide(LayerOf(a), LayerOf(b))) return false;
-    if (a.trigger || b.trigger) return !(a.kind == BodyKind::Static && b.kind == BodyKind::Static);
-    if (a.noSolid || b.noSolid) return false;
-    return a.kind == BodyKind::Dynamic || b.kind == BodyKind::Dynamic;
+    return a.alive && b.alive && PhysicsRules::ShouldPair(SideOf(a), SideOf(b));
 }
 
 struct PairFilter : btOverlapFilterCallback {
@@ -111,8 +106,9 @@ BulletPhysics::BulletPhysics() {
     MakeWorld();
     // Room for a busy level, so that steady steps do not grow these.
     pairs_.reserve(512);
-    previousTouches_.reserve(512);
-    currentTouches_.reserve(512);
+    touchKeys_.reserve(512);
+    touchFirst_.reserve(513);
+    began_.reserve(512);
     events_.reserve(64);
     g_current = this;
 }
@@ -717,7 +713,7 @@ void BulletPhysics::AfterDestroy() {
     if (records_.empty() && joints_.empty()) {
         DestroyWorld();
         MakeWorld();
-        previousTouches_.clear();
+        tracker_.Clear();
     }
 }
 

@@ -1,7 +1,8 @@
 // Delivers the analytics queue to an OpenTelemetry collector: batches of up to 500 events POSTed
-// as OTLP/HTTP JSON, removed from the queue only after a 2xx answer, retried with exponential
-// backoff and jitter (and the server's Retry-After). Runs on the backend's worker thread: Pump is
-// its tick, and the answers come back through the worker's jobs.
+// as OTLP/HTTP JSON, removed from the queue after a 2xx answer (or a status that says the batch
+// will never be taken: it is dropped, counted and logged), otherwise retried with exponential
+// backoff and jitter (and the server's Retry-After). Redirects are never followed. Runs on the backend's worker thread:
+// Pump is its tick, and the answers come back through the worker's jobs.
 #pragma once
 
 #include <atomic>
@@ -22,7 +23,7 @@ public:
     static constexpr int BATCH = 500;
 
     OtlpUploader(std::string url, std::vector<HttpHeader> headers, double timeoutSeconds, std::string serviceName,
-                 AnalyticsQueue& queue, CloudWorker& worker);
+                 std::string serviceVersion, AnalyticsQueue& queue, CloudWorker& worker);
 
     // Worker thread: sends the next batch when none is in flight and the backoff has passed.
     void Pump();
@@ -35,6 +36,7 @@ public:
 
 private:
     void OnAnswer(const HttpResponse& response);
+    void NextBatch(CloudWorker::Clock::time_point now);
 
     std::string url_;
     std::vector<HttpHeader> headers_;
@@ -45,8 +47,9 @@ private:
     std::atomic<bool> enabled_{false};
     std::unique_ptr<HttpClient> client_;
     HttpRequestHandle inFlight_;
-    int64_t firstSeq_ = 0, lastSeq_ = 0;
+    int64_t firstSeq_ = 0, lastSeq_ = 0, batchSize_ = 0;
     int failures_ = 0;
+    int64_t droppedTotal_ = 0;
     CloudWorker::Clock::time_point nextAttempt_{};
     CloudWorker::Clock::time_point deadline_ = CloudWorker::Clock::time_point::max();
     std::mt19937 random_{std::random_device{}()};

@@ -25,9 +25,9 @@ QueuedCloudServices::QueuedCloudServices(const CloudSettings& settings, bool upl
                                               settings_.appVersion, settings_.queueCap);
     worker_ = std::make_unique<CloudWorker>([this] { Tick(); }, COMMIT_INTERVAL);
     if (upload) {
-        uploader_ =
-            std::make_unique<OtlpUploader>(settings_.analyticsUrl, settings_.analyticsHeaders,
-                                           settings_.uploadTimeoutSeconds, settings_.serviceName, *queue_, *worker_);
+        uploader_ = std::make_unique<OtlpUploader>(settings_.analyticsUrl, settings_.analyticsHeaders,
+                                                   settings_.uploadTimeoutSeconds, settings_.serviceName,
+                                                   settings_.appVersion, *queue_, *worker_);
     }
 }
 

@@ -121,7 +121,10 @@ bool CurlTransfer::Begin() {
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, static_cast<long>(request_.maxRedirects));
     long timeoutMs = static_cast<long>(request_.timeoutSeconds * 1000.0);
     curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, timeoutMs > 0 ? timeoutMs : 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBytes));
+    if (!request_.truncateOverMax)
+        curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBytes));
+    // A request's own "User-Agent" header replaces this one.
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Kovra");
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
@@ -149,6 +152,10 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     size_t n = size * count;
     if (t->received_ + static_cast<int64_t>(n) > t->request_.maxBytes) {
         t->overCap_ = true;
+        if (t->request_.truncateOverMax && t->fd_ < 0) {
+            t->response_.body.append(data, static_cast<size_t>(t->request_.maxBytes - t->received_));
+            t->received_ = t->request_.maxBytes;
+        }
         return 0;  // curl stops with a write error
     }
     t->received_ += static_cast<int64_t>(n);
@@ -209,6 +216,8 @@ void CurlTransfer::Finish(int code) {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     response_.status = static_cast<int>(status);
     HttpResponse& r = response_;
+    // Cut at the cap on purpose: the answer counts as it came.
+    if (overCap_ && request_.truncateOverMax && status > 0 && fd_ < 0) code = CURLE_OK;
     if (code == CURLE_OK && status >= 400) {
         r.result = HttpResult::HttpError;
         r.error = "HTTP status " + std::to_string(status) + " from " + request_.url;

@@ -3,6 +3,7 @@
 // Main thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace kovra::PreferenceStorage {
@@ -21,6 +22,8 @@ bool OpenForListing(const std::string& path);
 // Closes the database without saving; pending changes are dropped.
 void Close();
 bool IsOpen();
+// Called after every committed save: tests look at each state a kill could leave on disk.
+void SetAfterCommit(std::function<void()> observer);
 bool IsReadOnly();
 
 }  // namespace kovra::PreferenceStorage

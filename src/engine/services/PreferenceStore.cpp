@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <variant>
@@ -41,6 +42,9 @@ struct Store {
         int valueIfMissing = 0;
     };
     std::map<std::string, Add, std::less<>> adds;
+    int together = 0;            // open PreferenceStore::Together scopes
+    bool saveWhenApart = false;  // a Save() was asked for inside them
+    std::function<void()> afterCommit;
 };
 
 int Saturate(long long v) { return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v)); }
@@ -295,6 +299,8 @@ bool OpenForListing(const std::string& path) {
     return true;
 }
 
+void SetAfterCommit(std::function<void()> observer) { S().afterCommit = std::move(observer); }
+
 void Close() {
     Store& s = S();
     CloseConnection(s);
@@ -302,6 +308,7 @@ void Close() {
     s.pending.clear();
     s.adds.clear();
     s.readOnly = false;
+    s.saveWhenApart = false;
 }
 
 bool IsOpen() { return S().db != nullptr; }
@@ -354,9 +361,26 @@ void PreferenceStore::DeleteKey(const std::string& key) {
     if (s.saved.count(key) || s.pending.count(key)) s.pending[key] = std::nullopt;
 }
 
+PreferenceStore::Together::Together() {
+    KOVRA_ASSERT_MAIN_THREAD();
+    ++S().together;
+}
+
+PreferenceStore::Together::~Together() {
+    Store& s = S();
+    KOVRA_ASSERT(s.together > 0, "PreferenceStore::Together ended more often than begun");
+    if (--s.together > 0 || !s.saveWhenApart) return;
+    s.saveWhenApart = false;
+    Save();  // a refusal has its error line and keeps the changes for the next save
+}
+
 bool PreferenceStore::Save() {
     KOVRA_ASSERT_MAIN_THREAD();
     Store& s = S();
+    if (s.together > 0) {
+        s.saveWhenApart = true;
+        return true;
+    }
     if (s.pending.empty() && s.adds.empty()) return true;
     if (!s.db || s.readOnly) {
         Log::Error(std::string("PreferenceStore: ") +
@@ -413,6 +437,7 @@ bool PreferenceStore::Save() {
     for (auto& [key, value] : added) s.saved[key] = value;
     s.pending.clear();
     s.adds.clear();
+    if (s.afterCommit) s.afterCommit();
     return true;
 }
 

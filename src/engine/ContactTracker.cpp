@@ -1,0 +1,44 @@
+// The touch diff of ContactTracker.h: a merge of this step's sorted touches with the recent ones.
+#include "engine/ContactTracker.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "platform/debug.h"
+
+namespace kovra {
+
+ContactTracker::ContactTracker() {
+    previous_.reserve(512);
+    current_.reserve(512);
+}
+
+void ContactTracker::Step(const std::vector<Key>& touching, std::vector<bool>& began) {
+    ++step_;
+    began.assign(touching.size(), false);
+    current_.clear();
+    std::size_t prev = 0;
+    // Recent touches before `upTo` stay remembered until their grace runs out.
+    auto keepRecent = [&](const Key* upTo) {
+        for (; prev < previous_.size() && (!upTo || previous_[prev].key < *upTo); ++prev)
+            if (step_ - previous_[prev].step <= GRACE_STEPS) current_.push_back(previous_[prev]);
+    };
+    for (std::size_t i = 0; i < touching.size(); ++i) {
+        const Key& key = touching[i];
+        KOVRA_ASSERT(i == 0 || touching[i - 1] < key, "touching pairs come sorted and each once");
+        keepRecent(&key);
+        bool known = prev < previous_.size() && previous_[prev].key == key;
+        if (known) ++prev;
+        else began[i] = true;
+        current_.push_back({key, step_});
+    }
+    keepRecent(nullptr);
+    std::swap(previous_, current_);
+}
+
+void ContactTracker::Clear() {
+    previous_.clear();
+    current_.clear();
+}
+
+}  // namespace kovra

@@ -1,0 +1,62 @@
+// The rigid-body rules of PhysicsRules.h.
+#include "engine/PhysicsRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/PhysicsBackend.h"
+#include "engine/PhysicsSettings.h"
+#include "platform/log.h"
+
+namespace kovra::PhysicsRules {
+
+bool HasRequests(const RigidBody& body) { return PhysicsAccess::Requests(const_cast<RigidBody&>(body)).any; }
+
+void DropRequests(RigidBody& body) { PhysicsAccess::Requests(body) = {}; }
+
+void ApplyRequests(RigidBody& body, float inverseMass, const InverseInertia& inverseInertia, float dt, Vec3& v,
+                   Vec3& w) {
+    auto& req = PhysicsAccess::Requests(body);
+    if (req.any) {
+        v += req.force * (dt * inverseMass) + req.acceleration * dt + req.impulse * inverseMass + req.velocityChange;
+        w += inverseInertia.Apply(req.torque * dt + req.angularImpulse) + req.angularAcceleration * dt +
+             req.angularVelocityChange;
+        req = {};
+    }
+    if (body.UseGravity()) v += PhysicsSettings::Gravity() * dt;
+    v = v * std::max(0.0f, 1.0f - body.Drag() * dt);
+    w = w * std::max(0.0f, 1.0f - body.AngularDrag() * dt);
+}
+
+Vec3 CapSpin(const RigidBody& body, Vec3 w) {
+    float maxW = body.MaxAngularVelocity();
+    float w2 = w.SqrMagnitude();
+    if (maxW > 0 && w2 > maxW * maxW) return w * (maxW / std::sqrt(w2));
+    return w;
+}
+
+bool BreaksBeforeSolve(const Joint& joint) { return joint.breakForce <= 0 || joint.breakTorque <= 0; }
+
+bool BreaksUnder(const Joint& joint, Vec3 force, Vec3 torque) {
+    float f = force.Magnitude(), t = torque.Magnitude();
+    if (!(f > joint.breakForce) && !(t > joint.breakTorque)) return false;
+    Log::Info(joint.Type().name + " on '" + joint.GetObject().Name() + "' broke: force " + FormatFloat(f) + " (limit " +
+              FormatFloat(joint.breakForce) + "), torque " + FormatFloat(t) + " (limit " +
+              FormatFloat(joint.breakTorque) + ")");
+    return true;
+}
+
+float CombinedFriction(const PhysicsMaterial& a, const PhysicsMaterial& b) { return (a.friction + b.friction) * 0.5f; }
+float CombinedBounce(const PhysicsMaterial& a, const PhysicsMaterial& b) {
+    return (a.bounciness + b.bounciness) * 0.5f;
+}
+
+bool ShouldPair(const PairSide& a, const PairSide& b) {
+    if (a.owner && a.owner == b.owner) return false;
+    if (!PhysicsSettings::LayersCollide(a.layer, b.layer)) return false;
+    if (a.trigger || b.trigger) return !(a.kind == BodyKind::Static && b.kind == BodyKind::Static);
+    if (!a.solid || !b.solid) return false;
+    return a.kind == BodyKind::Dynamic || b.kind == BodyKind::Dynamic;
+}
+
+}  // namespace kovra::PhysicsRules

@@ -1,0 +1,60 @@
+// The rigid-body rules every physics backend follows, kept here so each is made once: how a
+// step's requests, gravity and drag change a body's velocity, the spin cap, when a joint breaks,
+// how two materials combine and which pairs of bodies may touch. A backend only builds shapes,
+// solves, and calls these from its step. Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/physics.h"
+
+namespace kovra {
+
+enum class BodyKind : uint8_t { Dynamic, Kinematic, Static };
+
+namespace PhysicsRules {
+
+// Rows of a body's inverse inertia tensor in world axes.
+struct InverseInertia {
+    Vec3 row[3];
+    Vec3 Apply(Vec3 v) const { return {Vec3::Dot(row[0], v), Vec3::Dot(row[1], v), Vec3::Dot(row[2], v)}; }
+};
+
+// True when the body has requests waiting for the next step (a sleeping body with requests wakes).
+bool HasRequests(const RigidBody& body);
+// Drops the requests of a body that forces do not move (kinematic, or not in the world).
+void DropRequests(RigidBody& body);
+// The velocities a dynamic body enters its solve with, from those it ended the last step with:
+// the requests summed since the last step (consumed), then gravity, then drag:
+//   v = (v + Δv + g·dt) · max(0, 1 − drag·dt),  ω = (ω + Δω) · max(0, 1 − angularDrag·dt)
+void ApplyRequests(RigidBody& body, float inverseMass, const InverseInertia& inverseInertia, float dt, Vec3& velocity,
+                   Vec3& angularVelocity);
+// The angular velocity after the body's spin cap; applied to what the solver produced, before
+// the positions move (joints and contacts spin a light bone far past its cap inside the solve).
+Vec3 CapSpin(const RigidBody& body, Vec3 angularVelocity);
+
+// A threshold of zero or less gives way before the next solve (any load exceeds it).
+bool BreaksBeforeSolve(const Joint& joint);
+// After the solve: the magnitude of the joint's total force or torque above its threshold.
+// Logs the break.
+bool BreaksUnder(const Joint& joint, Vec3 force, Vec3 torque);
+
+// Two touching colliders act with the averages of their materials.
+float CombinedFriction(const PhysicsMaterial& a, const PhysicsMaterial& b);
+float CombinedBounce(const PhysicsMaterial& a, const PhysicsMaterial& b);
+
+// One side of a candidate pair, as the backend knows it.
+struct PairSide {
+    BodyKind kind = BodyKind::Static;
+    bool trigger = false;
+    bool solid = true;            // false: a body without solid colliders (pairs with nothing solid)
+    int layer = 0;                // the collider's (or body's) layer
+    const void* owner = nullptr;  // the body both sides belong to, if any: parts of one body never pair
+};
+// Which pairs may touch: the layer matrix first, then the kinds. Triggers pair with everything
+// but a static trigger with a static collider; solid pairs need one dynamic side (kinematic with
+// static or kinematic reports nothing).
+bool ShouldPair(const PairSide& a, const PairSide& b);
+
+}  // namespace PhysicsRules
+}  // namespace kovra
