@@ -9,7 +9,9 @@ set(KOVRA_WEB_DEPS "${PROJECT_SOURCE_DIR}/build/web-deps/prefix" CACHE PATH "Lib
 if(NOT EXISTS "${KOVRA_WEB_DEPS}/lib/libBulletDynamics.a")
   message(FATAL_ERROR "no web libraries in ${KOVRA_WEB_DEPS}: run tools/web-deps.sh first")
 endif()
-add_compile_options(-pthread -fexceptions)
+add_compile_options(-pthread -fexceptions -Wno-deprecated-experimental-coroutine)
+# Standard headers that this emscripten's libc++ lacks (web/compat).
+include_directories(SYSTEM "${PROJECT_SOURCE_DIR}/web/compat")
 add_link_options(-pthread -fexceptions)
 
 set(KOVRA_WINDOW ON CACHE BOOL "" FORCE)
@@ -25,7 +27,6 @@ function(kovra_web_import target)
   endforeach()
   set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${libs}"
     INTERFACE_INCLUDE_DIRECTORIES "${KOVRA_WEB_DEPS}/include")
-  target_compile_options(${target} INTERFACE -isystem "${KOVRA_WEB_DEPS}/include")
 endfunction()
 
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
@@ -33,7 +34,7 @@ kovra_web_import(nlohmann_json::nlohmann_json)
 set_target_properties(nlohmann_json::nlohmann_json PROPERTIES INTERFACE_LINK_LIBRARIES "")
 kovra_web_import(SQLite::SQLite3 sqlite3)
 kovra_web_import(PkgConfig::BULLET BulletDynamics BulletCollision LinearMath)
-target_compile_options(PkgConfig::BULLET INTERFACE -isystem "${KOVRA_WEB_DEPS}/include/bullet")
+set_property(TARGET PkgConfig::BULLET APPEND PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${KOVRA_WEB_DEPS}/include/bullet")
 kovra_web_import(SDL2::SDL2 SDL2)
 kovra_web_import(SDL2_mixer::SDL2_mixer SDL2_mixer)
 add_library(OpenGL::GL INTERFACE IMPORTED GLOBAL)
