@@ -103,9 +103,7 @@ bool AutoplayShopper::Shop(MyShopManager& shop, const MyLevelManager& m, std::mt
 
 void AutoplayShopper::PlayPair(MyShopManager& shop, const MyLevelManager& m, int level, int vehicle) {
     if (Built(m, level, vehicle)) return;
-    if (!MyShopManager::Contains(MyShopManager::UnlockedLevels(), level)) MyShopManager::SetUnlockedLevels({1, level});
-    if (!MyShopManager::Contains(MyShopManager::UnlockedVehciles(), vehicle))
-        MyShopManager::SetUnlockedVehciles({1, vehicle});
+    // The level build reads the selection only: what the player owns stays as it is.
     MyShopManager::SetSelectedLevel(level);
     MyShopManager::SetSelectedVehcile(vehicle);
     Close(shop, m);

@@ -1,6 +1,7 @@
 // The autoplay bot's visits to the shop: buying every locked item it can afford (strictly more
 // coins than the price, cheapest first, levels and vehicles alike), then choosing one owned level
-// and one owned vehicle at random; or, for a fixed pair, owning and choosing exactly that pair.
+// and one owned vehicle at random; or, for a fixed pair, choosing exactly that pair (owned or not,
+// and the owned lists are left as they are).
 // Both close the shop, which rebuilds the scene, unless the scene already holds the chosen pair
 // (a rebuild costs a new physics world). Main thread only.
 #pragma once

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "KovraGame/Scripts/CoinTable.h"
+
 namespace kovra {
 
 namespace {
@@ -35,7 +37,11 @@ const char* const BAND_COLOURS[] = {"#777777", "#4a6fa5", "#4a8fc0", "#45a7b8", 
 }  // namespace
 
 const std::vector<int>& CoinBands() {
-    static const std::vector<int> bands{0, 100, 200, 300, 400, 500, 2000, 5000, 10000};
+    static const std::vector<int> bands = [] {
+        std::vector<int> coins;
+        for (const CoinRow& row : COIN_TABLE) coins.push_back(row.coins);
+        return coins;
+    }();
     return bands;
 }
 

@@ -24,7 +24,7 @@ struct BalanceItem {
     int coins = 0;  // price
 };
 
-// The coins a run can pay, lowest first: a run's band is the index of its coins here.
+// The coins a run can pay, lowest first (the coin table's rows): a run's band is the index of its coins here.
 const std::vector<int>& CoinBands();
 int BandOf(int coins);
 

@@ -80,4 +80,21 @@ bool ReadContentCatalog(const std::string& contentFolder, ContentCatalog& out, s
            read("truckAndRagdollPrefabList", "TruckAndRagdoll", "vehcileNo", "vechileName", out.vehicles);
 }
 
+std::string CheckPair(const std::string& contentFolder, int level, int vehicle) {
+    ContentCatalog catalog;
+    std::string error;
+    if (!ReadContentCatalog(contentFolder, catalog, error)) return error;
+    auto missing = [](const char* kind, int no, const std::vector<CatalogItem>& items) -> std::string {
+        std::string numbers;
+        for (const CatalogItem& i : items) {
+            if (i.no == no) return "";
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(i.no);
+        }
+        return "there is no " + std::string(kind) + " " + std::to_string(no) + " (the " + kind + "s are " +
+               (numbers.empty() ? "none" : numbers) + ")";
+    };
+    std::string why = missing("level", level, catalog.levels);
+    return why.empty() ? missing("vehicle", vehicle, catalog.vehicles) : why;
+}
+
 }  // namespace kovra

@@ -22,4 +22,8 @@ struct ContentCatalog {
 // False with `error` when the level scene or a listed template cannot be read.
 bool ReadContentCatalog(const std::string& contentFolder, ContentCatalog& out, std::string& error);
 
+// Empty when the content offers level `level` and vehicle `vehicle`; otherwise what is wrong, for
+// the player ("there is no level 7: the levels are 1 to 6").
+std::string CheckPair(const std::string& contentFolder, int level, int vehicle);
+
 }  // namespace kovra

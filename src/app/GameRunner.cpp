@@ -14,10 +14,12 @@
 #include <thread>
 
 #include "app/Autoplay.h"
+#include "app/ContentCatalog.h"
 #include "app/DataFolderLock.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
+#include "app/TemporaryDataFolder.h"
 #include "app/ThumbnailRenderer.h"
 #include "backends/ads/AdNetworkSetup.h"
 #include "backends/ads/AdScreen.h"
@@ -217,7 +219,7 @@ struct GameRun::Stages {
     double lastScriptTime = 0;
     std::unique_ptr<ReplaySession> replay;
     std::string dataFolder;
-    std::string replayFolder;  // a replay's own settings folder, removed at the end
+    TemporaryDataFolder ownFolder;  // a run's own settings folder, removed at the end
     DataFolderLock folderLock;
 
     // Backends stage.
@@ -258,6 +260,7 @@ struct GameRun::Stages {
 // Settings: the content folder, the one settings object, the script, the replay and the data
 // folder (locked for this process).
 std::optional<int> GameRun::Stages::LoadSettings() {
+    Log::SetStderrVerbose(options.verbose);  // kovra.log gets every line either way
     std::string error;
     content = FindContentFolder(options.contentDir, error);
     if (content.empty()) {
@@ -284,6 +287,12 @@ std::optional<int> GameRun::Stages::LoadSettings() {
         if (!parsed.actions.empty()) lastScriptTime = parsed.actions.back().time;
         script.emplace(std::move(parsed.actions));
     }
+    if (options.playLevel > 0) {
+        if (std::string why = CheckPair(content, options.playLevel, options.playVehicle); !why.empty()) {
+            std::fprintf(stderr, "kovra: --play %d:%d: %s\n", options.playLevel, options.playVehicle, why.c_str());
+            return 2;
+        }
+    }
     if (!options.replayFile.empty()) {
         replay = CreateReplaySession(options.replayFile, options.exportMp4, options.clipSeconds.value_or(0), error);
         if (!replay) {
@@ -293,11 +302,13 @@ std::optional<int> GameRun::Stages::LoadSettings() {
     }
     dataFolder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
     std::error_code ec;
-    if (replay || options.renderThumbnails) {
-        // Its own settings folder: neither a replay nor the thumbnails touch the player's.
-        replayFolder =
-            (fs::temp_directory_path(ec) / ("kovra-replay-" + std::to_string(std::random_device{}()))).string();
-        dataFolder = replayFolder;
+    // Its own settings folder: neither a replay, the thumbnails nor a fixed pair touch the player's.
+    if (replay || options.renderThumbnails || (options.playLevel > 0 && options.dataDir.empty())) {
+        if (!ownFolder.Make(error)) {
+            std::fprintf(stderr, "kovra: %s\n", error.c_str());
+            return 2;
+        }
+        dataFolder = ownFolder.Path();
     }
     fs::create_directories(dataFolder, ec);
     if (!fs::is_directory(dataFolder, ec)) {
@@ -310,6 +321,11 @@ std::optional<int> GameRun::Stages::LoadSettings() {
         case DataFolderLock::Result::HeldByAnother:
             std::fprintf(stderr,
                          "kovra: the data folder %s is in use by another kovra (%s); quit it first or use --data-dir\n",
+                         dataFolder.c_str(), lockDetail.c_str());
+            return 1;
+        case DataFolderLock::Result::Unusable:
+            std::fprintf(stderr,
+                         "kovra: the data folder %s cannot be locked (%s); remove that file, or use --data-dir\n",
                          dataFolder.c_str(), lockDetail.c_str());
             return 1;
         case DataFolderLock::Result::Unavailable:
@@ -457,7 +473,13 @@ void GameRun::Stages::PrepareFrames() {
 
 float GameRun::Stages::FrameSeconds(std::optional<float> given) {
     if (float fixed = replay ? replay->FixedFrameSeconds() : 0; fixed > 0) return fixed;
-    if (headless || options.fixedStep) return HEADLESS_FRAME_SECONDS;
+    if (headless || options.fixedStep) {
+        // While a real network service is waited on, a headless run keeps to real time.
+        if (NetworkWait::Active())
+            std::this_thread::sleep_until(last + std::chrono::duration<double>(HEADLESS_FRAME_SECONDS));
+        last = std::chrono::steady_clock::now();
+        return HEADLESS_FRAME_SECONDS;
+    }
     if (given) return *given;
     int fps = Time::TargetFrameRate();
     if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
@@ -504,8 +526,7 @@ void GameRun::Stages::TearDown() {
     core.reset();
     if (backendsInstalled || frontend) RemoveEngineBackends();
     frontend.reset();
-    std::error_code ec;
-    if (!replayFolder.empty()) fs::remove_all(replayFolder, ec);
+    ownFolder.Remove();
     finished = true;
 }
 
@@ -542,6 +563,8 @@ int GameRun::Stages::Shutdown() {
         std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
         std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
                     saved ? "saved" : "NOT saved, see the log");
+        std::printf("  log: %s (every line; --verbose prints them here too)\n",
+                    (fs::path(folder) / "kovra.log").string().c_str());
         std::fflush(stdout);
     }
     TearDown();

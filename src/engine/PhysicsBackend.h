@@ -39,6 +39,7 @@ public:
     // Builds pending changes first, so that the answer is the body as it is now.
     virtual bool WorldCenterOfMass(const RigidBody& body, Vec3& centre) = 0;
     virtual void SetSleepThresholds(RigidBody& body, float linear, float angular) = 0;
+    virtual void SetFrictionAxes(RigidBody& body, Vec3 scale) = 0;
     virtual void WakeUp(RigidBody& body) = 0;
     virtual bool IsSleeping(const RigidBody& body) = 0;
 

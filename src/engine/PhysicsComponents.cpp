@@ -3,6 +3,7 @@
 // PhysicsBackend, so it builds without one; with none installed the values are kept and used once
 // a backend builds the body.
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "engine/PhysicsBackend.h"
 #include "engine/PhysicsSettings.h"
 #include "platform/assets.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -118,6 +120,8 @@ void RigidBody::SetAngularVelocity(Vec3 velocity) {
 }
 
 void RigidBody::AddForce(Vec3 force, ForceMode mode) {
+    KOVRA_ASSERT(std::isfinite(force.x) && std::isfinite(force.y) && std::isfinite(force.z),
+                 "RigidBody::AddForce: the force must be finite");
     Pending& p = state_.value.pending;
     switch (mode) {
         case ForceMode::Force: p.force += force; break;
@@ -129,6 +133,8 @@ void RigidBody::AddForce(Vec3 force, ForceMode mode) {
 }
 
 void RigidBody::AddTorque(Vec3 torque, ForceMode mode) {
+    KOVRA_ASSERT(std::isfinite(torque.x) && std::isfinite(torque.y) && std::isfinite(torque.z),
+                 "RigidBody::AddTorque: the torque must be finite");
     Pending& p = state_.value.pending;
     switch (mode) {
         case ForceMode::Force: p.torque += torque; break;
@@ -175,6 +181,12 @@ void RigidBody::SetSleepThresholds(float linear, float angular) {
     sleepLinear_ = linear < 0 ? 0 : linear;
     sleepAngular_ = angular < 0 ? 0 : angular;
     if (PhysicsBackend* p = Backend(); p && Record()) p->SetSleepThresholds(*this, sleepLinear_, sleepAngular_);
+}
+
+void RigidBody::SetFrictionAxes(Vec3 scale) {
+    auto clamp = [](float f) { return std::isfinite(f) && f > 0 ? std::min(f, 1.0f) : 0.0f; };
+    frictionAxes_ = {clamp(scale.x), clamp(scale.y), clamp(scale.z)};
+    if (PhysicsBackend* p = Backend(); p && Record()) p->SetFrictionAxes(*this, frictionAxes_);
 }
 
 void RigidBody::WakeUp() {

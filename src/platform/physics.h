@@ -82,6 +82,12 @@ public:
     void AddExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
 
+    // Friction scale along the body's own axes, 1 = the materials' friction: (1, 1, 0) lets a
+    // vehicle whose wheels are colliders of its body roll along its forward axis (+Z) while it
+    // grips sideways. Every contact of the body takes it.
+    Vec3 FrictionAxes() const { return frictionAxes_; }
+    void SetFrictionAxes(Vec3 scale);
+
     // The body may sleep after 2 s below both speeds (m/s, rad/s).
     void SetSleepThresholds(float linear, float angular);
     float SleepLinearThreshold() const { return sleepLinear_; }
@@ -115,6 +121,7 @@ private:
     float sleepLinear_ = 0.05f;
     float sleepAngular_ = 0.1f;
     float maxAngularVelocity_ = 50;
+    Vec3 frictionAxes_{1, 1, 1};
     struct State {
         Vec3 velocity, angularVelocity;  // set before the body exists; applied when it is built
         Pending pending;

@@ -2,6 +2,9 @@
 // weak against strong launches and the runs a full unlock takes.
 #include <gtest/gtest.h>
 
+#include <climits>
+
+#include "KovraGame/Scripts/MyLevelManager.h"
 #include "app/BalanceReport.h"
 
 namespace kovra {
@@ -27,6 +30,19 @@ TEST(BalanceReportTest, ReadsRunLinesByKeyAndSkipsEverythingElse) {
     EXPECT_TRUE(runs[1].cut);
     EXPECT_EQ(runs[2].level, 1);
     EXPECT_DOUBLE_EQ(runs[2].seconds, 2.5);
+}
+
+// The report counts runs in the coins the game pays: sweeping damage through the controller's own
+// payout meets every band once, in order, and nothing else.
+TEST(BalanceReportTest, TheBandsAreWhatTheGamePays) {
+    std::vector<int> paid;
+    auto note = [&](int damage) {
+        int coins = MyLevelManager::getCoinByDamage(damage);
+        if (paid.empty() || paid.back() != coins) paid.push_back(coins);
+    };
+    for (int damage = -1; damage <= 20000; ++damage) note(damage);
+    note(INT_MAX);
+    EXPECT_EQ(paid, CoinBands());
 }
 
 TEST(BalanceReportTest, BandsMediansAndTheUnlockCount) {

@@ -1,5 +1,6 @@
 // Surfaces and spin: friction and bounce come from the two colliders that touch (also when a body
-// has several), and the angular speed cap holds on the velocities the solver produced.
+// has several), friction axes scale friction in the body's frame, and the angular speed cap holds
+// on the velocities the solver produced.
 #include <cmath>
 
 #include "PhysicsWorld.h"
@@ -77,6 +78,36 @@ TEST_F(SurfaceTest, EachTouchingColliderPairUsesItsOwnAveragedBounce) {
         else EXPECT_LT(highestAfterLanding, 1.2f) << c.name;
         Destroy(ground);
         Destroy(ball);
+        Steps();
+    }
+}
+
+TEST_F(SurfaceTest, FrictionAxesLetABodyRollAlongItsForwardAxisAndGripSideways) {
+    struct Case {
+        const char* name;
+        float yaw;  // degrees about Y: 90 turns the body's forward axis onto world +X
+        Vec3 push;
+        bool keepsSliding;
+    } cases[] = {
+        {"ForwardRolls", 0, {0, 0, 4}, true},
+        {"SidewaysGrips", 0, {4, 0, 0}, false},
+        {"TurnedForwardRolls", 90, {4, 0, 0}, true},
+        {"TurnedSidewaysGrips", 90, {0, 0, 4}, false},
+    };
+    for (const Case& c : cases) {
+        Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
+        Object* cart = Box("cart", Kind::Dynamic, {0, 0.25f, 0}, {1, 0.5f, 2}, 10);
+        cart->SetRotation(Quat::AngleAxis(c.yaw, Vec3::Up()));
+        RigidBody* rb = cart->GetComponent<RigidBody>();
+        rb->SetFrictionAxes({1, 1, 0});
+        Steps(10);
+        rb->SetVelocity(c.push);
+        Steps(50);
+        float along = Vec3::Dot(rb->Velocity(), c.push.Normalized());
+        if (c.keepsSliding) EXPECT_GT(along, 3.9f) << c.name;
+        else EXPECT_LT(along, 0.5f) << c.name;
+        Destroy(ground);
+        Destroy(cart);
         Steps();
     }
 }

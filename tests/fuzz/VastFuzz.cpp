@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "backends/ads/VastDocument.h"
+#include "backends/ads/VastMacros.h"
 #include "backends/ads/VastResolver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -15,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!r.error.empty());
         return 0;
     }
-    if (r.kind == kovra::VastParseResult::Kind::Empty) return 0;
+    if (r.kind == kovra::VastParseResult::Kind::Empty || r.kind == kovra::VastParseResult::Kind::UnsupportedVersion)
+        return 0;
+    FUZZ_CHECK(!r.ads.empty() && kovra::VastPlayOrder(r.ads, true).size() <= r.ads.size());
     if (r.ad.isWrapper) FUZZ_CHECK(!r.ad.adTagUri.empty());
     FUZZ_CHECK(r.ad.durationSeconds >= 0);
     using kovra::AdFormat;
@@ -31,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(code != 0 && !why.empty());
         }
     }
-    for (const std::string& e : r.ad.errors) kovra::ExpandVastMacros(e, 303, "1");
+    for (const std::string& e : r.ad.errors) kovra::ExpandVastMacros(e, kovra::VastMacroValues{});
     return 0;
 }

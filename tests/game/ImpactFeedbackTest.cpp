@@ -1,5 +1,9 @@
-// Hit feedback is presentation only: a whole run gives the same damage with it on or off, and
-// what it shows adds up to that damage.
+// Impacts: the counter rounds once and hands each impact to scoring, the recorder and the
+// feedback in that order. Hit feedback is presentation only: a whole run gives the same damage
+// with it on or off, and what it shows adds up to that damage.
+#include <climits>
+#include <cmath>
+
 #include "GameWorld.h"
 #include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
@@ -10,6 +14,60 @@ namespace kovra::test {
 namespace {
 
 using State = MyLevelManager::State;
+
+// Writes its name into a shared log for every impact it hears.
+class ImpactProbe : public Component, public ImpactListener {
+public:
+    std::string name;
+    std::vector<std::string>* log = nullptr;
+    void OnImpact(const Impact& impact) override { log->push_back(name + ":" + std::to_string(impact.damage)); }
+};
+
+class Impacts : public LevelSceneWorld {
+protected:
+    void BeforeStart() override {
+        LevelSceneWorld::BeforeStart();
+        RegisterComponent<ImpactProbe>("ImpactProbe");
+    }
+};
+
+TEST(ImpactCounterRules, DamageIsTheImpulseRoundedHalfToEven) {
+    const std::pair<float, int> table[] = {{2.5f, 2}, {3.5f, 4},       {0.4f, 0}, {-7, 0},
+                                           {NAN, 0},  {3e9f, INT_MAX}, {20, 20}};
+    for (auto [impulse, damage] : table) EXPECT_EQ(ImpactCounter::DamageOf(impulse), damage) << impulse;
+}
+
+TEST_F(Impacts, ListenersHearEachImpactInSlotOrderUntilTheyAreGone) {
+    std::vector<std::string> log;
+    std::vector<ImpactProbe*> probes;
+    // Listening in the reverse of the calling order: the slots, not the sign-up, decide.
+    for (auto [slot, name] :
+         {std::pair{ImpactCounter::FEEDBACK, "feedback"}, std::pair{ImpactCounter::RECORDING, "recording"},
+          std::pair{ImpactCounter::SCORING, "scoring"}}) {
+        auto* p = CreateObject(name)->AddComponent<ImpactProbe>();
+        p->name = name;
+        p->log = &log;
+        M().Impacts().Listen(slot, p, p);
+        probes.push_back(p);
+    }
+    Object* head = FindObject("head");
+    ASSERT_NE(head, nullptr);
+    M().Impacts().Report(*head, 6.5f, head->Position());
+    EXPECT_EQ(log, (std::vector<std::string>{"scoring:6", "recording:6", "feedback:6"}));
+    Destroy(&probes[1]->GetObject());
+    Step();
+    log.clear();
+    M().Impacts().Report(*head, 7.5f, head->Position());
+    EXPECT_EQ(log, (std::vector<std::string>{"scoring:8", "feedback:8"}));
+}
+
+TEST_F(Impacts, TheSceneCountsABoneHitOnceForEveryListener) {
+    Object* head = FindObject("head");
+    ASSERT_NE(head, nullptr);
+    M().Impacts().Report(*head, 20.5f, head->Position());
+    EXPECT_EQ(M().DamageCount(), 20);
+    EXPECT_EQ(ImpactFeedback::instance->PartDamage(ImpactFeedback::HEAD), 20);
+}
 
 class Feedback : public LevelSceneWorld {
 protected:
@@ -79,8 +137,8 @@ TEST_F(Feedback, TheResultShowsThePartsAndANewBestOnlyWhenBeaten) {
         Step();
         Object* head = FindObject("head");
         ASSERT_NE(head, nullptr);
-        ImpactFeedback::instance->OnImpact(*head, 20, head->Position());
-        M().OnDamage(static_cast<float>(c.damage));  // the rest, as if the torso had taken it
+        M().Impacts().Report(*head, 20, head->Position());
+        M().OnDamage(static_cast<float>(c.damage - 20));  // the rest, as if the torso had taken it
         M().OnGameOver();
         Step();
         EXPECT_EQ(TextOf("WinPartsText"), "HEAD 20    TORSO 0    ARMS 0    LEGS 0") << c.best;

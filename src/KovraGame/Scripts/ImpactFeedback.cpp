@@ -59,6 +59,7 @@ void ImpactFeedback::OnDestroyed() {
 }
 
 void ImpactFeedback::OnFirstFrame() {
+    if (MyLevelManager* m = MyLevelManager::instance) m->Impacts().Listen(ImpactCounter::FEEDBACK, this, this);
     if (Object* holder = floatingTextHolder.Get()) {
         for (int i = 0; i < FLOATERS; ++i) {
             Object* o = CreateObject("ImpactFloater" + std::to_string(i), holder);
@@ -97,10 +98,12 @@ float ImpactFeedback::NextRandom() {
     return static_cast<float>(rng_ >> 8) / 16777216.0f;
 }
 
-void ImpactFeedback::OnImpact(Object& bone, float impulse, Vec3 point) {
+void ImpactFeedback::OnImpact(const Impact& impact) {
     if (!IsLive()) return;
-    const double rounded = std::nearbyint(static_cast<double>(impulse));  // as the damage counts it
-    const int amount = rounded > INT_MAX ? INT_MAX : static_cast<int>(rounded);
+    const float impulse = impact.impulse;
+    const Vec3 point = impact.point;
+    const Object& bone = *impact.bone;
+    const int amount = impact.damage;
     int& part = partDamage_[PartOfBone(bone.Name())];
     part = static_cast<int>(std::min<int64_t>(INT_MAX, static_cast<int64_t>(part) + amount));
 

@@ -1,7 +1,7 @@
 // What a hard hit looks and sounds like: a floating "+N" at the bone, a blood burst, a camera
 // shake and a short slow motion scaled by the impulse, a crack sound chosen by strength, and on
 // the result the run's damage by body part with the best-damage record. Presentation only: it
-// reads the impacts that the bones report and never touches a body, the damage or the engine's
+// reads the impacts that the controller's impact counter hands it and never touches a body, the damage or the engine's
 // random source. The scene's one instance is `instance`. Main thread only.
 #pragma once
 
@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "KovraGame/Scripts/ImpactCounter.h"
 #include "platform/engine.h"
 
 namespace kovra {
 
 class ParticleSystem;
 
-class ImpactFeedback : public Component {
+class ImpactFeedback : public Component, public ImpactListener {
 public:
     static inline ImpactFeedback* instance = nullptr;
 
@@ -40,8 +41,8 @@ public:
     void OnFrame() override;
     void OnDestroyed() override;
 
-    // A bone's counted impact (already added to the run's damage).
-    void OnImpact(Object& bone, float impulse, Vec3 point);
+    // A bone's counted impact (already added to the run's damage), from the controller's counter.
+    void OnImpact(const Impact& impact) override;
 
     int PartDamage(Part part) const { return partDamage_[part]; }
     float SlowMotionLeft() const { return slowLeft_; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KovraGame/Scripts/ImpactCounter.h"
 #include "KovraGame/Scripts/RunSummary.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
 #include "platform/engine.h"
@@ -23,7 +24,7 @@ class MyShopManager;
 class MyTruck;
 class TruckAndRagdoll;
 
-class MyLevelManager : public Component {
+class MyLevelManager : public Component, public ImpactListener {
 public:
     enum class State { START = 0, ANGEL = 1, POSE = 2, POWER = 3, GO = 4, FINISH = 5 };
 
@@ -132,7 +133,14 @@ public:
     static std::string GetNextCam();
 
     // ---- damage and end of run (MyLevelManagerScoring.cpp) ----
+    // Adds an impulse's damage (as the impact counter rounds it) to the run's total.
     void OnDamage(float damage);
+    // The scene's impact counter: the ragdoll's bones report here; this controller scores first.
+    ImpactCounter& Impacts() { return impacts_; }
+    void OnImpact(const Impact& impact) override;
+    // A counted bone impact and a barrel set off during the drive, for the run's figures.
+    void OnBoneHit(const std::string& boneName);
+    void OnBlast();
     void OnGameOver();
     static int getCoinByDamage(int damage);
     void OnWinRewardCoins();
@@ -170,11 +178,14 @@ public:
 
 private:
     static void SetShown(const ObjectRef& object, bool shown);
-    float RiderHeight() const;
+    Vec3 RiderPosition() const;  // of the rider's main body
     // Reloads the active scene by name and asks for the "level" interstitial.
     void ReloadWithInterstitial();
     std::string LevelNoText() const;
 
+    void AddDamage(int damage);  // the total stops at the int limit
+
+    ImpactCounter impacts_;
     RunSummary summary_;
     int coin = 0;
     int damageCount = 0;

@@ -1,10 +1,10 @@
-// The controller's damage and end of run: the damage total, the coin table, paying the run's
-// coins before any video, the result menu with its rolling counters, and the reward video that
-// pays twice the coins again. Totals stop at the int limits instead of wrapping.
-#include <climits>
-#include <cmath>
-
+// The controller's damage and end of run: the damage total (impacts from the counter), paying the
+// run's coins by the coin table before any video, the result menu with its rolling counters, and
+// the reward video that pays twice the coins again. Totals stop at the int limits instead of wrapping.
+#include "KovraGame/Scripts/CoinTable.h"
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MissionBoard.h"
+#include "KovraGame/Scripts/MissionProgress.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
@@ -32,28 +32,21 @@ void RunCounter(Object* object, int from, int to) {
 Object* ObjectOf(const Ref<Text>& text) { return text ? &text->GetObject() : nullptr; }
 }  // namespace
 
-void MyLevelManager::OnDamage(float damage) {
-    // Halves to the even neighbour (the default rounding mode); the total stops at the int limit.
-    double rounded = std::nearbyint(static_cast<double>(damage));
-    if (!(rounded > 0)) return;  // negative, zero and NaN add nothing
-    int add = rounded >= INT_MAX ? INT_MAX : static_cast<int>(rounded);
-    damageCount = MyShopManager::SaturatingAdd(damageCount, add);
+void MyLevelManager::OnDamage(float damage) { AddDamage(ImpactCounter::DamageOf(damage)); }
+
+void MyLevelManager::OnImpact(const Impact& impact) {
+    AddDamage(impact.damage);
+    if (impact.bone) OnBoneHit(impact.bone->Name());
 }
 
-int MyLevelManager::getCoinByDamage(int damage) {
-    if (damage <= 10) return 0;
-    if (damage <= 30) return 100;
-    if (damage <= 100) return 200;
-    if (damage <= 300) return 300;
-    if (damage <= 500) return 400;
-    if (damage <= 1000) return 500;
-    if (damage <= 2000) return 2000;
-    if (damage <= 3000) return 5000;
-    return 10000;
-}
+void MyLevelManager::AddDamage(int damage) { damageCount = MyShopManager::SaturatingAdd(damageCount, damage); }
+
+int MyLevelManager::getCoinByDamage(int damage) { return CoinsForDamage(damage); }
 
 void MyLevelManager::OnGameOver() {
     currentState = State::FINISH;
+    // A trial runs on a level the player does not own: its missions wait for a run of their own.
+    const bool trial = MyShopManager::isTrailPlay();
     MyShopManager::SetIsTrailPlay(false);
     SetShown(GameMenu, false);
     coin = getCoinByDamage(damageCount);
@@ -63,6 +56,13 @@ void MyLevelManager::OnGameOver() {
     // Paid before any video: leaving the result without watching keeps the coins.
     int old = MyShopManager::PlayerCoin();
     int balance = MyShopManager::AddPlayerCoin(coin);
+    summary_.damage = damageCount;
+    summary_.coins = coin;
+    summary_.seconds = GetPlayedSec();
+    std::vector<Mission> done;
+    if (!trial) done = MissionProgress::Settle(summary_);
+    if (!done.empty()) balance = MyShopManager::PlayerCoin();
+    if (MissionBoard* board = MissionBoard::instance) board->ShowDone(done);
     RunCounter(ObjectOf(PlayerCoinText), old, balance);
     RunCounter(WinCoinText.Get(), 0, coin);
     RunCounter(WinDamageText.Get(), 0, damageCount);
@@ -75,9 +75,6 @@ void MyLevelManager::OnGameOver() {
     CheckAndShowTrialPlay();
     StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
     InAppReviewManager::Instance()->RequestReview();
-    summary_.damage = damageCount;
-    summary_.coins = coin;
-    summary_.seconds = GetPlayedSec();
     Log::Info("Run summary: " + summary_.Text());
 }
 

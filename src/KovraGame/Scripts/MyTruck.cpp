@@ -72,6 +72,9 @@ void MyTruck::OnFirstFrame() {
     RigidBody* body = GetObject().GetComponent<RigidBody>();
     rb = body ? body->Handle() : ComponentHandle{};
     if (body && centerOfMass) body->SetCenterOfMass(GetObject().InverseTransformPoint(centerOfMass->Position()));
+    // The wheels are colliders of the truck's body: they roll along its forward axis and grip
+    // sideways, so the drive is not spent against the road's friction and a withheld push coasts.
+    if (body) body->SetFrictionAxes({1, 1, 0});
     ActivateSlot(activeRagdollIndex());
     AudioSource* source = GetObject().GetComponent<AudioSource>();
     audioSource = source ? source->Handle() : ComponentHandle{};
@@ -114,7 +117,10 @@ void MyTruck::OnPhysicsStep() {
 void MyTruck::OnContactBegin(const Collision& collision) {
     bool stops = (collision.object && collision.object->GetComponent<ObstacleStopTruck>()) ||
                  (collision.collider && collision.collider->GetObject().GetComponent<ObstacleStopTruck>());
-    if (stops) SetKinematic(true);
+    if (!stops) return;
+    if (!stoppedByBarrier_ && SoundManager::instance) SoundManager::instance->PlayBarrierSound();
+    stoppedByBarrier_ = true;
+    SetKinematic(true);
 }
 
 void MyTruck::PlayEngineSound() {

@@ -1,9 +1,9 @@
+#include "KovraGame/Scripts/RagdollRigidBody.h"
+
 #include <cmath>
 #include <cstdio>
 
-#include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
-#include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "platform/physics.h"
@@ -28,11 +28,8 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     char magnitude[32];
     std::snprintf(magnitude, sizeof magnitude, "%.2f", static_cast<double>(m));
     Log::Info("transform=" + GetObject().Name() + "collision.impulse.magnitude = " + magnitude);
-    manager->OnDamage(m);
     const Vec3 at = collision.contactCount > 0 ? collision.GetContact(0).point : GetObject().Position();
-    RunRecorder* recorder = RunRecorder::instance;
-    if (recorder) recorder->OnImpact(GetObject(), m, at);
-    if (ImpactFeedback* feedback = ImpactFeedback::instance) feedback->OnImpact(GetObject(), m, at);
+    manager->Impacts().Report(GetObject(), m, at);
 
     if (bloodEffect.Empty()) return;
     float scale = BloodScale(m);
@@ -41,7 +38,7 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
         const ContactPoint& point = collision.GetContact(i);
         Object* effect = Instantiate(bloodEffect, point.point, FromToRotation(Vec3::Up(), point.normal));
         if (effect) effect->SetLocalScale({scale, scale, scale});
-        if (recorder) recorder->OnBloodBurst(point.point, scale);
+        if (RunRecorder* recorder = RunRecorder::instance) recorder->OnBloodBurst(point.point, scale);
     }
 }
 

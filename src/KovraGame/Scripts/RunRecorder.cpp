@@ -40,6 +40,10 @@ Object* LevelRoot(const MyLevelManager& m) {
 
 void RunRecorder::OnCreated() { instance = this; }
 
+void RunRecorder::OnFirstFrame() {
+    if (MyLevelManager* m = MyLevelManager::instance) m->Impacts().Listen(ImpactCounter::RECORDING, this, this);
+}
+
 void RunRecorder::OnDestroyed() {
     // A reload in the middle of the run (or after it) still leaves the run on disk.
     if (!saved_) EndRun();
@@ -183,11 +187,11 @@ void RunRecorder::EndRun() {
     else Log::Error("RunRecorder: " + error);
 }
 
-void RunRecorder::OnImpact(const Object& bone, float impulse, Vec3 point) {
+void RunRecorder::OnImpact(const Impact& impact) {
     if (!recording_active_) return;
-    int track = TrackOf(bone);
-    recording_.AddEvent(
-        {0, ReplayEventKind::Impact, static_cast<uint16_t>(track < 0 ? ReplayEvent::NO_TRACK : track), impulse, point});
+    int track = TrackOf(*impact.bone);
+    recording_.AddEvent({0, ReplayEventKind::Impact, static_cast<uint16_t>(track < 0 ? ReplayEvent::NO_TRACK : track),
+                         impact.impulse, impact.point});
 }
 
 void RunRecorder::OnBloodBurst(Vec3 point, float scale) {

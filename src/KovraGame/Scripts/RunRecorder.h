@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KovraGame/Scripts/ImpactCounter.h"
 #include "platform/engine.h"
 #include "platform/replay.h"
 
@@ -17,7 +18,7 @@ class ExplosiveBarrel;
 class Joint;
 class MyLevelManager;
 
-class RunRecorder : public Component {
+class RunRecorder : public Component, public ImpactListener {
 public:
     static inline RunRecorder* instance = nullptr;
     // Set by the program for `--record FILE`: each run is written there when it ends.
@@ -33,8 +34,8 @@ public:
         if (!saved_) EndRun();
     }
 
-    // Events the actors report as they happen.
-    void OnImpact(const Object& bone, float impulse, Vec3 point);
+    // Events the actors report as they happen (impacts through the controller's impact counter).
+    void OnImpact(const Impact& impact) override;
     void OnBloodBurst(Vec3 point, float scale);
 
     // The path of `object` below the level ("L/...") or the vehicle ("V/...") instance, by child
@@ -45,6 +46,7 @@ public:
 
     void VisitFields(FieldVisitor& v) override { v.Field("capacitySteps", capacitySteps); }
     void OnCreated() override;
+    void OnFirstFrame() override;  // listens to the controller's impacts
     void OnPhysicsStep() override;
     void OnDestroyed() override;
 

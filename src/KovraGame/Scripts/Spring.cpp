@@ -2,6 +2,7 @@
 
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
+#include "KovraGame/Scripts/SoundManager.h"
 #include "platform/physics.h"
 
 namespace kovra {
@@ -28,6 +29,7 @@ void Spring::OnTriggerEnter(Collider& other) {
     Log::Info("Srping Enter");
     springEnabled = true;
     StartSequence(StartSpring());
+    if (SoundManager* sound = SoundManager::instance) sound->PlaySpringSound();
 
     RigidBody* body = nullptr;
     if (truck) {

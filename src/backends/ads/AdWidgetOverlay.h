@@ -18,6 +18,8 @@ public:
     explicit AdWidgetOverlay(AdScreen& screen) : screen_(screen) {}
     ~AdWidgetOverlay() override;
     void Update(const FullScreenView& fullScreen, const std::vector<AdBanner::View>& banners) override;
+    Object* PointerRoot() override { return fullScreen_.Get(); }
+    bool CreativeShown() override;
 
     // Screen pixels per density-independent pixel: the short side of the window counts as 360 dp,
     // as a phone held either way; never below 1.
@@ -40,6 +42,7 @@ private:
     ObjectRef fullScreen_, picture_, video_, closeButton_, countdown_;
     std::vector<BannerWidget> banners_;
     const AdCreative* shownCreative_ = nullptr;  // the full-screen creative the widgets show
+    unsigned shownSerial_ = 0;
     bool videoEnded_ = false;
     int shownLabel_ = -2;  // the countdown the label shows (-1: a plain "Ad")
 };

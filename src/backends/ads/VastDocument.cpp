@@ -1,5 +1,6 @@
 #include "backends/ads/VastDocument.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -26,12 +27,30 @@ void AddIfSet(std::vector<std::string>& list, const pugi::xml_node& node) {
     if (!uri.empty()) list.push_back(std::move(uri));
 }
 
-void ReadTracking(VastAd& ad, const pugi::xml_node& parent) {
+void ReadTracking(VastAd& ad, const pugi::xml_node& parent, double durationSeconds = 0) {
     for (pugi::xml_node t : parent.child("TrackingEvents").children("Tracking")) {
         if (ad.tracking.size() >= VAST_MAX_LIST) break;
         std::string uri = Trimmed(t);
-        if (!uri.empty()) ad.tracking.emplace_back(t.attribute("event").value(), std::move(uri));
+        if (uri.empty()) continue;
+        std::string event = t.attribute("event").value();
+        if (event == "progress") {
+            double offset = ParseVastOffset(t.attribute("offset").value(), durationSeconds);
+            if (offset >= 0 && ad.progress.size() < VAST_MAX_LIST) ad.progress.emplace_back(offset, std::move(uri));
+            continue;
+        }
+        ad.tracking.emplace_back(std::move(event), std::move(uri));
     }
+}
+
+// Verification scripts are not run here: their verificationNotExecuted addresses are kept to say
+// so (VAST 4.1 puts them in the ad, 4.0 in an AdVerifications extension).
+void ReadVerifications(VastAd& ad, const pugi::xml_node& body) {
+    auto read = [&ad](const pugi::xml_node& verifications) {
+        for (pugi::xml_node v : verifications.children("Verification")) ReadTracking(ad, v);
+    };
+    read(body.child("AdVerifications"));
+    for (pugi::xml_node e : body.child("Extensions").children("Extension"))
+        if (std::string_view(e.attribute("type").value()) == "AdVerifications") read(e.child("AdVerifications"));
 }
 
 void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
@@ -39,10 +58,13 @@ void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
         double seconds = ParseVastDuration(Trimmed(d));
         if (seconds > 0) ad.durationSeconds = seconds;
     }
-    ReadTracking(ad, linear);
+    if (pugi::xml_attribute skip = linear.attribute("skipoffset"))
+        ad.skipOffsetSeconds = ParseVastOffset(skip.value(), ad.durationSeconds);
+    ReadTracking(ad, linear, ad.durationSeconds);
     pugi::xml_node clicks = linear.child("VideoClicks");
     if (std::string through = Trimmed(clicks.child("ClickThrough")); !through.empty()) ad.clickThrough = through;
     for (pugi::xml_node c : clicks.children("ClickTracking")) AddIfSet(ad.clickTracking, c);
+    if (linear.child("MediaFiles").child("InteractiveCreativeFile")) ad.interactiveFile = true;
     for (pugi::xml_node m : linear.child("MediaFiles").children("MediaFile")) {
         if (ad.mediaFiles.size() >= VAST_MAX_LIST) break;
         VastMediaFile file;
@@ -51,6 +73,11 @@ void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
         file.delivery = m.attribute("delivery").value();
         file.width = m.attribute("width").as_int();
         file.height = m.attribute("height").as_int();
+        file.apiFramework = m.attribute("apiFramework").value();
+        file.bitrateKbps = m.attribute("bitrate").as_int();
+        if (file.bitrateKbps <= 0)
+            file.bitrateKbps = (m.attribute("minBitrate").as_int() + m.attribute("maxBitrate").as_int()) / 2;
+        if (file.bitrateKbps < 0) file.bitrateKbps = 0;
         if (!file.uri.empty()) ad.mediaFiles.push_back(std::move(file));
     }
 }
@@ -94,16 +121,75 @@ double ParseVastDuration(std::string_view text) {
     return h * 3600.0 + m * 60.0 + s;
 }
 
-std::string ExpandVastMacros(const std::string& address, int errorCode, const std::string& cacheBuster) {
-    std::string out = address;
-    auto replace = [&out](const std::string& macro, const std::string& value) {
-        for (size_t at = out.find(macro); at != std::string::npos; at = out.find(macro, at + value.size()))
-            out.replace(at, macro.size(), value);
-    };
-    replace("[ERRORCODE]", std::to_string(errorCode));
-    replace("[CACHEBUSTING]", cacheBuster);
-    return out;
+double ParseVastOffset(std::string_view text, double durationSeconds) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    if (!text.empty() && text.back() == '%') {
+        std::string number(text.substr(0, text.size() - 1));
+        char* end = nullptr;
+        double percent = std::strtod(number.c_str(), &end);
+        if (number.empty() || *end || !std::isfinite(percent) || percent < 0 || percent > 100 || durationSeconds <= 0)
+            return -1;
+        return durationSeconds * percent / 100.0;
+    }
+    return ParseVastDuration(text);
 }
+
+namespace {
+
+bool Flag(const pugi::xml_node& node, const char* name, bool fallback) {
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a) return fallback;
+    std::string_view v = a.value();
+    return v == "true" || v == "1";
+}
+
+// One Ad element, inline or wrapper; false with the reason when it is neither.
+bool ReadAd(const pugi::xml_node& adNode, VastAd& ad, std::string& error) {
+    pugi::xml_node body = adNode.child("InLine");
+    if (!body) {
+        body = adNode.child("Wrapper");
+        if (!body) {
+            error = "the Ad has neither InLine nor Wrapper";
+            return false;
+        }
+        ad.isWrapper = true;
+        ad.adTagUri = Trimmed(body.child("VASTAdTagURI"));
+        if (ad.adTagUri.empty()) {
+            error = "the Wrapper has no VASTAdTagURI";
+            return false;
+        }
+        ad.followAdditionalWrappers = Flag(body, "followAdditionalWrappers", true);
+        ad.allowMultipleAds = Flag(body, "allowMultipleAds", false);
+        ad.fallbackOnNoAd = Flag(body, "fallbackOnNoAd", false);
+    }
+    ad.id = adNode.attribute("id").value();
+    ad.sequence = std::max(0, adNode.attribute("sequence").as_int());
+    ad.adSystem = Trimmed(body.child("AdSystem"));
+    ad.title = Trimmed(body.child("AdTitle"));
+    for (pugi::xml_node i : body.children("Impression")) AddIfSet(ad.impressions, i);
+    for (pugi::xml_node e : body.children("Error")) AddIfSet(ad.errors, e);
+    if (pugi::xml_node pricing = body.child("Pricing")) {
+        // Only a price an advert can have: NaN, infinities or huge values would overflow the
+        // paid value in micro-units, and a negative one is no price.
+        double cpm = std::strtod(Trimmed(pricing).c_str(), nullptr);
+        ad.priceCpm = std::isfinite(cpm) && cpm > 0 && cpm <= VAST_MAX_PRICE_CPM ? cpm : 0;
+        ad.priceCurrency = pricing.attribute("currency").value();
+    }
+    ReadCreatives(ad, body.child("Creatives"));
+    ReadVerifications(ad, body);
+    return true;
+}
+
+// VAST 2, 3 and 4 are read; a document without a version is taken as one of them.
+bool SupportedVersion(const pugi::xml_node& vast) {
+    pugi::xml_attribute version = vast.attribute("version");
+    if (!version) return true;
+    int major = std::atoi(version.value());
+    return major >= 2 && major <= 4;
+}
+
+}  // namespace
 
 VastParseResult ParseVast(std::string_view xml) {
     VastParseResult result;
@@ -119,43 +205,52 @@ VastParseResult ParseVast(std::string_view xml) {
         result.error = "the document's root element is not VAST";
         return result;
     }
-    pugi::xml_node adNode = vast.child("Ad");
-    VastAd& ad = result.ad;
     // An empty response may still carry Error addresses at the root, to report the no-fill.
-    for (pugi::xml_node e : vast.children("Error")) AddIfSet(ad.errors, e);
-    if (!adNode) {
+    for (pugi::xml_node e : vast.children("Error")) AddIfSet(result.rootErrors, e);
+    result.ad.errors = result.rootErrors;
+    if (!SupportedVersion(vast)) {
+        result.kind = VastParseResult::Kind::UnsupportedVersion;
+        result.error = std::string("VAST version ") + vast.attribute("version").value() + " is not supported";
+        // Its Error addresses are still taken, to report the version.
+        for (pugi::xml_node adNode : vast.children("Ad"))
+            for (pugi::xml_node body : {adNode.child("InLine"), adNode.child("Wrapper")})
+                for (pugi::xml_node e : body.children("Error")) AddIfSet(result.ad.errors, e);
+        return result;
+    }
+    for (pugi::xml_node adNode : vast.children("Ad")) {
+        if (result.ads.size() >= VAST_MAX_LIST) break;
+        VastAd ad;
+        if (!ReadAd(adNode, ad, result.error)) {
+            result.ads.clear();
+            return result;
+        }
+        result.ads.push_back(std::move(ad));
+    }
+    if (result.ads.empty()) {
         result.kind = VastParseResult::Kind::Empty;
         return result;
     }
-    pugi::xml_node body = adNode.child("InLine");
-    if (!body) {
-        body = adNode.child("Wrapper");
-        if (!body) {
-            result.error = "the Ad has neither InLine nor Wrapper";
-            return result;
-        }
-        ad.isWrapper = true;
-        ad.adTagUri = Trimmed(body.child("VASTAdTagURI"));
-        if (ad.adTagUri.empty()) {
-            result.error = "the Wrapper has no VASTAdTagURI";
-            return result;
-        }
-    }
-    ad.id = adNode.attribute("id").value();
-    ad.adSystem = Trimmed(body.child("AdSystem"));
-    ad.title = Trimmed(body.child("AdTitle"));
-    for (pugi::xml_node i : body.children("Impression")) AddIfSet(ad.impressions, i);
-    for (pugi::xml_node e : body.children("Error")) AddIfSet(ad.errors, e);
-    if (pugi::xml_node pricing = body.child("Pricing")) {
-        // Only a price an advert can have: NaN, infinities or huge values would overflow the
-        // paid value in micro-units, and a negative one is no price.
-        double cpm = std::strtod(Trimmed(pricing).c_str(), nullptr);
-        ad.priceCpm = std::isfinite(cpm) && cpm > 0 && cpm <= VAST_MAX_PRICE_CPM ? cpm : 0;
-        ad.priceCurrency = pricing.attribute("currency").value();
-    }
-    ReadCreatives(ad, body.child("Creatives"));
+    // The first Ad as it was read, with the root's Error addresses before its own.
+    std::vector<std::string> errors = result.rootErrors;
+    errors.insert(errors.end(), result.ads.front().errors.begin(), result.ads.front().errors.end());
+    result.ad = result.ads.front();
+    result.ad.errors = std::move(errors);
     result.kind = VastParseResult::Kind::Ad;
     return result;
+}
+
+std::vector<const VastAd*> VastPlayOrder(const std::vector<VastAd>& ads, bool podsAllowed) {
+    std::vector<const VastAd*> pod, alone;
+    for (const VastAd& ad : ads) (ad.sequence > 0 ? pod : alone).push_back(&ad);
+    std::stable_sort(pod.begin(), pod.end(),
+                     [](const VastAd* a, const VastAd* b) { return a->sequence < b->sequence; });
+    if (!podsAllowed) {
+        std::vector<const VastAd*> first;
+        if (!alone.empty()) first.push_back(alone.front());
+        return first;
+    }
+    pod.insert(pod.end(), alone.begin(), alone.end());
+    return pod;
 }
 
 }  // namespace kovra

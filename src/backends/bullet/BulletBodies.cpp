@@ -57,6 +57,11 @@ void BulletPhysics::SetSleepThresholds(RigidBody& body, float linear, float angu
     if (btRigidBody* rb = Built(body)) rb->setSleepingThresholds(linear, angular);
 }
 
+void BulletPhysics::SetFrictionAxes(RigidBody& body, Vec3 scale) {
+    if (btRigidBody* rb = Built(body))
+        rb->setAnisotropicFriction(ToBt(scale), btCollisionObject::CF_ANISOTROPIC_FRICTION);
+}
+
 void BulletPhysics::WakeUp(RigidBody& body) {
     if (btRigidBody* rb = Built(body)) rb->activate(true);
 }

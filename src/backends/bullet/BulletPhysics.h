@@ -36,9 +36,6 @@ public:
     ~BulletPhysics() override;
     BulletPhysics(const BulletPhysics&) = delete;
     BulletPhysics& operator=(const BulletPhysics&) = delete;
-    // The most recently made instance that still exists, or nullptr.
-    static BulletPhysics* Current();
-
     void FixedStep(float dt) override;
     void AfterDestroy() override;
     void BeforeSceneLoad() override;
@@ -64,6 +61,7 @@ public:
     bool CenterOfMassOffset(const RigidBody& body, Vec3& offset) override;
     bool WorldCenterOfMass(const RigidBody& body, Vec3& centre) override;
     void SetSleepThresholds(RigidBody& body, float linear, float angular) override;
+    void SetFrictionAxes(RigidBody& body, Vec3 scale) override;
     void WakeUp(RigidBody& body) override;
     bool IsSleeping(const RigidBody& body) override;
     Closest ClosestPoint(const RigidBody& body, Vec3 centre, float maxDistance, Vec3& point, float& distance,

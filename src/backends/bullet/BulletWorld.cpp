@@ -18,8 +18,6 @@
 namespace kovra {
 namespace {
 
-BulletPhysics* g_current = nullptr;
-
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
     return PhysicsRules::CombinedFriction({a->getFriction(), 0}, {b->getFriction(), 0});
 }
@@ -97,8 +95,6 @@ int GroupOf(const BodyRecord& r) { return static_cast<int>(1u << (LayerOf(r) & 3
 
 }  // namespace
 
-BulletPhysics* BulletPhysics::Current() { return g_current; }
-
 BulletPhysics::BulletPhysics() {
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
@@ -110,7 +106,6 @@ BulletPhysics::BulletPhysics() {
     touchFirst_.reserve(513);
     began_.reserve(512);
     events_.reserve(64);
-    g_current = this;
 }
 
 BulletPhysics::~BulletPhysics() {
@@ -128,7 +123,6 @@ BulletPhysics::~BulletPhysics() {
     joints_.clear();
     records_.clear();
     DestroyWorld();
-    if (g_current == this) g_current = nullptr;
 }
 
 void BulletPhysics::MakeWorld() {
@@ -436,6 +430,8 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
     r.rb->setFlags(r.rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     if (r.compound) r.rb->setCollisionFlags(r.rb->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
     r.rb->setGravity(btVector3(0, 0, 0));
+    // Bullet scales friction directions in the body's frame, which has the object's rotation.
+    r.rb->setAnisotropicFriction(ToBt(body.FrictionAxes()), btCollisionObject::CF_ANISOTROPIC_FRICTION);
     btTransform t(ToBt(rotation), ToBt(position + rotation * com));
     r.rb->setWorldTransform(t);
     r.rb->setInterpolationWorldTransform(t);
