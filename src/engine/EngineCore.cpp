@@ -365,6 +365,7 @@ Component* FindFirstOfType(bool (*accepts)(const Component*)) {
 }
 
 const std::vector<Object*>& RootObjects() { return EngineState::Current().roots; }
+uint64_t TreeVersion() { return EngineState::Current().treeVersion; }
 
 namespace App {
 void Quit() { EngineState::Current().core->RequestQuit(); }

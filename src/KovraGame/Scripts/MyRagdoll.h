@@ -7,6 +7,7 @@
 
 namespace kovra {
 
+class FixedJoint;
 class RigidBody;
 
 class MyRagdoll : public Component {
@@ -54,6 +55,10 @@ private:
     State state = State::ALIVE;
     float startDelay = 2;
     int64_t releasedFrame_ = -1;  // frame in which the jump removed joints
+    // The fixed joints below the root as of tree version jointsVersion_ (IsHeldByJoints).
+    mutable std::vector<Ref<FixedJoint>> fixedJoints_;
+    mutable std::vector<FixedJoint*> jointScratch_;
+    mutable uint64_t jointsVersion_ = 0;
 };
 
 }  // namespace kovra
