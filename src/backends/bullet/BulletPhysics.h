@@ -80,6 +80,8 @@ public:
     btDiscreteDynamicsWorld& World() { return *world_; }
     // Between the solve and the integration of positions (called by the world).
     void CapAngularSpeeds();
+    // Set while Bullet sweeps the bodies' motions against tunnelling (called by the world).
+    void SetSweeping(bool sweeping) { sweeping_ = sweeping; }
     size_t BodyCount() const;  // records in the world (bodies, static colliders, trigger proxies)
 
 private:
@@ -144,6 +146,7 @@ private:
     uint32_t nextId_ = 1;
     bool dirty_ = false;
     float stepDt_ = 0.02f;
+    bool sweeping_ = false;  // while Bullet sweeps the bodies' motions (integrateTransforms)
 };
 
 }  // namespace kovra

@@ -59,7 +59,9 @@ public:
 protected:
     void integrateTransforms(btScalar timeStep) override {
         owner_.CapAngularSpeeds();
+        owner_.SetSweeping(true);
         btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        owner_.SetSweeping(false);
     }
 
 private:
@@ -79,12 +81,21 @@ bool ShouldPair(const BodyRecord& a, const BodyRecord& b) {
     return a.alive && b.alive && PhysicsRules::ShouldPair(SideOf(a), SideOf(b));
 }
 
+// A dynamic body that sweeps its motion against tunnelling (see BuildBody).
+bool Sweeps(const BodyRecord& r) { return r.rb && r.kind == BodyKind::Dynamic && r.rb->getCcdMotionThreshold() > 0; }
+
 struct PairFilter : btOverlapFilterCallback {
+    explicit PairFilter(const bool& sweeping) : sweeping_(sweeping) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
         auto* b = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-        return a && b && ShouldPair(*a, *b);
+        if (!a || !b || !ShouldPair(*a, *b)) return false;
+        // Two bodies that both sweep do not stop each other's sweep: each would find the other at
+        // the start of its sweep, step after step, and both would stand still in the air while
+        // their joints stretch. Their contacts still act in the solver like any other.
+        return !(sweeping_ && Sweeps(*a) && Sweeps(*b));
     }
+    const bool& sweeping_;
 };
 
 int Depth(const Object& o) {
@@ -150,7 +161,7 @@ void BulletPhysics::MakeWorld() {
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
     world_->setInternalTickCallback(&BulletPhysics::PreTick, this, true);
-    filter_ = std::make_unique<PairFilter>();
+    filter_ = std::make_unique<PairFilter>(sweeping_);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     querySphere_ = std::make_unique<btSphereShape>(1.0f);
     queryObject_ = std::make_unique<btCollisionObject>();
