@@ -119,6 +119,7 @@ private:
     void CollectPairs();
     void DeliverEvents();
     void BuildEvent(size_t first, size_t last);
+    float ClosingSpeed(const Pair& pair) const;  // before the step, along the pair's first normal
 
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -137,8 +138,8 @@ private:
     std::vector<BodyRecord*> statics_;                  // static colliders in the world
     std::vector<JointRecord*> breakable_;               // joints in the world
     std::vector<Pair> pairs_;
-    std::vector<TouchKey> touchKeys_;  // this step's touching pairs, sorted
-    std::vector<size_t> touchFirst_;   // each key's first entry in pairs_, then pairs_.size()
+    std::vector<ContactTracker::Touch> touchKeys_;  // this step's touching pairs, sorted
+    std::vector<size_t> touchFirst_;                // each key's first entry in pairs_, then pairs_.size()
     std::vector<bool> began_;
     ContactTracker tracker_;
     std::vector<ContactEvent> events_;

@@ -198,7 +198,7 @@ void BulletPhysics::CollectPairs() {
     touchFirst_.clear();
     for (size_t i = 0; i < pairs_.size(); ++i) {
         if (i > 0 && pairs_[i].key == pairs_[i - 1].key) continue;
-        touchKeys_.push_back(pairs_[i].key);
+        touchKeys_.push_back({pairs_[i].key, ClosingSpeed(pairs_[i])});
         touchFirst_.push_back(i);
     }
     touchFirst_.push_back(pairs_.size());
@@ -206,6 +206,14 @@ void BulletPhysics::CollectPairs() {
     events_.clear();
     for (size_t k = 0; k < touchKeys_.size(); ++k)
         if (began_[k]) BuildEvent(touchFirst_[k], touchFirst_[k + 1]);
+}
+
+float BulletPhysics::ClosingSpeed(const Pair& pair) const {
+    auto* m = static_cast<const btPersistentManifold*>(pair.manifold);
+    auto* r0 = static_cast<const BodyRecord*>(m->getBody0()->getUserPointer());
+    auto* r1 = static_cast<const BodyRecord*>(m->getBody1()->getUserPointer());
+    // Bullet's normal points from body1 toward body0: body0 closes when it moves against it.
+    return -(PreVelocity(*r0) - PreVelocity(*r1)).dot(m->getContactPoint(0).m_normalWorldOnB);
 }
 
 void BulletPhysics::BuildEvent(size_t first, size_t last) {
