@@ -27,6 +27,10 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
     return PhysicsRules::CombinedBounce({0, a->getRestitution()}, {0, b->getRestitution()});
 }
 
+btScalar RollingResistance(const btCollisionObject*, const btCollisionObject*) {
+    return PhysicsRules::ROLLING_RESISTANCE;
+}
+
 // Bodies made of several colliders take their material per touching child: Bullet gives a body
 // one friction and bounce, so the combined values are set on each new or refreshed point instead.
 const PhysicsMaterial* MaterialOf(const btCollisionObjectWrapper* w, int index) {
@@ -114,6 +118,7 @@ BulletPhysics::BulletPhysics() {
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
     gContactAddedCallback = &PairMaterial;
+    gCalculateCombinedRollingFrictionCallback = &RollingResistance;
     MakeWorld();
     // Room for a busy level, so that steady steps do not grow these.
     pairs_.reserve(512);
@@ -715,6 +720,9 @@ void BulletPhysics::SortBodies() {
     for (BodyRecord* r : bodies_) {
         r->depth = Depth(*r->object);
         r->parent = r->object->Parent();
+        r->carrier = nullptr;
+        for (const Object* up = r->parent; up && !r->carrier; up = up->Parent())
+            if (const RigidBody* body = up->GetComponent<RigidBody>()) r->carrier = PhysicsAccess::Record(*body);
     }
     std::stable_sort(bodies_.begin(), bodies_.end(),
                      [](const BodyRecord* a, const BodyRecord* b) { return a->depth < b->depth; });
