@@ -21,6 +21,7 @@
 #include "backends/sdl_gl/WindowFrontend.h"
 #include "engine/EngineCore.h"
 #include "platform/engine.h"
+#include "support/EngineWorld.h"
 #if KOVRA_BENCH_LEVEL
 #include "KovraGame/RegisterGame.h"
 #include "backends/bullet/BulletPhysics.h"
@@ -43,19 +44,10 @@ Object* Mesh(const char* name, const char* kind, Vec3 pos, Vec3 scale, Color col
     return o;
 }
 
-Object* Widget(Object* parent, Vec2 aMin, Vec2 aMax, Vec2 pivot, Vec2 pos, Vec2 size) {
-    Object* o = CreateObject("widget", parent);
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->anchorMin = aMin;
-    rt->anchorMax = aMax;
-    rt->pivot = pivot;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return o;
-}
+using test::CreateWidget;
 
 Text* Label(Object* parent, const char* s, float size, TextAlign align = TextAlign::MiddleCenter) {
-    Object* o = Widget(parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    Object* o = CreateWidget(parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     auto* t = o->AddComponent<Text>();
     t->text = s;
     t->fontSize = size;
@@ -132,38 +124,39 @@ void BuildUi() {
     Object* canvas = CreateObject("canvas");
     canvas->AddComponent<RectTransform>();
     canvas->AddComponent<Canvas>();
-    Object* bar = Widget(canvas, {0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 110});
+    Object* bar = CreateWidget(canvas, {0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 110});
     bar->AddComponent<Image>()->color = {0, 0, 0, 0.45f};
-    Object* coins = Widget(bar, {0, 0}, {0, 1}, {0, 0.5f}, {30, 0}, {360, 0});
+    Object* coins = CreateWidget(bar, {0, 0}, {0, 1}, {0, 0.5f}, {30, 0}, {360, 0});
     Label(coins, "Coins 12,480", 54, TextAlign::MiddleLeft)->GetObject().AddComponent<Outline>();
-    Object* damage = Widget(bar, {1, 0}, {1, 1}, {1, 0.5f}, {-30, 0}, {420, 0});
+    Object* damage = CreateWidget(bar, {1, 0}, {1, 1}, {1, 0.5f}, {-30, 0}, {420, 0});
     Label(damage, "Damage 3,215", 54, TextAlign::MiddleRight);
-    Object* level = Widget(bar, {0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}, {}, {300, 0});
+    Object* level = CreateWidget(bar, {0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}, {}, {300, 0});
     Label(level, "LEVEL 1", 60);
-    Object* slider = Widget(canvas, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {700, 50});
+    Object* slider = CreateWidget(canvas, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {700, 50});
     slider->AddComponent<Image>()->color = {0.1f, 0.1f, 0.1f, 0.7f};
     auto* s = slider->AddComponent<Slider>();
-    Object* fill = Widget(slider, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    Object* fill = CreateWidget(slider, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     fill->AddComponent<Image>()->color = {0.95f, 0.7f, 0.1f, 1};
-    Object* handle = Widget(slider, {0, 0}, {0, 1}, {0.5f, 0.5f}, {}, {30, 20});
+    Object* handle = CreateWidget(slider, {0, 0}, {0, 1}, {0.5f, 0.5f}, {}, {30, 20});
     handle->AddComponent<Image>()->color = {1, 1, 1, 1};
     s->fillRect = fill;
     s->handleRect = handle;
     s->SetValue(0.65f);
     const char* buttons[] = {"JUMP", "VIEW", "ANGLE", "SHOP"};
     for (int i = 0; i < 4; ++i) {
-        Object* b = Widget(canvas, {1, 0}, {1, 0}, {1, 0}, {-30, 30 + 130.0f * static_cast<float>(i)}, {220, 110});
+        Object* b =
+            CreateWidget(canvas, {1, 0}, {1, 0}, {1, 0}, {-30, 30 + 130.0f * static_cast<float>(i)}, {220, 110});
         b->AddComponent<Image>()->color = {0.15f, 0.55f, 0.25f, 0.9f};
         b->AddComponent<Button>();
         Label(b, buttons[i], 44);
     }
-    Object* dial = Widget(canvas, {0, 0}, {0, 0}, {0, 0}, {30, 30}, {160, 160});
+    Object* dial = CreateWidget(canvas, {0, 0}, {0, 0}, {0, 0}, {30, 30}, {160, 160});
     auto* img = dial->AddComponent<Image>();
     img->filled = true;
     img->fillMethod = FillMethod::Radial360;
     img->fillAmount = 0.6f;
     img->color = {0.9f, 0.2f, 0.2f, 0.9f};
-    Label(Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}),
+    Label(CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}),
           "Drag to steer, tap JUMP to fly", 40);
 }
 

@@ -33,8 +33,9 @@ def grid_mesh(point, nu, nv, close_u=True):
     return verts, tris
 
 
-def orient(verts, tris, centre=(0, 0, 0)):
-    """Winds each triangle so that cross(b - a, c - a) points away from the centre."""
+def orient(verts, tris, centre=lambda m: (0, 0, 0)):
+    """Winds each triangle so that cross(b - a, c - a) points away from the centre (a function of
+    the triangle's middle: the origin, or the nearest point of a ring's centre line)."""
     out = []
     for a, b, c in tris:
         pa, pb, pc = verts[a], verts[b], verts[c]
@@ -43,7 +44,9 @@ def orient(verts, tris, centre=(0, 0, 0)):
         n = [u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]]
         if sum(n[k] * n[k] for k in range(3)) < 1e-14:
             continue  # a pole's sliver
-        m = [(pa[k] + pb[k] + pc[k]) / 3 - centre[k] for k in range(3)]
+        mid = [(pa[k] + pb[k] + pc[k]) / 3 for k in range(3)]
+        o = centre(mid)
+        m = [mid[k] - o[k] for k in range(3)]
         out.append((a, b, c) if sum(n[k] * m[k] for k in range(3)) >= 0 else (a, c, b))
     return out
 
@@ -99,6 +102,21 @@ def cone(n=12):
     return verts, tris
 
 
+def torus(tube=0.12, nu=32, nv=8):
+    """A ring of outer diameter 1 lying in XZ, its tube `tube` thick (unit-sized like the rest)."""
+    major = 0.5 - tube / 2
+
+    def point(u, v):
+        th, ph = u * 2 * math.pi, v * 2 * math.pi
+        r = major + tube / 2 * math.cos(ph)
+        return (r * math.cos(th), tube / 2 * math.sin(ph), r * math.sin(th))
+    verts, tris = grid_mesh(point, nu, nv)
+    # The grid's last row meets its first: fold it back so the tube closes.
+    n = nu * (nv + 1)
+    remap = {i: i - nu * nv for i in range(nu * nv, n)}
+    return verts, [tuple(remap.get(i, i) for i in t) for t in tris]
+
+
 def cab_warp(x, y, z):
     # The windscreen leans back: the top of the front face moves toward the rear.
     t = y + 0.5  # 0 at the bottom, 1 at the top
@@ -107,9 +125,16 @@ def cab_warp(x, y, z):
     return (x * (1 - 0.08 * t), y, z)
 
 
-def write(name, mesh):
+def ring_centre(major):
+    def centre(m):
+        d = math.hypot(m[0], m[2]) or 1
+        return (m[0] / d * major, 0, m[2] / d * major)
+    return centre
+
+
+def write(name, mesh, centre=lambda m: (0, 0, 0)):
     verts, tris = mesh
-    tris = orient(verts, tris)
+    tris = orient(verts, tris, centre)
     data = {"vertices": [[round(c, 4) for c in v] for v in verts], "triangles": [i for t in tris for i in t]}
     with open(os.path.join(HERE, name + ".json"), "w") as f:
         json.dump(data, f, separators=(",", ":"))
@@ -125,6 +150,7 @@ def main():
     write("shoe", superellipsoid(3.5, nu=16, nv=8))
     write("cone", cone())
     write("blob", superellipsoid(2.4, nu=16, nv=10))
+    write("ring", torus(), ring_centre(0.5 - 0.12 / 2))
 
 
 if __name__ == "__main__":

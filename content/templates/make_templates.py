@@ -103,18 +103,54 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 
 
 # ---------------------------------------------------------------------------------------------
-# Vehicles: (number, name, price, mass, max speed, max acceleration, body size [w, h, l],
-#            wheel radius, body colour, cabin colour, ragdoll looks)
+# Vehicles. Each has a role a player can name; the numbers give it: mass (how hard it hits and
+# how little stops it), top speed and push (max_speed, max_acceleration), its size and wheels
+# (how high the rider stands and how easily it tips), and where the rider stands.
+#   kind     the look make_art gives it
+#   size     chassis [width, height, length]; wheel_r the rear wheels, wheel_f the front ones
+#   track    how far the wheels sit out past the chassis's sides
+#   cabin    (length share, height, centre z share of the length) or None for an open vehicle
+#   rider    where the riders stand: "bed" behind the cabin, "roof", "deck" (a raised platform
+#            of deck_h above the chassis at deck_z), "front" ahead of the cabin, "seat" mid-chassis
+def vehicle(no, name, price, kind, mass, max_speed, max_accel, size, wheel_r, body, cabin_col, looks, wheel_f=None,
+            track=-0.05, cabin=(0.32, 0.9, None), rider="bed", deck_h=0.0, deck_z=0.0, com=(0.1, 0.2)):
+    return dict(no=no, name=name, price=price, kind=kind, mass=mass, max_speed=max_speed, max_accel=max_accel,
+                size=size, wheel_r=wheel_r, wheel_f=wheel_f or wheel_r, track=track, cabin=cabin, rider=rider,
+                deck_h=deck_h, deck_z=deck_z, com=com, body=body, cabin_col=cabin_col, looks=looks)
+
+
 VEHICLES = [
-    (1, "Pickup", 0, 1200, 14, 14, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85], ["red", "blue"]),
-    (2, "Dump Truck", 4000, 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10], [0.25, 0.28, 0.32], ["blue", "yellow"]),
-    (3, "Monster Truck", 6400, 1800, 18, 17, [2.2, 0.7, 4.4], 0.75, [0.30, 0.70, 0.35], [0.15, 0.15, 0.18], ["yellow", "red", "blue"]),
-    # Light and twitchy: quick off the line, easy to steer, little mass behind a crash.
-    (4, "Go-Kart", 8800, 350, 25, 27, [1.5, 0.35, 2.6], 0.28, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12], ["red", "yellow"]),
-    # Long, heavy and slow to answer, but nothing stops it: four riders on the roof.
-    (5, "City Bus", 10400, 6000, 12, 9, [2.6, 1.0, 8.0], 0.55, [0.95, 0.80, 0.15], [0.85, 0.90, 0.95], ["blue", "red", "yellow", "blue"]),
-    # A flat sled with a rocket's pace: the fastest launch of all.
-    (6, "Rocket Sled", 12000, 900, 23, 26, [1.8, 0.4, 4.6], 0.30, [0.80, 0.80, 0.85], [0.90, 0.25, 0.15], ["yellow", "blue"]),
+    # The all-rounder: middling in everything, the rider stands in the open bed.
+    vehicle(1, "Pickup", 0, "pickup", 1200, 14, 14, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85],
+            ["red", "blue"]),
+    # Heavy and slow to start, hits like a wall; the rider rides in the tipper bed.
+    vehicle(2, "Dump Truck", 4000, "dump", 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
+            [0.25, 0.28, 0.32], ["blue", "yellow"], cabin=(0.26, 1.1, None)),
+    # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump.
+    vehicle(3, "Monster Truck", 6400, "monster", 1800, 18, 17, [2.2, 0.7, 4.4], 0.9, [0.30, 0.70, 0.35],
+            [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), track=0.1, com=(0.35, 0.2)),
+    # Fast and light: quick off the line, twitchy, little mass behind a crash; no cab at all.
+    vehicle(4, "Go-Kart", 8800, "kart", 350, 25, 27, [1.4, 0.25, 2.5], 0.26, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12],
+            ["red", "yellow"], cabin=None, rider="seat", track=0.1, com=(0.02, 0.0)),
+    # Long, heavy and slow to answer, but nothing stops it: the riders stand on the roof.
+    vehicle(5, "City Bus", 10400, "bus", 6000, 12, 9, [2.6, 0.7, 10.0], 0.55, [0.95, 0.80, 0.15],
+            [0.95, 0.80, 0.15], ["blue", "red", "yellow", "blue"], cabin=(0.97, 1.7, 0.0), rider="roof"),
+    # A rocket on skids: the fastest launch of all, low and straight.
+    vehicle(6, "Rocket Sled", 12000, "sled", 900, 23, 26, [1.6, 0.3, 4.6], 0.24, [0.80, 0.80, 0.85],
+            [0.90, 0.25, 0.15], ["yellow", "blue"], cabin=None, rider="seat", deck_z=0.22, com=(0.05, 0.4)),
+    # Fast and low: the highest top speed on four wheels, glued to the road, the rider on its tail.
+    vehicle(7, "Sports Car", 13600, "sports", 1100, 21, 20, [2.0, 0.45, 4.4], 0.36, [0.85, 0.10, 0.15],
+            [0.85, 0.10, 0.15], ["blue", "yellow"], cabin=(0.34, 0.55, 0.02), com=(0.0, 0.1)),
+    # The tallest perch: the rider stands on the ladder's platform 2 m above the road, so every
+    # stop throws them from the highest point; long and heavy like the bus, a little quicker.
+    vehicle(8, "Fire Engine", 15200, "fire", 4200, 14, 11, [2.5, 0.8, 8.0], 0.55, [0.85, 0.08, 0.06],
+            [0.85, 0.08, 0.06], ["red", "blue", "yellow"], cabin=(0.24, 1.1, None), rider="deck", deck_h=1.15,
+            deck_z=-0.28),
+    # Slow but strong: the hardest push off the line and the lowest top speed, huge rear wheels,
+    # the rider stands on the bonnet ahead of the cab.
+    vehicle(9, "Farm Tractor", 16800, "tractor", 2600, 10, 22, [1.7, 0.7, 3.6], 0.80, [0.25, 0.60, 0.22],
+            [0.90, 0.88, 0.80], ["yellow", "red"], wheel_f=0.45, track=0.2, cabin=(0.36, 1.2, -0.26), rider="front",
+            com=(0.3, -0.2)),
 ]
 
 
@@ -123,58 +159,82 @@ def thumbnail(kind, no):
     return "pictures/thumbnails/%s%d.png" % (kind, no)
 
 
-def vehicle_file(no, name, price, mass, max_speed, max_accel, size, wheel_r, body_col, cabin_col, looks):
-    w, h, l = size
-    chassis_bottom = wheel_r * 0.9
+def vehicle_file(v):
+    w, h, l = v["size"]
+    wheel_r, wheel_f = v["wheel_r"], v["wheel_f"]
+    chassis_bottom = max(wheel_r, wheel_f) * 0.9 if v["kind"] != "tractor" else wheel_f * 0.9
     chassis_centre_y = chassis_bottom + h / 2
     bed_top = chassis_bottom + h
-    wheel_x = w / 2 - 0.05
-    wheel_z = l / 2 - wheel_r - 0.2
+    wheel_x = w / 2 + v["track"]
     children = []
     wheel_ids = []
     for i, (sx, sz) in enumerate([(-1, 1), (1, 1), (-1, -1), (1, -1)]):
         wid = "wheel" + ["FL", "FR", "RL", "RR"][i]
+        r = wheel_f if sz > 0 else wheel_r
+        wheel_z = sz * (l / 2 - r - 0.2)
         wheel_ids.append(wid)
         children.append(dict(
-            id=wid, name=wid, tag="Truck", position=[sx * wheel_x, wheel_r, sz * wheel_z],
-            components=[dict(type="SphereCollider", radius=wheel_r, friction=0.0, bounciness=0.0)],
-            children=[dict(name=wid + "Mesh", rotation=[0, 0, 90], scale=[wheel_r * 2, 0.35, wheel_r * 2],
+            id=wid, name=wid, tag="Truck", position=[sx * wheel_x, r, wheel_z],
+            components=[dict(type="SphereCollider", radius=r, friction=0.0, bounciness=0.0)],
+            children=[dict(name=wid + "Mesh", rotation=[0, 0, 90], scale=[r * 2, 0.35, r * 2],
                            components=[dict(type="MeshRenderer", mesh="cylinder", color=[0.12, 0.12, 0.12])])]))
-    cabin_len = l * 0.32
-    cabin_z = l / 2 - cabin_len / 2 - 0.1
-    children.append(dict(
-        id="cabin", name="Cabin", tag="Truck", position=[0, bed_top + 0.45, cabin_z],
-        components=[dict(type="BoxCollider", size=[w * 0.95, 0.9, cabin_len])],
-        children=[dict(name="CabinMesh", scale=[w * 0.95, 0.9, cabin_len],
-                       components=[dict(type="MeshRenderer", mesh="box", color=cabin_col)])]))
+    cabin_len, cabin_h, cabin_z = 0.0, 0.0, l / 2 - 0.3
+    if v["cabin"]:
+        share, cabin_h, z_share = v["cabin"]
+        cabin_len = l * share
+        cabin_z = l * z_share if z_share is not None else l / 2 - cabin_len / 2 - 0.1
+        cw = w * 0.95
+        children.append(dict(
+            id="cabin", name="Cabin", tag="Truck", position=[0, bed_top + cabin_h / 2, cabin_z],
+            components=[dict(type="BoxCollider", size=[cw, cabin_h, cabin_len])],
+            children=[dict(name="CabinMesh", scale=[cw, cabin_h, cabin_len],
+                           components=[dict(type="MeshRenderer", mesh="box", color=v["cabin_col"])])]))
     children.append(dict(name="ChassisMesh", tag="Truck", position=[0, chassis_centre_y, 0], scale=[w, h, l],
-                         components=[dict(type="MeshRenderer", mesh="box", color=body_col)]))
-    # Low and slightly forward: the push neither tips the truck back nor lifts its nose.
-    children.append(dict(id="com", name="CenterOfMass", tag="Truck", position=[0, chassis_bottom + 0.1, 0.2]))
+                         components=[dict(type="MeshRenderer", mesh="box", color=v["body"])]))
+    # Low and slightly forward by default: the push neither tips the truck back nor lifts its nose.
+    com_y, com_z = v["com"]
+    children.append(dict(id="com", name="CenterOfMass", tag="Truck", position=[0, chassis_bottom + com_y, com_z]))
+    rider = v["rider"]
+    if rider == "bed":
+        stand = [bed_top, cabin_z - cabin_len / 2 - 0.6]
+    elif rider == "roof":
+        stand = [bed_top + cabin_h, -l * 0.2]
+    elif rider == "front":
+        stand = [bed_top, cabin_z + cabin_len / 2 + 0.45]
+    elif rider == "deck":
+        deck_z = l * v["deck_z"]
+        stand = [bed_top + v["deck_h"], deck_z]
+        # The platform the rider stands on, part of the truck's body.
+        children.append(dict(id="deck", name="Deck", tag="Truck", position=[0, bed_top + v["deck_h"] - 0.1, deck_z],
+                             components=[dict(type="BoxCollider", size=[1.6, 0.2, 1.6])],
+                             children=[dict(name="DeckMesh", scale=[1.6, 0.2, 1.6],
+                                            components=[dict(type="MeshRenderer", mesh="box", color=[0.7, 0.7, 0.72])])]))
+    else:  # "seat": on the chassis of an open vehicle, deck_z shares of the length ahead of the middle
+        stand = [bed_top, l * v["deck_z"] if v["deck_z"] else -l * 0.08]
+    assert -l / 2 + 0.3 < stand[1] < l / 2 - 0.3, v["name"]
     slots = []
-    bed_len = l - cabin_len - 0.3
-    for i, look in enumerate(looks):
+    for i, look in enumerate(v["looks"]):
         prefix = "r%d_" % (i + 1)
-        z = cabin_z - cabin_len / 2 - 0.6
-        root = ragdoll_object(prefix, look, truck_id="truck", position=[0, bed_top + 0.03, z],
+        root = ragdoll_object(prefix, look, truck_id="truck", position=[0, stand[0] + 0.03, stand[1]],
                               name="Ragdoll%d" % (i + 1))
         slots.append(prefix + "root")
         children.append(root)
-    assert bed_len > 1.0
     truck = dict(
-        id="truck", name=name.replace(" ", ""), tag="Truck",
+        id="truck", name=v["name"].replace(" ", "").replace("-", ""), tag="Truck",
         components=[
-            dict(type="TruckAndRagdoll", vehcileNo=no, vechileName=name, coins=price, thumbnail=thumbnail("vehicle", no)),
-            dict(type="RigidBody", mass=mass, isKinematic=True, drag=0.05, angularDrag=0.5),
+            dict(type="TruckAndRagdoll", vehcileNo=v["no"], vechileName=v["name"], coins=v["price"],
+                 thumbnail=thumbnail("vehicle", v["no"])),
+            dict(type="RigidBody", mass=v["mass"], isKinematic=True, drag=0.05, angularDrag=0.5),
             dict(type="BoxCollider", center=[0, chassis_centre_y, 0], size=[w, h, l],
                  friction=0.3, bounciness=0.0),
             dict(type="AudioSource", volume=0.6),
-            dict(type="MyTruck", centerOfMass="com", max_speed=max_speed, max_acceleration=max_accel,
-                 groundLayer=[GROUND_LAYER], wheelRadius=round(wheel_r + 0.08, 3), wheels=wheel_ids,
+            dict(type="MyTruck", centerOfMass="com", max_speed=v["max_speed"], max_acceleration=v["max_accel"],
+                 groundLayer=[GROUND_LAYER], wheelRadius=round(max(wheel_r, wheel_f) + 0.08, 3), wheels=wheel_ids,
                  engineLoopSound="sounds/engine_loop.wav", availableRagdolls=slots),
         ],
         children=children)
-    make_art.dress_vehicle(truck, size, wheel_r, body_col, cabin_col)
+    make_art.dress_vehicle(truck, v, dict(bed_top=bed_top, chassis_y=chassis_centre_y, cabin_len=cabin_len,
+                                          cabin_h=cabin_h, cabin_z=cabin_z, wheel_x=wheel_x, stand=stand))
     return {"objects": [truck]}
 
 
@@ -293,23 +353,28 @@ def catch_floor(centre_z, ground_w, ground_l):
                  components=[dict(type="BoxCollider", size=[1, 1, 1])]) for name, xz, size in slabs]
 
 
-def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None, track_len=140, width=24):
+def level_file(no, name, price, theme, parts, holder_list, tutorial=None, track_len=140, width=24, lane_friction=None):
     objs = []
     centre_z = track_len / 2 - 20
     # The lane is walled, the ground reaches far beyond the walls: a ragdoll thrown over a wall
     # still lands, comes to rest and ends the run.
+    look = make_art.THEMES[theme]
+    ground_colour = look["ground"]
     objs.append(box("ground", "Ground", [0, -0.5, centre_z], [width + 160, 1, track_len + 160], ground_colour,
                     layer=GROUND_LAYER))
-    objs.append(box(None, "Lane", [0, -0.49, centre_z], [width, 1, track_len], [c * 0.85 for c in ground_colour],
-                    layer=GROUND_LAYER))
+    lane = box(None, "Lane", [0, -0.49, centre_z], [width, 1, track_len], [c * 0.85 for c in ground_colour],
+               layer=GROUND_LAYER)
+    if lane_friction is not None:
+        lane["components"][0]["friction"] = lane_friction
+    objs.append(lane)
     for side, x in (("Left", -width / 2 - 0.5), ("Right", width / 2 + 0.5)):
-        objs.append(box(None, "Wall" + side, [x, 1, centre_z], [1, 3, track_len], [0.55, 0.45, 0.40]))
-    objs.append(box(None, "WallEnd", [0, 1.5, track_len - 20 + 0.5], [width + 2, 4, 1], [0.55, 0.45, 0.40]))
-    objs.append(box(None, "WallBack", [0, 1, -20.5], [width + 2, 3, 1], [0.55, 0.45, 0.40]))
+        objs.append(box(None, "Wall" + side, [x, 1, centre_z], [1, 3, track_len], look["wall"]))
+    objs.append(box(None, "WallEnd", [0, 1.5, track_len - 20 + 0.5], [width + 2, 4, 1], look["wall"]))
+    objs.append(box(None, "WallBack", [0, 1, -20.5], [width + 2, 3, 1], look["wall"]))
     objs.extend(catch_floor(centre_z, width + 160, track_len + 160))
     objs.extend(holder_list)
     objs.extend(parts)
-    make_art.dress_level(objs, track_len, width, centre_z, ground_colour)
+    make_art.dress_level(objs, track_len, width, centre_z, theme)
     if tutorial:
         objs.append(dict(name="TutorialZoneJump", position=list(tutorial), components=[
             # Tall: a rider jumped early still passes through it on the way up or down.
@@ -317,7 +382,8 @@ def level_file(no, name, price, ground_colour, parts, holder_list, tutorial=None
             dict(type="TutorialTrigger", action=1)]))
     root = dict(id="level", name="Level%d" % no, components=[
         dict(type="Level", levelNo=no, levelName=name, coins=price, thumbnail=thumbnail("level", no),
-             TruckAndRagdollHolderList=[h["id"] for h in holder_list], AngelSelector="angelSelector")],
+             TruckAndRagdollHolderList=[h["id"] for h in holder_list], AngelSelector="angelSelector"),
+        make_art.level_look(theme)],
         children=[dict(id="angelSelector", name="AngelSelector", position=[0, 0.01, 0])] + objs)
     return {"objects": [root]}
 
@@ -363,30 +429,44 @@ def level1():
     # rider jumps and is thrown high, a weak one stops short (likewise on levels 2 and 5).
     parts += [spring("spring1b", [-4, 0, 38], 420000)]
     parts += crate_stack("B", -4, 76, 2, [0.72, 0.52, 0.30])
-    return level_file(1, "Training Yard", 0, [0.45, 0.70, 0.40], parts,
+    return level_file(1, "Training Yard", 0, "yard", parts,
                       holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), tutorial=[0, 2, 12], track_len=110)
 
 
 def level2():
-    parts = [
-        ramp("RampBig", [0, 0, 30], 10, 3.0, 16, [0.90, 0.45, 0.25]),
-        ramp("RampKicker", [5, 0, 74], 4, 1.2, 5, [0.90, 0.45, 0.25]),
-        # Narrow and between the launch lines (x -5, 0, 5), like level 3's slalom blocks.
-        box(None, "LandingWall", [2.5, 1.5, 62], [2, 3, 1], [0.60, 0.30, 0.25]),
-        spring("spring2", [-5, 0, 50], 420000),
-        barrel("barrel2", [5, 0.6, 56]),
-        barrel("barrel2b", [-5, 0.6, 68]),
-        barrel("barrel2c", [0, 0.6, 80]),
-        patrol("l2", [[-7, 2, 52], [7, 2, 52], [0, 4, 58]], 4, 0, [0.30, 0.85, 0.95]),
-        spectator("spectator2", [-10, 0, 40], [0.25, 0.55, 0.35]),
-        balloon([9, 3.5, 36], [0.30, 0.60, 0.95]),
-        stop_barrier([0, 0.8, 96], 24),
+    """Canyon Jump: launched from a mesa, the truck jumps a gulch onto a lower mesa; a short launch
+    drops into the gulch, where a pad and a ramp back up wait."""
+    top, landing = 5.0, 1.5
+    rock = [0.72, 0.45, 0.30]
+    parts = [plateau("Mesa", -20, 28, top, 24, rock)]
+    parts += high_walls(-20, 28, top + 2, 24)
+    parts.append(box(None, "Kicker", [0, top + 0.37, 26], [24, 0.3, 4.2], [0.90, 0.45, 0.25], rotation=(-14, 0, 0),
+                     layer=GROUND_LAYER))
+    # The gulch floor is the lane itself; its way out is a ramp up onto the landing mesa.
+    parts.append(ramp("RampGulch", [0, 0, 50], 6, landing, 24, [0.90, 0.45, 0.25]))
+    parts.append(plateau("LandingMesa", 53, 82, landing, 24, [0.68, 0.42, 0.28]))
+    for side, x in (("Left", -12.5), ("Right", 12.5)):
+        parts.append(box(None, "HighWall" + side + "Landing", [x, (landing + 3) / 2, 67.5], [1, landing + 3, 29],
+                         [0.50, 0.42, 0.38]))
+    parts += [
+        spring("spring2", [0, 0, 38], 420000),
+        spring("spring2b", [-6, 0, 40], 420000),
+        spring("spring2c", [6, landing, 60], 420000),
+        barrel("barrel2", [5, landing + 0.6, 66]),
+        barrel("barrel2b", [-5, landing + 0.6, 70]),
+        barrel("barrel2c", [0, 0.6, 88]),
+        patrol("l2", [[-7, landing + 2, 64], [7, landing + 2, 64], [0, landing + 4, 72]], 4, 0, [0.30, 0.85, 0.95]),
+        spectator("spectator2", [-10, landing, 58], [0.25, 0.55, 0.35]),
+        balloon([9, 8, 36], [0.30, 0.60, 0.95]),
+        stop_barrier([0, 0.8, 100], 24),
     ]
-    parts += crate_stack("C", -4, 86, 4, [0.55, 0.40, 0.28])
-    parts += early_hazards("l2", 40, 5)
-    parts += [spring("spring2b", [5, 0, 44], 420000), spring("spring2c", [0, 0, 44], 420000)]
-    return level_file(2, "Canyon Jump", 4800, [0.80, 0.68, 0.45], parts,
-                      holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=125)
+    crates = crate_stack("C", -4, 74, 3, [0.55, 0.40, 0.28]) + crate_stack("C2", 5, 77, 2, [0.55, 0.40, 0.28])
+    for c in crates:
+        c["position"][1] += landing
+    parts += crates + crate_stack("C3", 0, 94, 3, [0.55, 0.40, 0.28])
+    return level_file(2, "Canyon Jump", 4800, "canyon", parts,
+                      holders([([-5, top + 0.02, -4], 0), ([5, top + 0.02, -4], 0), ([0, top + 0.02, -12], 0)]),
+                      track_len=125)
 
 
 def level3():
@@ -409,7 +489,7 @@ def level3():
     parts += crate_stack("D", -6, 90, 3, [0.62, 0.46, 0.30])
     parts += early_hazards("l3", 27, 6)
     parts += crate_stack("E", 6, 94, 3, [0.62, 0.46, 0.30])
-    return level_file(3, "Night Factory", 8000, [0.35, 0.38, 0.45], parts,
+    return level_file(3, "Night Factory", 8000, "factory", parts,
                       holders([([-6, 0.02, 0], 0), ([0, 0.02, 0], 0), ([6, 0.02, 0], 0)]), track_len=135)
 
 
@@ -482,7 +562,7 @@ def level4():
     ]
     parts += crate_stack("F", -5, 92, 3, [0.60, 0.45, 0.30])
     parts += crate_stack("G", 5, 98, 4, [0.60, 0.45, 0.30])
-    return level_file(4, "Grand Stairs", 11200, [0.55, 0.60, 0.50], parts,
+    return level_file(4, "Grand Stairs", 11200, "stairs", parts,
                       holders([([-5, top + 0.02, -4], 0), ([5, top + 0.02, -4], 0), ([0, top + 0.02, -12], 0)]),
                       track_len=145)
 
@@ -512,14 +592,16 @@ def level5():
     parts += crate_stack("H", 4, 110, 2, [0.62, 0.46, 0.30])
     parts += early_hazards("l5", 18, 4)
     parts += [spring("spring5b", [-4, 0, 27], 420000), spring("spring5c", [4, 0, 28], 420000)]
-    return level_file(5, "Main Street", 13600, [0.30, 0.31, 0.33], parts,
+    return level_file(5, "Main Street", 13600, "street", parts,
                       holders([([-4, 0.02, 0], 0), ([4, 0.02, 0], 0)]), track_len=160)
 
 
 def level6():
     """Cliff Drop: a run-up on a clifftop, a kicker at the edge and a barrel yard far below."""
     top = 8.0
-    parts = [plateau("Clifftop", -20, 26, top, 24, [0.55, 0.50, 0.45])]
+    clifftop = plateau("Clifftop", -20, 26, top, 24, [0.40, 0.62, 0.32])
+    clifftop["components"][1]["material"] = "grass"
+    parts = [clifftop]
     parts += high_walls(-20, 26, top + 2, 24)
     parts.append(box(None, "Kicker", [0, top + 0.45, 24], [24, 0.3, 4.2], [0.90, 0.45, 0.25], rotation=(-14, 0, 0),
                      layer=GROUND_LAYER))
@@ -534,9 +616,96 @@ def level6():
     ]
     parts += crate_stack("J", -5, 82, 3, [0.55, 0.40, 0.28])
     parts += crate_stack("K", 5, 86, 3, [0.55, 0.40, 0.28])
-    return level_file(6, "Cliff Drop", 16800, [0.62, 0.55, 0.42], parts,
+    return level_file(6, "Cliff Drop", 16800, "cliff", parts,
                       holders([([-5, top + 0.02, -6], 0), ([5, top + 0.02, -6], 0), ([0, top + 0.02, -14], 0)]),
                       track_len=130)
+
+
+def level7():
+    """Barrel Yard: a field of explosive drums laid out in staggered rows, pads to bounce into them."""
+    parts = [ramp("RampYard", [0, 0, 16], 5, 1.0, 10, [0.95, 0.70, 0.10])]
+    k = 0
+    for row, z in enumerate([32, 39, 46, 53, 60]):
+        xs = [-8, -3, 2, 7] if row % 2 == 0 else [-5.5, -0.5, 4.5, 9]
+        for x in xs:
+            parts.append(barrel("barrel7_%d" % k, [x, 0.6, z]))
+            k += 1
+    parts += [
+        spring("spring7", [-6, 0, 25], 420000),
+        spring("spring7b", [6, 0, 26], 420000),
+        spring("spring7c", [0, 0, 68], 400000),
+        patrol("l7", [[-8, 2.5, 74], [8, 2.5, 74]], 5, 0.0, [0.95, 0.55, 0.15]),
+        spectator("spectator7", [10.5, 0, 36], [0.95, 0.75, 0.20]),
+        balloon([-9, 4, 64], [0.95, 0.85, 0.25]),
+        stop_barrier([0, 0.8, 100], 24),
+    ]
+    parts += crate_stack("Y", -5, 82, 3, [0.45, 0.50, 0.55]) + crate_stack("Y2", 5, 86, 3, [0.45, 0.50, 0.55])
+    return level_file(7, "Barrel Yard", 20000, "barrels", parts,
+                      holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0), ([0, 0.02, -6], 0)]), track_len=125)
+
+
+def container(name, pos, colour, yaw=0):
+    """A loose shipping container: heavy, it stops a light vehicle and is shoved by a heavy one."""
+    o = box(None, name, [pos[0], 1.3, pos[2]], [2.4, 2.6, 6.0], colour, rotation=(0, yaw, 0), body=500)
+    o["components"][0]["drag"] = 0.3
+    return o
+
+
+def level8():
+    """Frozen Harbour: an icy quay where nothing grips: trucks drift, riders slide a long way, and
+    loose containers skate about."""
+    parts = [
+        container("Container1", [-6, 0, 34], [0.80, 0.20, 0.15], 10),
+        container("Container2", [6, 0, 48], [0.15, 0.40, 0.70], -15),
+        container("Container3", [0, 0, 64], [0.90, 0.60, 0.10], 80),
+        ramp("RampQuay", [0, 0, 20], 6, 1.5, 12, [0.25, 0.45, 0.80]),
+        spring("spring8", [-6, 0, 14], 420000),
+        spring("spring8b", [6, 0, 16], 420000),
+        barrel("barrel8", [-4, 0.6, 78]),
+        barrel("barrel8b", [4, 0.6, 82]),
+        barrel("barrel8c", [0, 0.6, 92]),
+        patrol("l8", [[-8, 3, 56], [8, 3, 56], [0, 5, 70]], 5, 0.4, [0.95, 0.95, 0.98]),
+        spectator("spectator8", [-10.5, 0, 40], [0.20, 0.30, 0.60]),
+        balloon([9, 5, 90], [0.95, 0.35, 0.25]),
+        stop_barrier([0, 0.8, 116], 24),
+    ]
+    parts += crate_stack("Q", -5, 100, 3, [0.62, 0.46, 0.30]) + crate_stack("Q2", 5, 104, 2, [0.62, 0.46, 0.30])
+    # Slippery, not frictionless: a rider sliding on the ice still comes to rest and ends the run.
+    return level_file(8, "Frozen Harbour", 23200, "harbour", parts,
+                      holders([([-5, 0.02, 0], 0), ([5, 0.02, 0], 0)]), track_len=140, lane_friction=0.12)
+
+
+def fire_hoop(name, pos, radius):
+    """A burning hoop to jump through: render only (the flight through it is the show)."""
+    return dict(name=name, position=list(pos), children=[
+        make_art.mesh("HoopRing", "meshes/ring.json", make_art.glow([1.0, 0.55, 0.15], 2.4), (0, 0, 0),
+                      (radius * 2, radius * 2, radius * 2), rotation=[90, 0, 0], shadows=False),
+        make_art.mesh("HoopPost", "cylinder", [0.3, 0.3, 0.32], (0, -pos[1] / 2 - radius / 2, 0),
+                      (0.3, (pos[1] - radius) / 2, 0.3), shadows=False)])
+
+
+def level9():
+    """Stunt Arena: a big launch ramp under burning hoops, a kicker, pads and a crate pyramid
+    before the crowd."""
+    parts = [
+        ramp("RampBig", [0, 0, 22], 12, 4.0, 16, [0.95, 0.20, 0.25]),
+        ramp("RampKicker", [0, 0, 70], 5, 1.6, 10, [0.95, 0.85, 0.20]),
+        fire_hoop("FireHoop1", [0, 8, 34], 3.5),
+        fire_hoop("FireHoop2", [0, 7, 46], 3.0),
+        spring("spring9", [-6, 0, 50], 420000),
+        spring("spring9b", [6, 0, 52], 420000),
+        barrel("barrel9", [-7, 0.6, 60]),
+        barrel("barrel9b", [7, 0.6, 60]),
+        barrel("barrel9c", [0, 0.6, 84]),
+        patrol("l9", [[-8, 4, 40], [8, 4, 40]], 6, 0.5, [0.95, 0.30, 0.60]),
+        spectator("spectator9", [10.5, 0, 28], [0.20, 0.45, 0.90]),
+        balloon([-9, 5, 40], [0.95, 0.85, 0.25]),
+        balloon([9, 6, 78], [0.30, 0.80, 0.40]),
+        stop_barrier([0, 0.8, 116], 24),
+    ]
+    parts += crate_stack("P", 0, 94, 5, [0.85, 0.75, 0.55])
+    return level_file(9, "Stunt Arena", 26400, "arena", parts,
+                      holders([([-6, 0.02, 0], 0), ([0, 0.02, -4], 0), ([6, 0.02, 0], 0)]), track_len=140)
 
 
 def effects():
@@ -562,8 +731,8 @@ def write(rel, data):
 def main():
     write("ragdoll/ragdoll.json", {"objects": [ragdoll_object("", "red")]})
     for v in VEHICLES:
-        write("vehicles/vehicle%d.json" % v[0], vehicle_file(*v))
-    for i, make in enumerate([level1, level2, level3, level4, level5, level6]):
+        write("vehicles/vehicle%d.json" % v["no"], vehicle_file(v))
+    for i, make in enumerate([level1, level2, level3, level4, level5, level6, level7, level8, level9]):
         write("levels/level%d.json" % (i + 1), make())
     blood, explosion = effects()
     write("effects/blood.json", blood)

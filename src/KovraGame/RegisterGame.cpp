@@ -5,11 +5,15 @@
 #include "KovraGame/Scripts/CenterWhenAlone.h"
 #include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/FpsText.h"
+#include "KovraGame/Scripts/GlassPane.h"
 #include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/InputHandler.h"
 #include "KovraGame/Scripts/KovraButtonScale.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
+#include "KovraGame/Scripts/LevelLook.h"
+#include "KovraGame/Scripts/MissionBoard.h"
 #include "KovraGame/Scripts/MyExplosive.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyPathFollow.h"
@@ -19,6 +23,9 @@
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
 #include "KovraGame/Scripts/ObstacleStopTruck.h"
+#include "KovraGame/Scripts/RagdollHip.h"
+#include "KovraGame/Scripts/RagdollRigidBody.h"
+#include "KovraGame/Scripts/RandomImage.h"
 #include "KovraGame/Scripts/ReloadConfirm.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"
@@ -26,6 +33,7 @@
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraGame/Scripts/Spring.h"
+#include "KovraGame/Scripts/SteerHint.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialHand.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"
@@ -69,9 +77,12 @@ void RegisterGameComponents() {
     RegisterComponent<ViewButtonLabel>("ViewButtonLabel");
     RegisterComponent<ImpactFeedback>("ImpactFeedback");
     RegisterComponent<TutorialHand>("TutorialHand");
+    RegisterComponent<SteerHint>("SteerHint");
     RegisterComponent<CenterWhenAlone>("CenterWhenAlone");
     RegisterComponent<RunningNumber>("RunningNumber");
     RegisterComponent<FpsText>("FpsText");
+    RegisterComponent<MissionBoard>("MissionBoard");
+    RegisterComponent<GlassPane>("GlassPane");
     RegisterComponent<RandomImage>("RandomImage");
     RegisterComponent<InputHandler>("InputHandler");
     RegisterComponent<KovraButtonScale>("KovraButtonScale");
@@ -99,6 +110,7 @@ void RegisterGameComponents() {
     RegisterComponent<motionStretch>("motionStretch");
     RegisterComponent<MyReceiver>("MyReceiver");
     RegisterComponent<TutorialTrigger>("TutorialTrigger");
+    RegisterComponent<LevelLook>("LevelLook");
     RegisterComponent<RunRecorder>("RunRecorder");
     RegisterComponent<ReplayPlayer>("ReplayPlayer");
     RegisterComponent<ClipSaver>("ClipSaver");

@@ -41,6 +41,7 @@ KovraSDKSplashScene::WaitStep KovraSDKSplashScene::BeginStep(float maxWaitTime, 
     step.loadingBarPct = loadingBarPct;
     step.waitTime = 0;
     step.baseLoadingBarPct = bar_;
+    step.lastRealSeconds = Time::RealSeconds();
     return step;
 }
 
@@ -48,7 +49,12 @@ bool KovraSDKSplashScene::Waits(WaitStep& step, bool condition) {
     // The limit is tested before this frame's time is added, so the last growing frame may take
     // the bar past the step's share by up to one frame's part; EndStep settles it.
     if (condition || step.waitTime >= step.maxWaitTime) return false;
-    step.waitTime += Time::DeltaTime();
+    // A wait on a real network service runs on the wall clock (a headless run's frames are far
+    // shorter than their frame time until it paces them); embedded services count frame time.
+    double now = Time::RealSeconds();
+    bool network = NetworkWait::Active() && step.lastRealSeconds >= 0;
+    step.waitTime += network ? static_cast<float>(now - step.lastRealSeconds) : Time::DeltaTime();
+    step.lastRealSeconds = now;
     SetBar(step.baseLoadingBarPct + step.loadingBarPct * (step.waitTime / step.maxWaitTime));
     return true;
 }

@@ -1,7 +1,7 @@
 // The controller of the first scene: waits for the services one after another, each with a
-// time limit counted in frame time, while the loading bar fills, then loads the start scene.
-// Shares of the bar: remote configuration 0.3, ads manager 0.3, app-open advert 0.3, final pause
-// 0.1. Runs once per process; main thread only.
+// time limit counted in frame time (wall-clock time while a real network service is waited on), while the loading bar
+// fills, then loads the start scene. Shares of the bar: remote configuration 0.3, ads manager 0.3, app-open advert 0.3,
+// final pause 0.1. Runs once per process; main thread only.
 #pragma once
 
 #include "platform/engine.h"
@@ -14,7 +14,9 @@ public:
     struct WaitStep {
         float maxWaitTime = 0;
         float loadingBarPct = 0;  // share of the whole bar this step fills
-        float waitTime = 0;       // frame time accumulated by the step
+        float waitTime = 0;       // frame time accumulated by the step (wall-clock time while a
+                                  // real network service is waited on)
+        double lastRealSeconds = -1;
         float baseLoadingBarPct = 0;
     };
 

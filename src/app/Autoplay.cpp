@@ -2,12 +2,14 @@
 // stopped at a random moment, sideways drags, a jump at a random time, the result, retry) and
 // prints one line per run and a summary. Its choices come from its own generator seeded with the
 // engine's seed, so the same seed on the same stored settings gives the same output. Main thread.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MissionBook.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SliderController.h"
@@ -17,10 +19,28 @@
 #include "app/BalanceReport.h"
 #include "engine/EngineCore.h"
 #include "platform/engine.h"
+#if KOVRA_HAS_ADS
+#include "backends/ads/AdNetwork.h"
+#include "backends/ads/AdScreen.h"
+#endif
 
 namespace kovra {
 
 namespace {
+
+// A full-screen advert covers the game: a player cannot press anything under it.
+bool AdvertOnScreen() {
+#if KOVRA_HAS_ADS
+    if (AdNetwork* network = InstalledAdNetwork()) return network->Screen().ShowingFullScreen();
+#endif
+    return false;
+}
+
+// The power slider of the controller, or nullptr.
+SliderController* PowerSlider(MyLevelManager& m) {
+    Object* o = m.powerSliderController.Get();
+    return o ? o->GetComponent<SliderController>() : nullptr;
+}
 
 // A run that has not ended after this much game time in GO is reloaded and counted as cut.
 constexpr double MAX_GO_SECONDS = 120;
@@ -61,6 +81,10 @@ public:
         double now = Time::NowPrecise();
         double dt = Time::UnscaledDeltaTime();
         if (m->currentState != MyLevelManager::State::GO && m->currentState != MyLevelManager::State::FINISH) {
+            if (AdvertOnScreen()) return;
+            // The sweep before the launch is counted only while the slider moves: under an advert
+            // or a stopped clock it stands still, and a GO then would launch at whatever it shows.
+            if (m->currentState == MyLevelManager::State::POWER && !SliderMoved(*m)) return;
             wait_ -= dt;
             if (wait_ > 0) return;
         }
@@ -69,10 +93,14 @@ public:
                 m->OnStartPlayButton();
                 wait_ = Uniform(0.2, 0.6);
                 break;
-            case MyLevelManager::State::ANGEL: m->OnAngelOkButton(); break;
+            case MyLevelManager::State::ANGEL:
+                m->OnAngelOkButton();
+                sliderSeen_ = -1;
+                break;
             case MyLevelManager::State::POSE:
                 m->OnPoseOkButton();
                 wait_ = Uniform(0.4, 2.0);  // how long the slider sweeps before the launch
+                sliderSeen_ = -1;
                 break;
             case MyLevelManager::State::POWER:
                 line_ = {};
@@ -117,6 +145,16 @@ private:
     enum class Phase { Shop, Start, Result };
 
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random_); }
+
+    // True when the power slider is sweeping and its value changed since the last frame.
+    bool SliderMoved(MyLevelManager& m) {
+        SliderController* slider = PowerSlider(m);
+        if (!slider || !slider->IsMoving()) return false;
+        float value = slider->GetSliderValue();
+        bool moved = sliderSeen_ >= 0 && value != sliderSeen_;
+        sliderSeen_ = value;
+        return moved;
+    }
 
     void Drive(MyLevelManager& m, EngineCore& core, double now, double dt) {
         double played = now - goStart_;
@@ -168,7 +206,19 @@ private:
         line_.coins = s.coins;
         line_.seconds = s.seconds;
         lines_.push_back(line_);
-        std::printf("run %zu: %s%s\n", lines_.size(), s.Text().c_str(), line_.cut ? " (cut short)" : "");
+        // The level's missions once, then per run which of them it met (paid or not), in the
+        // file's order: what the balance report counts.
+        const std::vector<Mission>& missions = MissionBook::Shared().ForLevel(s.level);
+        if (std::find(levelsNamed_.begin(), levelsNamed_.end(), s.level) == levelsNamed_.end()) {
+            levelsNamed_.push_back(s.level);
+            for (size_t i = 0; i < missions.size(); ++i)
+                std::printf("mission %d %zu coins %d: %s\n", s.level, i + 1, missions[i].coins,
+                            missions[i].text.c_str());
+        }
+        std::string met = missions.empty() ? "-" : "";
+        for (const Mission& mission : missions) met += MissionBook::Met(mission, s) ? '1' : '0';
+        std::printf("run %zu: %s missions %s%s\n", lines_.size(), s.Text().c_str(), met.c_str(),
+                    line_.cut ? " (cut short)" : "");
         std::fflush(stdout);
     }
 
@@ -182,9 +232,11 @@ private:
     double goStart_ = 0, jumpAt_ = 0;
     bool jumped_ = false;
     double dragLeft_ = 0, dragPause_ = 0, dragSpeed_ = 0;
+    float sliderSeen_ = -1;  // the power slider's value at the last frame in POWER, -1 before one
     Vec2 pointer_{};
     RunLine line_;
     std::vector<RunLine> lines_;
+    std::vector<int> levelsNamed_;  // levels whose missions were printed
 };
 
 }  // namespace

@@ -25,6 +25,8 @@
 #include "app/BalanceReport.h"
 #include "app/ContentCatalog.h"
 #include "app/GameRunner.h"
+#include "app/MissionReport.h"
+#include "engine/services/AtomicFile.h"
 
 extern char** environ;
 
@@ -120,16 +122,8 @@ bool WaitForChild(pid_t& pid, int& status) {
 }
 
 bool WriteText(const fs::path& file, const std::string& text) {
-    fs::path temp = file;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    return !ec;
+    std::string error;
+    return WriteFileAtomically(file.string(), text, error);
 }
 
 }  // namespace
@@ -223,19 +217,24 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     std::vector<BalanceRun> runs;
+    std::vector<MissionShare> missions;
     for (const Unit& u : units) {
         std::ifstream in(u.folder + ".out", std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         std::vector<BalanceRun> got = ParseRunLines(text.str());
+        CountMissionLines(text.str(), missions);
         runs.insert(runs.end(), got.begin(), got.end());
     }
     std::vector<PairFigures> figures = FiguresByPair(runs);
     BalanceSummary summary = Summarise(runs, levels, vehicles, START_COINS);
     bool written = WriteText(out / "pairs.csv", PairsCsv(figures)) && WriteText(out / "runs.csv", RunsCsv(runs)) &&
-                   WriteText(out / "bands.svg", BandsSvg(figures, summary));
+                   WriteText(out / "bands.svg", BandsSvg(figures, summary)) &&
+                   WriteText(out / "missions.csv", MissionsCsv(missions));
     std::fputs(SummaryText(figures, summary).c_str(), stdout);
-    std::printf("balance: %s/pairs.csv, runs.csv and bands.svg%s\n", out.string().c_str(),
+    std::fputs(MissionSummaryText(missions, summary.totalPrice, summary.startCoins, summary.medianCoins).c_str(),
+               stdout);
+    std::printf("balance: %s/pairs.csv, runs.csv, missions.csv and bands.svg%s\n", out.string().c_str(),
                 written ? "" : " NOT written");
     std::printf("balance_runs_per_second=%.2f\nbalance_jobs=%d\n", wall > 0 ? runs.size() / wall : 0.0, o.jobs);
     if (failed) std::printf("balance: %d of %zu units failed\n", failed, units.size());

@@ -255,6 +255,7 @@ struct GameRun::Stages {
 // Settings: the content folder, the one settings object, the script, the replay and the data
 // folder (locked for this process).
 std::optional<int> GameRun::Stages::LoadSettings() {
+    Log::SetStderrVerbose(options.verbose);  // kovra.log gets every line either way
     std::string error;
     content = FindContentFolder(options.contentDir, error);
     if (content.empty()) {
@@ -315,6 +316,11 @@ std::optional<int> GameRun::Stages::LoadSettings() {
         case DataFolderLock::Result::HeldByAnother:
             std::fprintf(stderr,
                          "kovra: the data folder %s is in use by another kovra (%s); quit it first or use --data-dir\n",
+                         dataFolder.c_str(), lockDetail.c_str());
+            return 1;
+        case DataFolderLock::Result::Unusable:
+            std::fprintf(stderr,
+                         "kovra: the data folder %s cannot be locked (%s); remove that file, or use --data-dir\n",
                          dataFolder.c_str(), lockDetail.c_str());
             return 1;
         case DataFolderLock::Result::Unavailable:
@@ -460,7 +466,13 @@ void GameRun::Stages::PrepareFrames() {
 
 float GameRun::Stages::FrameSeconds(std::optional<float> given) {
     if (float fixed = replay ? replay->FixedFrameSeconds() : 0; fixed > 0) return fixed;
-    if (headless || options.fixedStep) return HEADLESS_FRAME_SECONDS;
+    if (headless || options.fixedStep) {
+        // While a real network service is waited on, a headless run keeps to real time.
+        if (NetworkWait::Active())
+            std::this_thread::sleep_until(last + std::chrono::duration<double>(HEADLESS_FRAME_SECONDS));
+        last = std::chrono::steady_clock::now();
+        return HEADLESS_FRAME_SECONDS;
+    }
     if (given) return *given;
     int fps = Time::TargetFrameRate();
     if (fps > 0) std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
@@ -544,6 +556,8 @@ int GameRun::Stages::Shutdown() {
         std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
         std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
                     saved ? "saved" : "NOT saved, see the log");
+        std::printf("  log: %s (every line; --verbose prints them here too)\n",
+                    (fs::path(folder) / "kovra.log").string().c_str());
         std::fflush(stdout);
     }
     TearDown();

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <unordered_map>
 
-#include "engine/EngineImpl.h"
+#include "engine/EngineState.h"
 #include "platform/assets.h"
 #include "platform/log.h"
 
@@ -28,9 +28,9 @@ std::string FullPath(const std::string& contentPath) {
 
 const Object* TemplateRef::Root() const {
     if (path.empty()) return nullptr;
-    EngineState* s = StateOrNull();
+    EngineState* s = EngineState::CurrentOrNull();
     if (!s) return nullptr;
-    TemplateData* t = EngineAccess::LoadTemplate(*s, path);
+    TemplateData* t = s->LoadTemplate(path);
     return t ? t->root : nullptr;
 }
 

@@ -20,6 +20,13 @@ void AudioSource::PlayOneShot(const AudioClipRef& clip, float volumeScale) {
         audio->PlayOneShot(Content::FullPath(clip.path), Clamp01(volume * volumeScale), playing_);
 }
 
+void AudioSource::PlayLoop(const AudioClipRef& clip, float volumeScale) {
+    if (clip.Empty()) return;
+    if (playing_ == 0) playing_ = g_nextGroup++;
+    if (AudioSystem* audio = Backends::Audio())
+        audio->PlayLoop(Content::FullPath(clip.path), Clamp01(volume * volumeScale), playing_);
+}
+
 void AudioSource::Stop() {
     if (playing_ == 0) return;
     if (AudioSystem* audio = Backends::Audio()) audio->StopGroup(playing_);

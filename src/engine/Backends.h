@@ -1,6 +1,6 @@
-// The seams between the engine loop and its backends (physics, audio, window). The app installs
-// one implementation of each at start-up; the engine calls them in its frame order. Game code
-// never includes this header. Main thread only.
+// The seams between the engine loop and its backends (physics, audio, video, window). The app
+// installs one implementation of each at start-up (app/GameRunner.cpp); the engine calls them in
+// its frame order. Game code never includes this header. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +17,14 @@ class PhysicsBackend;
 
 // Steps the physics world. The engine calls FixedStep once per fixed step, after every
 // component's OnPhysicsStep; the backend steps, writes dynamic transforms back and delivers
-// contact-begin and trigger-enter hooks (Engine::DeliverContactBegin / DeliverTriggerEnter).
+// contact-begin and trigger-enter hooks (Dispatch::ContactBegin / Dispatch::TriggerEnter below).
 class PhysicsSystem {
 public:
     virtual ~PhysicsSystem() = default;
     virtual void FixedStep(float dt) = 0;
     // Called after destroyed objects were removed at the end of a frame.
     virtual void AfterDestroy() {}
-    // Called before a scene load destroys the old scene's objects, and after the new one exists.
+    // Called before a scene load (or the engine's end) destroys the old scene's objects.
     virtual void BeforeSceneLoad() {}
     // What the physics components talk to (engine/PhysicsBackend.h); nullptr: the components keep
     // their values and nothing simulates them.
@@ -36,6 +36,11 @@ class AudioSystem {
 public:
     virtual ~AudioSystem() = default;
     virtual void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) = 0;
+    // Plays the clip over and over until its group is stopped (music). A backend without loops
+    // plays it once.
+    virtual void PlayLoop(const std::string& fullPath, float volume, uint32_t group) {
+        PlayOneShot(fullPath, volume, group);
+    }
     virtual void StopGroup(uint32_t group) = 0;
     virtual bool IsGroupPlaying(uint32_t group) = 0;
     // Holds every one-shot where it is (a full-screen advert is showing) and lets it go on;
@@ -149,6 +154,12 @@ Frontend* FrontendOrNull();
 VideoSystem* Video();
 // A new run-time texture id: never 0, never reused within the process.
 TextureId NewTextureId();
+// Pixels along the top and bottom edges that a banner advert holds while it shows (the ad
+// overlay reports them; Screen::SafeArea keeps clear of them). No effect without an engine.
+void ReserveScreenEdges(int top, int bottom);
+// A full-screen advert takes every touch (EngineCore::CapturePointer); no effect without an engine.
+void CapturePointer(Object* root);
+void ReleasePointer();
 }  // namespace Backends
 
 }  // namespace kovra

@@ -9,6 +9,7 @@
 #include "engine/EngineCore.h"
 #include "platform/camera_rig.h"
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/runtime.h"
 
 namespace kovra {
@@ -172,6 +173,14 @@ void CameraBrain::OnLateFrame() {
         position = Vec3::Lerp(fromPosition_, position, t);
         rotation = Nlerp(fromRotation_, rotation, t);
     }
+    // Along the line to the target, so the target keeps its place on the screen.
+    if (auto* clearance = self.GetComponent<CameraClearance>(); clearance && clearance->Enabled())
+        if (const Object* look = next->lookAt.Get()) {
+            const Camera* camera = self.GetComponent<Camera>();
+            const float aspect =
+                static_cast<float>(Screen::Width()) / static_cast<float>(std::max(1, Screen::Height()));
+            clearance->Adjust(position, *look, camera ? camera->EffectiveFieldOfView(aspect) : 60.0f);
+        }
     self.SetPositionAndRotation(position, rotation);
 }
 

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/EngineImpl.h"
+#include "engine/EngineState.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 
@@ -328,10 +328,10 @@ void AddId(FileContext& ctx, Object* o, const json& j) {
 void BuildTemplateInstance(EngineState& s, FileContext& ctx, const json& j, Object* parent) {
     if (!j["template"].is_string()) return ContentError(ctx, nullptr, "template: expected a content path");
     std::string path = j["template"].get<std::string>();
-    TemplateData* t = EngineAccess::LoadTemplate(s, path);
+    TemplateData* t = s.LoadTemplate(path);
     if (!t || !t->root)
         return ContentError(ctx, nullptr, "template \"" + path + "\" cannot be loaded; object left out");
-    Object* o = EngineAccess::CloneTree(s, t->root, parent, true);
+    Object* o = s.CloneTree(t->root, parent, true);
     ReadTransform(ctx, o, j);
     AddId(ctx, o, j);
     if (j.contains("overrides")) {
@@ -362,7 +362,7 @@ void BuildObject(EngineState& s, FileContext& ctx, const json& j, Object* parent
     if (!j.is_object()) return ContentError(ctx, parent, "an object entry must be a JSON object");
     if (depth > 64) return ContentError(ctx, parent, "objects nested deeper than 64 levels are left out");
     if (j.contains("template")) return BuildTemplateInstance(s, ctx, j, parent);
-    Object* o = EngineAccess::NewObject(s, "Object", true);
+    Object* o = s.NewObject("Object", true);
     if (parent) o->SetParent(parent, false);
     ReadTransform(ctx, o, j);
     AddId(ctx, o, j);
@@ -384,7 +384,7 @@ void BuildObject(EngineState& s, FileContext& ctx, const json& j, Object* parent
                     ContentError(ctx, o, "unknown component type \"" + type + "\"; left out");
                     continue;
                 }
-                Component* comp = EngineAccess::AddComponent(s, *o, *t, t->create());
+                Component* comp = s.AddComponent(*o, *t, t->create());
                 ctx.pending.push_back({comp, o, &c});
             }
         }
@@ -399,7 +399,8 @@ void BuildObject(EngineState& s, FileContext& ctx, const json& j, Object* parent
 
 }  // namespace
 
-TemplateData* EngineAccess::LoadTemplate(EngineState& s, const std::string& path) {
+TemplateData* EngineState::LoadTemplate(const std::string& path) {
+    EngineState& s = *this;
     auto it = s.templates.find(path);
     if (it != s.templates.end()) {
         TemplateData* t = it->second.get();
@@ -431,7 +432,7 @@ TemplateData* EngineAccess::LoadTemplate(EngineState& s, const std::string& path
     t->loading = true;
     FileContext ctx;
     ctx.file = path;
-    t->container = NewObject(s, path, true);
+    t->container = NewObject(path, true);
     for (const json& o : doc["objects"]) BuildObject(s, ctx, o, t->container, 0);
     // Second pass: fields, now that every object of the file exists and ids resolve.
     for (auto& p : ctx.pending) {
@@ -450,13 +451,13 @@ TemplateData* EngineAccess::LoadTemplate(EngineState& s, const std::string& path
     return t;
 }
 
-Object* EngineAccess::CloneTree(EngineState& s, const Object* proto, Object* parent, bool asPrototype) {
-    std::vector<Object*> roots = CloneForest(s, {const_cast<Object*>(proto)}, parent, asPrototype);
+Object* EngineState::CloneTree(const Object* proto, Object* parent, bool asPrototype) {
+    std::vector<Object*> roots = CloneForest({const_cast<Object*>(proto)}, parent, asPrototype);
     return roots.empty() ? nullptr : roots.front();
 }
 
-std::vector<Object*> EngineAccess::CloneForest(EngineState& s, const std::vector<Object*>& sources, Object* parent,
-                                               bool asPrototype) {
+std::vector<Object*> EngineState::CloneForest(const std::vector<Object*>& sources, Object* parent, bool asPrototype) {
+    EngineState& s = *this;
     std::unordered_map<uint32_t, Object*> objects;
     std::unordered_map<uint32_t, ComponentHandle> components;
     std::vector<Component*> made;
@@ -470,7 +471,7 @@ std::vector<Object*> EngineAccess::CloneForest(EngineState& s, const std::vector
     while (!stack.empty()) {
         Frame f = stack.back();
         stack.pop_back();
-        Object* o = NewObject(s, f.source->name_, asPrototype);
+        Object* o = NewObject(f.source->name_, asPrototype);
         if (f.parent == parent) roots.push_back(o);
         o->tag_ = f.source->tag_;
         o->layer_ = f.source->layer_;
@@ -483,10 +484,10 @@ std::vector<Object*> EngineAccess::CloneForest(EngineState& s, const std::vector
         if (f.parent) {
             f.parent->children_.push_back(o);
             s.treeVersion = NewTreeVersion();
-        } else if (!asPrototype) AttachRoot(s, o);
+        } else if (!asPrototype) AttachRoot(o);
         objects[f.source->slot_] = o;
         for (Component* c : f.source->components_) {
-            Component* copy = AddComponent(s, *o, *c->type_, c->type_->clone(*c));
+            Component* copy = AddComponent(*o, *c->type_, c->type_->clone(*c));
             copy->enabled_ = c->enabled_;
             components[c->handle_.index] = copy->handle_;
             made.push_back(copy);

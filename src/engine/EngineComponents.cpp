@@ -26,6 +26,7 @@ void RegisterEngineComponents() {
     RegisterComponent<VirtualCamera>("VirtualCamera");
     RegisterComponent<CameraStateSelector>("CameraStateSelector");
     RegisterComponent<CameraBrain>("CameraBrain");
+    RegisterComponent<CameraClearance>("CameraClearance");
 }
 
 }  // namespace kovra

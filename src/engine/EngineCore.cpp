@@ -4,10 +4,12 @@
 #include "engine/EngineCore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <chrono>
+#include <cmath>
 
-#include "engine/EngineImpl.h"
+#include "engine/EngineState.h"
 #include "engine/Services.h"
 #include "platform/debug.h"
 #include "platform/log.h"
@@ -23,63 +25,75 @@ std::unique_ptr<AudioSystem> g_audio;
 std::unique_ptr<Frontend> g_frontend;
 std::unique_ptr<VideoSystem> g_video;
 const auto g_startWall = std::chrono::steady_clock::now();
+std::atomic<int> g_networkWaits{0};  // NetworkWait holds outstanding
 constexpr float FIXED_STEP = 0.02f;
 constexpr float MAX_FRAME_SECONDS = 1.0f / 3.0f;
 }  // namespace
 
-EngineState* StateOrNull() { return g_current ? &g_current->I() : nullptr; }
-EngineState& State() {
+EngineState* EngineState::CurrentOrNull() { return g_current ? &g_current->State() : nullptr; }
+EngineState& EngineState::Current() {
     assert(g_current && "no engine is running");
-    return g_current->I();
+    return g_current->State();
 }
 
-EngineCore::EngineCore(const EngineConfig& config) : config_(config), impl_(std::make_unique<Impl>()) {
+EngineCore::EngineCore(const EngineConfig& config) : config_(config), state_(std::make_unique<EngineState>()) {
     assert(!g_current && "only one engine at a time");
+    KOVRA_ASSERT(config.maxStepsPerFrame > 0, "EngineConfig::maxStepsPerFrame must be 1 or more");
     Debug::SetMainThread();
     g_current = this;
-    impl_->core = this;
-    impl_->config = config;
-    impl_->screenWidth = config.screenWidth;
-    impl_->screenHeight = config.screenHeight;
+    state_->core = this;
+    state_->config = config;
+    state_->screenWidth = config.screenWidth;
+    state_->screenHeight = config.screenHeight;
     Content::SetRoot(config.contentRoot);
     std::string folder = config.dataFolder.empty() ? Services::DefaultDataFolder() : config.dataFolder;
-    impl_->config.dataFolder = folder;
+    state_->config.dataFolder = folder;
     config_.dataFolder = folder;
     Services::Start(folder, config.seed, config.headless);
 }
 
 EngineCore::~EngineCore() {
-    EngineState& s = *impl_;
+    EngineState& s = *state_;
     if (g_physics) g_physics->BeforeSceneLoad();
     // Destroy everything through the normal path so OnDestroyed hooks run.
     std::vector<Object*> roots = s.roots;
-    for (Object* o : roots) EngineAccess::MarkDestroyed(s, o);
-    EngineAccess::FlushDestroyed(s);
+    for (Object* o : roots) s.MarkDestroyed(o);
+    s.FlushDestroyed();
     for (auto& e : s.sequences) e.handle.destroy();
     s.sequences.clear();
     for (auto& [path, t] : s.templates)
-        if (t->container) EngineAccess::MarkDestroyed(s, t->container);
-    EngineAccess::FlushDestroyed(s);
+        if (t->container) s.MarkDestroyed(t->container);
+    s.FlushDestroyed();
     Services::Stop();
     g_current = nullptr;
 }
 
 EngineCore* EngineCore::Current() { return g_current; }
 
-void EngineCore::SetPointer(const PointerState& pointer) { impl_->pointer = pointer; }
+void EngineCore::SetPointer(const PointerState& pointer) { state_->pointer = pointer; }
 void EngineCore::SetScreenSize(int width, int height) {
-    impl_->screenWidth = std::max(1, width);
-    impl_->screenHeight = std::max(1, height);
+    state_->screenWidth = std::max(1, width);
+    state_->screenHeight = std::max(1, height);
 }
 void EngineCore::SetReservedEdges(int top, int bottom) {
-    impl_->reservedTop = std::max(0, top);
-    impl_->reservedBottom = std::max(0, bottom);
+    state_->reservedTop = std::max(0, top);
+    state_->reservedBottom = std::max(0, bottom);
+}
+void EngineCore::CapturePointer(Object* root) {
+    if (state_->pointerCaptured && state_->captureRoot.Get() == root) return;
+    state_->pointerCaptured = true;
+    state_->captureRoot = root;
+    state_->pressedWidget = {};
+}
+void EngineCore::ReleasePointer() {
+    state_->pointerCaptured = false;
+    state_->captureRoot = {};
 }
 void EngineCore::SetSafeAreaInsets(int left, int top, int right, int bottom) {
-    impl_->safeLeft = std::max(0, left);
-    impl_->safeTop = std::max(0, top);
-    impl_->safeRight = std::max(0, right);
-    impl_->safeBottom = std::max(0, bottom);
+    state_->safeLeft = std::max(0, left);
+    state_->safeTop = std::max(0, top);
+    state_->safeRight = std::max(0, right);
+    state_->safeBottom = std::max(0, bottom);
 }
 
 namespace {
@@ -100,7 +114,7 @@ void RunFirstFrames(EngineState& s) {
     for (size_t i = 0; i < batch.size(); ++i) {
         Component* c = batch[i];
         if (!c) continue;
-        uint32_t& flags = EngineAccess::Flags(*c);
+        uint32_t& flags = EngineState::Flags(*c);
         if (flags & COMPONENT_DESTROYED) continue;
         if (!c->IsLive()) {
             s.firstFrame.push_back(c);  // inactive: its first frame comes when it is active again
@@ -120,8 +134,7 @@ void ForEachStarted(EngineState& s, HookList hook, Fn&& fn) {
     const std::vector<Component*>& list = s.hooked[hook];
     for (size_t i = 0; i < list.size(); ++i) {
         Component* c = list[i];
-        if ((EngineAccess::Flags(*c) & (COMPONENT_FIRST_FRAME | COMPONENT_DESTROYED)) != COMPONENT_FIRST_FRAME)
-            continue;
+        if ((EngineState::Flags(*c) & (COMPONENT_FIRST_FRAME | COMPONENT_DESTROYED)) != COMPONENT_FIRST_FRAME) continue;
         if (!c->IsLive()) continue;
         fn(c);
     }
@@ -132,7 +145,9 @@ void PerformSceneLoad(EngineState& s);
 
 void EngineCore::Frame(float frameSeconds) {
     KOVRA_ASSERT_MAIN_THREAD();
-    EngineState& s = *impl_;
+    KOVRA_ASSERT(frameSeconds >= 0 && std::isfinite(frameSeconds),
+                 "EngineCore::Frame: the frame time must be a finite number of seconds, 0 or more");
+    EngineState& s = *state_;
     float unscaled = std::clamp(frameSeconds, 0.0f, MAX_FRAME_SECONDS);
     s.unscaledDeltaTime = unscaled;
     s.deltaTime = unscaled * s.timeScale;
@@ -153,7 +168,7 @@ void EngineCore::Frame(float frameSeconds) {
     s.pointerWentDown = s.pointer.held && !s.pointerHeldPrev;
     s.pointerReleased = !s.pointer.held && s.pointerHeldPrev;
     s.pointerHeldPrev = s.pointer.held;
-    EngineAccess::DispatchPointer(s);
+    s.DispatchPointer();
 
     // 3. First-frame hooks.
     RunFirstFrames(s);
@@ -174,7 +189,7 @@ void EngineCore::Frame(float frameSeconds) {
     ForEachStarted(s, HOOKS_FRAME, [](Component* c) { c->OnFrame(); });
 
     // 6. Timed sequences.
-    EngineAccess::ResumeSequences(s);
+    s.ResumeSequences();
 
     // 7. Late hooks.
     ForEachStarted(s, HOOKS_LATE_FRAME, [](Component* c) { c->OnLateFrame(); });
@@ -183,46 +198,46 @@ void EngineCore::Frame(float frameSeconds) {
     if (g_frontend) g_frontend->Render();
 
     // 9. End of frame.
-    EngineAccess::FlushDestroyed(s);
+    s.FlushDestroyed();
     if (g_physics) g_physics->AfterDestroy();
     if (s.sceneRequested) PerformSceneLoad(s);
 }
 
 namespace {
 bool InstantiateScene(EngineState& s, const std::string& name) {
-    TemplateData* t = EngineAccess::LoadTemplate(s, "scenes/" + name + ".json");
+    TemplateData* t = s.LoadTemplate("scenes/" + name + ".json");
     if (!t || !t->container) return false;
     // A scene file's root object is a container; its children become the scene's roots.
     std::vector<Object*> protoRoots = t->container->Children();
     s.activeScene = name;
-    std::vector<Object*> made = EngineAccess::CloneForest(s, protoRoots, nullptr, false);
+    std::vector<Object*> made = s.CloneForest(protoRoots, nullptr, false);
     std::vector<ObjectRef> refs(made.begin(), made.end());
     for (ObjectRef& r : refs)
-        if (Object* o = r.Get()) EngineAccess::RefreshActive(s, o);
+        if (Object* o = r.Get()) s.RefreshActive(o);
     return true;
 }
 
 void PerformSceneLoad(EngineState& s) {
     s.sceneRequested = false;
     std::string name = s.requestedScene;
-    if (!EngineAccess::LoadTemplate(s, "scenes/" + name + ".json")) {
+    if (!s.LoadTemplate("scenes/" + name + ".json")) {
         Log::Error("scene \"" + name + "\" cannot be loaded; staying in \"" + s.activeScene + "\"");
         return;
     }
     if (g_physics) g_physics->BeforeSceneLoad();
     std::vector<Object*> roots = s.roots;
     for (Object* o : roots)
-        if (!o->IsPersistent()) EngineAccess::MarkDestroyed(s, o);
-    EngineAccess::FlushDestroyed(s);
+        if (!o->IsPersistent()) s.MarkDestroyed(o);
+    s.FlushDestroyed();
     if (g_physics) g_physics->AfterDestroy();
     InstantiateScene(s, name);
 }
 }  // namespace
 
 bool EngineCore::LoadSceneNow(const std::string& name) {
-    EngineState& s = *impl_;
+    EngineState& s = *state_;
     s.requestedScene = name;
-    if (!EngineAccess::LoadTemplate(s, "scenes/" + name + ".json")) {
+    if (!s.LoadTemplate("scenes/" + name + ".json")) {
         Log::Error("scene \"" + name + "\" cannot be loaded");
         return false;
     }
@@ -233,85 +248,97 @@ bool EngineCore::LoadSceneNow(const std::string& name) {
 // ---- runtime.h ----
 
 namespace Time {
-float Now() { return static_cast<float>(State().clock); }
-double NowPrecise() { return State().clock; }
-float DeltaTime() { return State().deltaTime; }
-float UnscaledDeltaTime() { return State().unscaledDeltaTime; }
+float Now() { return static_cast<float>(EngineState::Current().clock); }
+double NowPrecise() { return EngineState::Current().clock; }
+float DeltaTime() { return EngineState::Current().deltaTime; }
+float UnscaledDeltaTime() { return EngineState::Current().unscaledDeltaTime; }
 float FixedDeltaTime() { return FIXED_STEP; }
-float TimeScale() { return State().timeScale; }
-void SetTimeScale(float scale) { State().timeScale = std::max(0.0f, scale); }
-int64_t FrameCount() { return State().frame; }
-void SetTargetFrameRate(int fps) { State().targetFrameRate = fps; }
-int TargetFrameRate() { return State().targetFrameRate; }
+float TimeScale() { return EngineState::Current().timeScale; }
+void SetTimeScale(float scale) { EngineState::Current().timeScale = std::max(0.0f, scale); }
+int64_t FrameCount() { return EngineState::Current().frame; }
+void SetTargetFrameRate(int fps) { EngineState::Current().targetFrameRate = fps; }
+int TargetFrameRate() { return EngineState::Current().targetFrameRate; }
 double RealSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_startWall).count(); }
 }  // namespace Time
+
+namespace NetworkWait {
+std::shared_ptr<void> Hold() {
+    g_networkWaits.fetch_add(1);
+    return std::shared_ptr<void>(nullptr, [](void*) { g_networkWaits.fetch_sub(1); });
+}
+bool Active() { return g_networkWaits.load() > 0; }
+}  // namespace NetworkWait
 
 namespace Scenes {
 void Load(const std::string& name) {
     KOVRA_ASSERT_MAIN_THREAD();
-    EngineState& s = State();
+    EngineState& s = EngineState::Current();
     s.requestedScene = name;
     s.sceneRequested = true;
 }
-const std::string& ActiveName() { return State().activeScene; }
+const std::string& ActiveName() { return EngineState::Current().activeScene; }
 }  // namespace Scenes
 
 Object* CreateObject(const std::string& name, Object* parent) {
     KOVRA_ASSERT_MAIN_THREAD();
-    EngineState& s = State();
-    Object* o = EngineAccess::NewObject(s, name, false);
+    EngineState& s = EngineState::Current();
+    Object* o = s.NewObject(name, false);
     if (parent) {
         o->SetParent(parent, false);
     } else {
-        EngineAccess::AttachRoot(s, o);
-        EngineAccess::RefreshActive(s, o);
+        s.AttachRoot(o);
+        s.RefreshActive(o);
     }
     return o;
 }
 
-Object* Instantiate(const TemplateRef& templ, Object* parent, bool keepWorld) {
+namespace {
+// A scene copy of the template's root under `parent`, its creation hooks still to come (the
+// caller places it, then RefreshActive runs them); nullptr with an error line when the template
+// cannot be read.
+Object* CloneTemplateRoot(EngineState& s, const TemplateRef& templ, Object* parent, const Object** root) {
     KOVRA_ASSERT_MAIN_THREAD();
-    EngineState& s = State();
-    TemplateData* t = EngineAccess::LoadTemplate(s, templ.path);
+    TemplateData* t = s.LoadTemplate(templ.path);
     if (!t || !t->root) {
         Log::Error("cannot instantiate template \"" + templ.path + "\"");
         return nullptr;
     }
-    Object* o = EngineAccess::CloneTree(s, t->root, parent, false);
-    if (parent && keepWorld) {
-        // The authored root placement is a world placement: re-express it under the parent.
-        Vec3 p = t->root->LocalPosition();
-        Quat r = t->root->LocalRotation();
-        o->SetPositionAndRotation(p, r);
-    }
-    EngineAccess::RefreshActive(s, o);
+    *root = t->root;
+    return s.CloneTree(t->root, parent, false);
+}
+}  // namespace
+
+Object* Instantiate(const TemplateRef& templ, Object* parent, bool keepWorld) {
+    EngineState& s = EngineState::Current();
+    const Object* root = nullptr;
+    Object* o = CloneTemplateRoot(s, templ, parent, &root);
+    if (!o) return nullptr;
+    // The authored root placement is a world placement: re-express it under the parent.
+    if (parent && keepWorld) o->SetPositionAndRotation(root->LocalPosition(), root->LocalRotation());
+    s.RefreshActive(o);
     return o;
 }
 
 Object* Instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, Object* parent) {
-    KOVRA_ASSERT_MAIN_THREAD();
-    EngineState& s = State();
-    TemplateData* t = EngineAccess::LoadTemplate(s, templ.path);
-    if (!t || !t->root) {
-        Log::Error("cannot instantiate template \"" + templ.path + "\"");
-        return nullptr;
-    }
-    Object* o = EngineAccess::CloneTree(s, t->root, parent, false);
+    EngineState& s = EngineState::Current();
+    const Object* root = nullptr;
+    Object* o = CloneTemplateRoot(s, templ, parent, &root);
+    if (!o) return nullptr;
     o->SetPositionAndRotation(position, rotation);
-    EngineAccess::RefreshActive(s, o);
+    s.RefreshActive(o);
     return o;
 }
 
 void Destroy(Object* object) {
     KOVRA_ASSERT_MAIN_THREAD();
     if (!object) return;
-    EngineAccess::MarkDestroyed(State(), object);
+    EngineState::Current().MarkDestroyed(object);
 }
 
 void Destroy(Component* component) {
     KOVRA_ASSERT_MAIN_THREAD();
     if (!component) return;
-    EngineAccess::MarkComponentDestroyed(State(), component);
+    EngineState::Current().MarkComponentDestroyed(component);
 }
 
 namespace {
@@ -324,29 +351,29 @@ Object* FindIn(Object* o, const std::string& name) {
 }  // namespace
 
 Object* FindObject(const std::string& name) {
-    for (Object* r : State().roots)
+    for (Object* r : EngineState::Current().roots)
         if (Object* f = FindIn(r, name)) return f;
     return nullptr;
 }
 
 Component* FindFirstOfType(bool (*accepts)(const Component*)) {
-    for (Component* c : State().live)
+    for (Component* c : EngineState::Current().live)
         if (c && c->IsLive() && accepts(c)) return c;
     return nullptr;
 }
 
-const std::vector<Object*>& RootObjects() { return State().roots; }
+const std::vector<Object*>& RootObjects() { return EngineState::Current().roots; }
 
 namespace App {
-void Quit() { State().core->RequestQuit(); }
+void Quit() { EngineState::Current().core->RequestQuit(); }
 }  // namespace App
 
 namespace Screen {
-int Width() { return State().screenWidth; }
-int Height() { return State().screenHeight; }
-bool IsPortrait() { return State().screenHeight > State().screenWidth; }
+int Width() { return EngineState::Current().screenWidth; }
+int Height() { return EngineState::Current().screenHeight; }
+bool IsPortrait() { return EngineState::Current().screenHeight > EngineState::Current().screenWidth; }
 Rect SafeArea() {
-    const EngineState& s = State();
+    const EngineState& s = EngineState::Current();
     // Insets larger than the screen leave an empty area at the middle rather than a negative one.
     const int top = std::max(s.safeTop, s.reservedTop), bottom = std::max(s.safeBottom, s.reservedBottom);
     const float w = static_cast<float>(std::max(0, s.screenWidth - s.safeLeft - s.safeRight));
@@ -358,7 +385,8 @@ Rect SafeArea() {
 
 namespace MainThread {
 void Post(std::function<void()> work) {
-    EngineState* s = StateOrNull();
+    KOVRA_ASSERT(work, "MainThread::Post: no work given");
+    EngineState* s = EngineState::CurrentOrNull();
     if (!s) return;
     std::lock_guard<std::mutex> lock(s->queueMutex);
     s->queue.push_back(std::move(work));
@@ -366,25 +394,47 @@ void Post(std::function<void()> work) {
 }  // namespace MainThread
 
 namespace Input {
-Vec2 PointerPosition() { return State().pointer.position; }
-bool PointerWentDown() { return State().pointerWentDown; }
-bool PointerHeld() { return State().pointer.held; }
-bool PointerReleased() { return State().pointerReleased; }
-bool BackPressed() { return State().backPressed; }
-void ConsumeBack() { State().backPressed = false; }
-float WheelDelta() { return State().pointer.wheel; }
+Vec2 PointerPosition() { return EngineState::Current().pointer.position; }
+bool PointerWentDown() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointerWentDown; }
+bool PointerHeld() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointer.held; }
+bool PointerReleased() { return !EngineState::Current().pointerCaptured && EngineState::Current().pointerReleased; }
+bool BackPressed() { return EngineState::Current().backPressed; }
+void ConsumeBack() { EngineState::Current().backPressed = false; }
+float WheelDelta() { return EngineState::Current().pointerCaptured ? 0.0f : EngineState::Current().pointer.wheel; }
 }  // namespace Input
 
 // ---- backend.h ----
 
 namespace Backends {
-void SetPhysics(std::unique_ptr<PhysicsSystem> physics) { g_physics = std::move(physics); }
-void SetAudio(std::unique_ptr<AudioSystem> audio) { g_audio = std::move(audio); }
-void SetFrontend(std::unique_ptr<Frontend> frontend) { g_frontend = std::move(frontend); }
+void SetPhysics(std::unique_ptr<PhysicsSystem> physics) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_physics = std::move(physics);
+}
+void SetAudio(std::unique_ptr<AudioSystem> audio) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_audio = std::move(audio);
+}
+void SetFrontend(std::unique_ptr<Frontend> frontend) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_frontend = std::move(frontend);
+}
 PhysicsSystem* Physics() { return g_physics.get(); }
 AudioSystem* Audio() { return g_audio.get(); }
 Frontend* FrontendOrNull() { return g_frontend.get(); }
-void SetVideo(std::unique_ptr<VideoSystem> video) { g_video = std::move(video); }
+void ReserveScreenEdges(int top, int bottom) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    if (g_current) g_current->SetReservedEdges(top, bottom);
+}
+void CapturePointer(Object* root) {
+    if (g_current) g_current->CapturePointer(root);
+}
+void ReleasePointer() {
+    if (g_current) g_current->ReleasePointer();
+}
+void SetVideo(std::unique_ptr<VideoSystem> video) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_video = std::move(video);
+}
 VideoSystem* Video() { return g_video.get(); }
 TextureId NewTextureId() {
     static uint32_t next = 1;

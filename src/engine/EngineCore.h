@@ -13,6 +13,8 @@
 
 namespace kovra {
 
+struct EngineState;
+
 struct EngineConfig {
     std::string contentRoot = "content";
     std::string dataFolder;  // empty: the XDG default (engine/Services.h)
@@ -47,16 +49,21 @@ public:
     // laid out in the safe area keep clear of them too: Screen::SafeArea leaves out the larger of
     // each edge's inset and its reserve. Set by the ad overlay; 0 by default.
     void SetReservedEdges(int top, int bottom);
+    // A full-screen advert takes every touch: while captured, pointer hits land only inside
+    // `root` (none when it is null) and the game's reads of the pointer see it idle. A press
+    // begun outside before the capture never clicks. Set by the ad network's screen.
+    void CapturePointer(Object* root);
+    void ReleasePointer();
     void RequestQuit() { quit_ = true; }
     bool QuitRequested() const { return quit_; }
     const EngineConfig& Config() const { return config_; }
 
-    struct Impl;
-    Impl& I() { return *impl_; }
+    // Everything the engine holds (engine/EngineState.h); for the engine's own files.
+    EngineState& State() { return *state_; }
 
 private:
     EngineConfig config_;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<EngineState> state_;
     bool quit_ = false;
 };
 

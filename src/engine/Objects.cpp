@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cassert>
 
-#include "engine/EngineImpl.h"
+#include "engine/EngineState.h"
 #include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
@@ -19,7 +19,7 @@ ObjectRef::ObjectRef(const Object* object)
 
 Object* ObjectRef::Get() const {
     if (generation == 0) return nullptr;
-    EngineState* s = StateOrNull();
+    EngineState* s = EngineState::CurrentOrNull();
     if (!s || index >= s->objects.size()) return nullptr;
     auto& slot = s->objects[index];
     return slot.generation == generation ? slot.object.get() : nullptr;
@@ -27,7 +27,7 @@ Object* ObjectRef::Get() const {
 
 Component* ComponentHandle::Get() const {
     if (generation == 0) return nullptr;
-    EngineState* s = StateOrNull();
+    EngineState* s = EngineState::CurrentOrNull();
     if (!s || index >= s->components.size()) return nullptr;
     auto& slot = s->components[index];
     return slot.generation == generation ? slot.component : nullptr;
@@ -128,12 +128,16 @@ Object* Object::FindChild(const std::string& name) const {
 }
 
 void Object::SetParent(Object* parent, bool keepWorld) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    KOVRA_ASSERT(!parent || parent->prototype_ == prototype_,
+                 "Object::SetParent: a template's object and a scene object cannot be parent and child");
+    KOVRA_ASSERT(parent != this, "Object::SetParent: an object cannot be its own parent");
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(this)) {
         Log::Error("object " + name_ + ": cannot be parented under its own child " + parent->name_);
         return;
     }
-    EngineState& s = State();
+    EngineState& s = EngineState::Current();
     Vec3 wp, ws;
     Quat wr;
     if (keepWorld) WorldPose(this, &wp, &wr, &ws);
@@ -141,7 +145,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     } else if (!prototype_) {
-        EngineAccess::DetachRoot(s, this);
+        s.DetachRoot(this);
     }
     parent_ = parent;
     s.treeVersion = NewTreeVersion();
@@ -149,7 +153,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
         parent_->children_.push_back(this);
         persistent_ = false;
     } else if (!prototype_) {
-        EngineAccess::AttachRoot(s, this);
+        s.AttachRoot(this);
     }
     if (keepWorld) {
         Vec3 pp, ps;
@@ -165,13 +169,14 @@ void Object::SetParent(Object* parent, bool keepWorld) {
             localScale_ = ws;
         }
     }
-    if (!prototype_) EngineAccess::RefreshActive(s, this);
+    if (!prototype_) s.RefreshActive(this);
 }
 
 void Object::SetActive(bool active) {
+    KOVRA_ASSERT_MAIN_THREAD();
     if (activeSelf_ == active) return;
     activeSelf_ = active;
-    if (!prototype_) EngineAccess::RefreshActive(State(), this);
+    if (!prototype_) EngineState::Current().RefreshActive(this);
 }
 
 void Object::MarkPersistent() {
@@ -193,15 +198,16 @@ Component* Object::AddComponent(const std::string& typeName) {
 
 Component* Object::AddComponentOfType(const ComponentType& type) {
     KOVRA_ASSERT_MAIN_THREAD();
-    EngineState& s = State();
-    Component* c = EngineAccess::AddComponent(s, *this, type, type.create());
-    if (!prototype_ && activeInHierarchy_) EngineAccess::RefreshActive(s, this);
+    EngineState& s = EngineState::Current();
+    Component* c = s.AddComponent(*this, type, type.create());
+    if (!prototype_ && activeInHierarchy_) s.RefreshActive(this);
     return c;
 }
 
 // ---- engine access: allocation ----
 
-Object* EngineAccess::NewObject(EngineState& s, const std::string& name, bool prototype) {
+Object* EngineState::NewObject(const std::string& name, bool prototype) {
+    EngineState& s = *this;
     uint32_t index;
     if (!s.freeObjects.empty()) {
         index = s.freeObjects.back();
@@ -221,7 +227,8 @@ Object* EngineAccess::NewObject(EngineState& s, const std::string& name, bool pr
     return o;
 }
 
-Component* EngineAccess::AddComponent(EngineState& s, Object& object, const ComponentType& type, Component* c) {
+Component* EngineState::AddComponent(Object& object, const ComponentType& type, Component* c) {
+    EngineState& s = *this;
     uint32_t index;
     if (!s.freeComponents.empty()) {
         index = s.freeComponents.back();
@@ -247,29 +254,32 @@ uint64_t NewTreeVersion() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-void EngineAccess::AttachRoot(EngineState& s, Object* object) {
+void EngineState::AttachRoot(Object* object) {
+    EngineState& s = *this;
     s.treeVersion = NewTreeVersion();
     s.roots.push_back(object);
 }
 
-void EngineAccess::DetachRoot(EngineState& s, Object* object) {
+void EngineState::DetachRoot(Object* object) {
+    EngineState& s = *this;
     s.treeVersion = NewTreeVersion();
     s.roots.erase(std::remove(s.roots.begin(), s.roots.end(), object), s.roots.end());
 }
 
-void EngineAccess::CallHook(Component* c, void (Component::*hook)()) { (c->*hook)(); }
+void EngineState::CallHook(Component* c, void (Component::*hook)()) { (c->*hook)(); }
 
 // ---- activation ----
 
 namespace {
 void CollectActiveChanges(Object* o, bool parentActive, std::vector<Object*>& changed) {
-    bool now = parentActive && o->ActiveSelf() && !EngineAccess::IsPrototype(*o);
+    bool now = parentActive && o->ActiveSelf() && !EngineState::IsPrototype(*o);
     if (now != o->ActiveInHierarchy()) changed.push_back(o);
     for (Object* c : o->Children()) CollectActiveChanges(c, now, changed);
 }
 }  // namespace
 
-void EngineAccess::RefreshActive(EngineState& s, Object* root) {
+void EngineState::RefreshActive(Object* root) {
+    EngineState& s = *this;
     // Collect first, then set flags, then call hooks: hooks may change the hierarchy, and every
     // object must already read its new state when the first hook runs.
     std::vector<Object*> changed;
@@ -294,7 +304,7 @@ void EngineAccess::RefreshActive(EngineState& s, Object* root) {
             if (o->activeInHierarchy_) {
                 if (!(c->flags_ & COMPONENT_CREATED)) {
                     c->flags_ |= COMPONENT_CREATED;
-                    EngineAccess::AddLive(s, c);
+                    s.AddLive(c);
                     c->OnCreated();
                     if (!(c->flags_ & COMPONENT_QUEUED_FIRST) && !(c->flags_ & COMPONENT_FIRST_FRAME)) {
                         c->flags_ |= COMPONENT_QUEUED_FIRST;
@@ -307,7 +317,7 @@ void EngineAccess::RefreshActive(EngineState& s, Object* root) {
                 }
             } else if (c->flags_ & COMPONENT_ACTIVATED) {
                 c->flags_ &= ~COMPONENT_ACTIVATED;
-                KillSequencesOf(s, c);
+                KillSequencesOf(c);
                 c->OnDeactivated();
             }
         }
@@ -316,15 +326,17 @@ void EngineAccess::RefreshActive(EngineState& s, Object* root) {
 
 // ---- destruction ----
 
-void EngineAccess::MarkDestroyed(EngineState& s, Object* object) {
+void EngineState::MarkDestroyed(Object* object) {
+    EngineState& s = *this;
     if (object->destroyPending_) return;
     object->destroyPending_ = true;
     for (Component* c : object->components_) c->flags_ |= COMPONENT_DESTROYED;
     s.destroyQueue.push_back(object);
-    for (Object* child : object->children_) MarkDestroyed(s, child);
+    for (Object* child : object->children_) MarkDestroyed(child);
 }
 
-void EngineAccess::KillSequencesOf(EngineState& s, Component* c) {
+void EngineState::KillSequencesOf(Component* c) {
+    EngineState& s = *this;
     if (c->sequenceCount_ == 0) return;
     for (auto* list : {&s.sequences, &s.newSequences})
         for (SequenceEntry& e : *list)
@@ -337,24 +349,26 @@ void EngineAccess::KillSequencesOf(EngineState& s, Component* c) {
 namespace {
 void ReleaseObject(EngineState& s, Object* o) {
     for (Component* c : o->Components()) {
-        uint32_t& flags = EngineAccess::Flags(*c);
+        uint32_t& flags = EngineState::Flags(*c);
         if ((flags & COMPONENT_ACTIVATED)) {
             flags &= ~COMPONENT_ACTIVATED;
             c->OnDeactivated();
         }
-        EngineAccess::KillSequencesOf(s, c);
+        s.KillSequencesOf(c);
         if (flags & COMPONENT_CREATED) c->OnDestroyed();
     }
 }
 }  // namespace
 
-void EngineAccess::MarkComponentDestroyed(EngineState& s, Component* c) {
+void EngineState::MarkComponentDestroyed(Component* c) {
+    EngineState& s = *this;
     if (c->flags_ & COMPONENT_DESTROYED) return;
     c->flags_ |= COMPONENT_DESTROYED;
     s.componentDestroyQueue.push_back(c);
 }
 
-void EngineAccess::FlushDestroyedComponents(EngineState& s) {
+void EngineState::FlushDestroyedComponents() {
+    EngineState& s = *this;
     std::vector<Component*> queue;
     queue.swap(s.componentDestroyQueue);
     std::vector<Component*> doomed;
@@ -365,13 +379,13 @@ void EngineAccess::FlushDestroyedComponents(EngineState& s) {
             c->flags_ &= ~COMPONENT_ACTIVATED;
             c->OnDeactivated();
         }
-        KillSequencesOf(s, c);
+        KillSequencesOf(c);
         if (c->flags_ & COMPONENT_CREATED) c->OnDestroyed();
         doomed.push_back(c);
     }
     if (doomed.empty()) return;
     auto isDoomed = [&](Component* c) { return std::find(doomed.begin(), doomed.end(), c) != doomed.end(); };
-    EngineAccess::EraseLive(s, isDoomed);
+    s.EraseLive(isDoomed);
     s.firstFrame.erase(std::remove_if(s.firstFrame.begin(), s.firstFrame.end(), isDoomed), s.firstFrame.end());
     auto isDead = [](SequenceEntry& e) {
         if (!e.dead) return false;
@@ -391,8 +405,9 @@ void EngineAccess::FlushDestroyedComponents(EngineState& s) {
     }
 }
 
-void EngineAccess::FlushDestroyed(EngineState& s) {
-    if (!s.componentDestroyQueue.empty()) FlushDestroyedComponents(s);
+void EngineState::FlushDestroyed() {
+    EngineState& s = *this;
+    if (!s.componentDestroyQueue.empty()) FlushDestroyedComponents();
     if (s.destroyQueue.empty()) return;
     // Hooks first (OnDestroyed may still read its object and siblings), then free the slots.
     std::vector<Object*> queue;
@@ -410,7 +425,7 @@ void EngineAccess::FlushDestroyed(EngineState& s) {
             auto& siblings = o->parent_->children_;
             siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());
         } else if (!o->parent_) {
-            DetachRoot(s, o);
+            DetachRoot(o);
         }
     }
     // Dead sequence frames are freed before their owners, which their locals may point into.
@@ -421,7 +436,7 @@ void EngineAccess::FlushDestroyed(EngineState& s) {
     };
     s.sequences.erase(std::remove_if(s.sequences.begin(), s.sequences.end(), isDead), s.sequences.end());
     auto destroyed = [](Component* c) { return c == nullptr || (c->flags_ & COMPONENT_DESTROYED); };
-    EngineAccess::EraseLive(s, destroyed);
+    s.EraseLive(destroyed);
     s.firstFrame.erase(std::remove_if(s.firstFrame.begin(), s.firstFrame.end(), destroyed), s.firstFrame.end());
     s.treeVersion = NewTreeVersion();  // no hook runs from here until they are freed
     for (Object* o : queue) {

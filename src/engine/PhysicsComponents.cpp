@@ -12,6 +12,7 @@
 #include "engine/PhysicsBackend.h"
 #include "engine/PhysicsSettings.h"
 #include "platform/assets.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -119,6 +120,8 @@ void RigidBody::SetAngularVelocity(Vec3 velocity) {
 }
 
 void RigidBody::AddForce(Vec3 force, ForceMode mode) {
+    KOVRA_ASSERT(std::isfinite(force.x) && std::isfinite(force.y) && std::isfinite(force.z),
+                 "RigidBody::AddForce: the force must be finite");
     Pending& p = state_.value.pending;
     switch (mode) {
         case ForceMode::Force: p.force += force; break;
@@ -130,6 +133,8 @@ void RigidBody::AddForce(Vec3 force, ForceMode mode) {
 }
 
 void RigidBody::AddTorque(Vec3 torque, ForceMode mode) {
+    KOVRA_ASSERT(std::isfinite(torque.x) && std::isfinite(torque.y) && std::isfinite(torque.z),
+                 "RigidBody::AddTorque: the torque must be finite");
     Pending& p = state_.value.pending;
     switch (mode) {
         case ForceMode::Force: p.torque += torque; break;

@@ -1,7 +1,7 @@
 // Authored fields of the render components and the choice of the main camera.
 #include <cmath>
 
-#include "engine/EngineImpl.h"
+#include "engine/EngineState.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
 
@@ -21,7 +21,7 @@ Camera* Camera::Main() {
     // one on or off, or changing its depth, needs no walk: both are read on each call.
     static std::vector<Camera*> cameras;
     static uint64_t walkedVersion = 0;
-    const EngineState& s = State();
+    const EngineState& s = EngineState::Current();
     if (walkedVersion != s.treeVersion) {
         cameras.clear();
         for (Object* r : s.roots) r->GetComponentsInChildren<Camera>(cameras, true);

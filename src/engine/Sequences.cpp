@@ -3,7 +3,8 @@
 // never resumed in that same frame, so `co_await NextFrame{}` means "the next frame".
 #include <algorithm>
 
-#include "engine/EngineImpl.h"
+#include "engine/EngineState.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -30,25 +31,26 @@ Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(WaitUnti
 }
 
 void Component::StartSequence(Sequence sequence) {
+    KOVRA_ASSERT_MAIN_THREAD();
     Sequence::Handle h = sequence.Release();
     if (!h) return;
     if (!IsLive()) {
         h.destroy();
         return;
     }
-    EngineState& s = State();
+    EngineState& s = EngineState::Current();
     h.resume();  // runs synchronously up to its first wait
     if (h.done() || !IsLive()) {
         h.destroy();
         return;
     }
-    ++EngineAccess::SequenceCount(*this);
+    ++EngineState::SequenceCount(*this);
     (s.resumingSequences ? s.newSequences : s.sequences).push_back({h, Handle(), false});
 }
 
 void Component::StopAllSequences() {
-    EngineState* s = StateOrNull();
-    if (s) EngineAccess::KillSequencesOf(*s, this);
+    EngineState* s = EngineState::CurrentOrNull();
+    if (s) s->KillSequencesOf(this);
 }
 
 namespace {
@@ -64,7 +66,8 @@ bool Ready(const Sequence::promise_type& p, const EngineState& s) {
 }
 }  // namespace
 
-void EngineAccess::ResumeSequences(EngineState& s) {
+void EngineState::ResumeSequences() {
+    EngineState& s = *this;
     s.resumingSequences = true;
     // Index loop: a resumed sequence may kill others (deactivating objects), never reallocate
     // this list (new sequences go to newSequences until the sweep ends).

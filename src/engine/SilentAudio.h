@@ -15,12 +15,16 @@ public:
         std::string path;
         float volume;
         uint32_t group;
+        bool loop = false;
     };
     std::vector<Played> played;
     std::vector<uint32_t> stopped;
 
     void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) override {
         played.push_back({fullPath, volume, group});
+    }
+    void PlayLoop(const std::string& fullPath, float volume, uint32_t group) override {
+        played.push_back({fullPath, volume, group, true});
     }
     void StopGroup(uint32_t group) override { stopped.push_back(group); }
     bool IsGroupPlaying(uint32_t) override { return false; }

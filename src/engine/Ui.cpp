@@ -3,7 +3,7 @@
 // release lands on the same button).
 #include <algorithm>
 
-#include "engine/EngineImpl.h"
+#include "engine/EngineState.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -194,7 +194,7 @@ void HitWalk(Object* o, Vec2 p, Object*& hit) {
 void NoticeText::OnFrame() {
     Text* text = GetObject().GetComponent<Text>();
     if (!text) return;
-    const EngineState& s = State();
+    const EngineState& s = EngineState::Current();
     if (s.noticeCount != seen_) {
         seen_ = s.noticeCount;
         text->text = s.notice;
@@ -211,13 +211,18 @@ void NoticeText::OnFrame() {
 namespace Ui {
 void ShowNotice(const std::string& text) {
     Log::Info("Notice: " + text);
-    EngineState* s = StateOrNull();  // none in tests of the services alone
+    EngineState* s = EngineState::CurrentOrNull();  // none in tests of the services alone
     if (!s) return;
     s->notice = text;
     ++s->noticeCount;
 }
 
 Object* HitTest(Vec2 p) {
+    if (const EngineState* s = EngineState::CurrentOrNull(); s && s->pointerCaptured) {
+        Object* hit = nullptr;
+        if (Object* root = s->captureRoot.Get()) HitWalk(root, p, hit);
+        return hit;
+    }
     std::vector<std::pair<int, Object*>> canvases;
     for (Object* r : RootObjects())
         if (r->ActiveInHierarchy())
@@ -241,7 +246,8 @@ Button* FindButton(const std::string& name) {
 }
 }  // namespace Ui
 
-void EngineAccess::DispatchPointer(EngineState& s) {
+void EngineState::DispatchPointer() {
+    EngineState& s = *this;
     if (!s.pointerWentDown && !s.pointerReleased) return;
     PointerEvent e{s.pointer.position};
     if (s.pointerWentDown) {

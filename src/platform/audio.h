@@ -13,6 +13,8 @@ public:
     float volume = 1;
     void VisitFields(FieldVisitor& v) override;
     void PlayOneShot(const AudioClipRef& clip, float volumeScale = 1);
+    // Plays the clip in a loop until Stop() (music).
+    void PlayLoop(const AudioClipRef& clip, float volumeScale = 1);
     // Stops every clip this source started, at once.
     void Stop();
     bool IsPlaying() const;

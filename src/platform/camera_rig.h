@@ -1,10 +1,12 @@
 // The virtual-camera rig: virtual cameras (follow and look-at targets, a follow offset, a
-// priority), a state selector that makes one camera per named state eligible, and a brain on the
+// priority), a state selector that makes one camera per named state eligible, a brain on the
 // object that carries the real Camera, which blends that object toward the live virtual camera
-// in the late hooks. Components are owned by their objects; main thread only.
+// in the late hooks, and the clearance beside it that keeps what is filmed in view. Components are
+// owned by their objects; main thread only.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object.h"
@@ -75,6 +77,52 @@ private:
     Vec3 fromPosition_{};
     Quat fromRotation_{};
     float blendLeft_ = 0;
+};
+
+// Beside a CameraBrain: keeps the filmed subject in view. Scenery (every drawn mesh outside the
+// subject and its carrier) that stands between the look-at target and the camera, and would fill
+// `screenShare` of the screen's height or more, pulls the camera in to just before it (at once;
+// it eases back out at `releaseSpeed`). The carrier's meshes in the way, or around the camera, are
+// drawn faded to `fadeAlpha` instead and restored once clear. Meshes are judged by their drawn
+// bounds; faint ones (alpha below 0.5) never block.
+class CameraClearance : public Component {
+public:
+    float margin = 0.3f;       // metres kept before an obstacle
+    float minDistance = 0.8f;  // the camera never comes closer to the target than this
+    float screenShare = 0.5f;  // share of the screen's height an obstacle must cover to block
+    float fadeAlpha = 0.3f;    // alpha of the carrier's meshes in the way
+    float releaseSpeed = 6;    // metres per second the camera eases back out
+    // Headless runs show nothing, so the walk over the meshes is skipped there unless asked for.
+    bool inHeadless = false;
+    void VisitFields(FieldVisitor& v) override;
+
+    // The filmed subject (ignored, it is what must be seen) and what carries it (faded, never
+    // pulled in for). Without a subject, the look-at target's own object and what is below it.
+    void SetSubject(Object* subject, Object* carrier);
+    // Called by the brain with the position it chose; moves `position` toward `lookAt` when blocked.
+    void Adjust(Vec3& position, const Object& lookAt, float fieldOfViewDegrees);
+    // Meshes drawn faded now (tests, the log).
+    size_t FadedCount() const { return faded_.size(); }
+    void OnDestroyed() override;
+
+private:
+    struct Faded {
+        ComponentHandle renderer;
+        float alpha = 1;     // the authored alpha, restored when clear
+        unsigned stamp = 0;  // the last Adjust that found it in the way
+    };
+    struct Walk;
+    void Visit(Object& object, Vec3 p, Quat r, Vec3 s, bool carried, Walk& walk);
+    void Fade(Component& renderer, float& alpha);
+    void RestoreStale();
+    bool LocalBounds(const std::string& mesh, Vec3& lo, Vec3& hi);
+
+    ObjectRef subject_;
+    ObjectRef carrier_;
+    std::vector<Faded> faded_;
+    std::unordered_map<std::string, std::pair<Vec3, Vec3>> meshBounds_;  // mesh files, read once
+    unsigned stamp_ = 0;
+    float distance_ = -1;  // the eased distance to the target, -1 while nothing blocks
 };
 
 }  // namespace kovra

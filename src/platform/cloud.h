@@ -64,6 +64,8 @@ public:
     // Checks in the background whether the configured services can work; `done` runs on the main
     // thread with the status.
     virtual void CheckDependencies(std::function<void(CloudDependencyStatus)> done) = 0;
+    // After a failed check: what in the settings is at fault, for the log ("" when unknown).
+    virtual std::string DependencyProblem() const { return {}; }
 
     // Analytics. Events logged before collection is enabled are kept all the same. Logging only
     // appends to memory: no disk or network on the calling thread.

@@ -113,7 +113,7 @@ public:
     T* GetComponentInParent() const;
 
 private:
-    friend struct EngineAccess;
+    friend struct EngineState;
     Object* object_ = nullptr;
     const ComponentType* type_ = nullptr;
     ComponentHandle handle_{};
@@ -198,7 +198,7 @@ public:
     uint32_t Generation() const { return generation_; }
 
 private:
-    friend struct EngineAccess;
+    friend struct EngineState;
     Object() = default;
     std::string name_;
     std::string tag_ = "Untagged";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ void SetTargetFrameRate(int fps);  // frames per second the windowed loop aims a
 int TargetFrameRate();
 double RealSeconds();  // wall-clock seconds since start (not for game logic)
 }  // namespace Time
+
+// Waits on real network services (the remote configuration's fetch, a VAST document or creative)
+// count wall-clock time: a headless run paces its frames to real time while one is held, and the
+// splash counts its steps' limits on the wall clock then. Embedded services never hold one, so
+// seeded headless runs stay reproducible. Any thread.
+namespace NetworkWait {
+// Held while a request is waited on; the wait ends when the last copy is dropped.
+std::shared_ptr<void> Hold();
+bool Active();
+}  // namespace NetworkWait
 
 namespace Scenes {
 // Loads content/scenes/NAME.json at the end of this frame; every object that is not persistent
@@ -70,6 +81,9 @@ const JsonValue& Settings();
 const std::string& Version();     // "1.0.0"
 const std::string& Identifier();  // reverse-domain application id
 const std::string& DataFolder();  // exists after start-up; settings, log, caches, analytics
+// DataFolder()/name, made when missing; empty with an error line when it is not a folder of its
+// own (a link there is never written through).
+std::string DataSubfolder(const std::string& name);
 bool IsHeadless();
 // Ends the program after the current frame (the back key on the start menu).
 void Quit();

@@ -128,6 +128,12 @@ TEST_F(AdWidgets, FullScreenVideoShowsItsCountdownThenItsCloseButtonAndHoldsTheG
     EXPECT_EQ(Time::TimeScale(), 0.0f);
     // The shade takes taps meant for the game below it.
     EXPECT_EQ(Ui::HitTest({20, 360}), FindObject("FullScreenAd"));
+    // The advert's time starts with its first decoded frame on screen.
+    for (int i = 0; i < 2000 && n.Screen().FullScreen().elapsed == 0; ++i) {
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_GT(n.Screen().FullScreen().elapsed, 0);
 
     StepSeconds(5);
     EXPECT_TRUE(Shown("CloseAd"));

@@ -1,6 +1,7 @@
 // The VAST adapter against a real ad server on loopback (cpp-httplib): inline ads, wrapper
 // chains, their limit and loops, empty and broken documents, a missing media file, the cache of
 // creatives and the order in which tracking requests arrive.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -70,6 +71,20 @@ protected:
             Hit(req);
             res.status = 404;
         });
+        s.Get("/vast/full", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                requestParams = req.params;
+            }
+            res.set_content(Full(), "application/xml");
+        });
+        s.Get("/slow/pixel", [this](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            server->Pause(3);
+            slowDone = true;
+            res.status = 204;
+        });
         s.Get(R"(/t/.*)", [this](const httplib::Request& req, httplib::Response& res) {
             Hit(req);
             res.status = 204;
@@ -83,10 +98,10 @@ protected:
     }
 
     // The network over the VAST adapter, asking `path` of the loopback server for every advert.
-    AdNetwork& StartVast(const std::string& path) {
+    AdNetwork& StartVast(const std::string& path, const std::string& query = "?unit={unit}&format={format}") {
         std::string cache = (dataFolder / "ads-cache").string();
         JsonValue json = JsonValue::MakeObject();
-        json.Set("vastUrl", server->Url(path + "?unit={unit}&format={format}"));
+        json.Set("vastUrl", server->Url(path + query));
         json.Set("headlessOutcome", "wait");
         std::string settings = json.Dump();
         HttpClient* c = client.get();
@@ -125,10 +140,40 @@ protected:
                t + "-error?code=[ERRORCODE]]]></Error></Wrapper></Ad></VAST>";
     }
 
+    // A skippable linear ad with progress offsets, verification it cannot run and macros in its
+    // addresses, one of its impressions slow to answer.
+    std::string Full() const {
+        std::string t = server->Url("/t/");
+        auto tracking = [&](const std::string& event, const std::string& name, const std::string& extra = "") {
+            return "<Tracking event=\"" + event + "\"" + extra + "><![CDATA[" + t + name + "]]></Tracking>";
+        };
+        return R"(<VAST version="4.1"><Ad id="full"><InLine><AdSystem>loopback</AdSystem><AdTitle>Full</AdTitle>)"
+               "<Impression><![CDATA[" +
+               t + "impression?ph=[ADPLAYHEAD]&asset=[ASSETURI]&cb=[CACHEBUSTING]]]></Impression><Impression>" +
+               server->Url("/slow/pixel") + "</Impression><Error><![CDATA[" + t +
+               "error?code=[ERRORCODE]]]></Error>"
+               "<AdVerifications><Verification vendor=\"v\"><JavaScriptResource apiFramework=\"omid\">"
+               "<![CDATA[https://v.example/omid.js]]></JavaScriptResource><TrackingEvents>" +
+               tracking("verificationNotExecuted", "verification?reason=[REASON]") +
+               "</TrackingEvents></Verification></AdVerifications>"
+               "<Creatives><Creative><Linear skipoffset=\"00:00:02\"><Duration>00:00:06</Duration><TrackingEvents>" +
+               tracking("loaded", "loaded") + tracking("start", "start") +
+               tracking("progress", "progress-1s", " offset=\"00:00:01\"") +
+               tracking("progress", "progress-50", " offset=\"50%\"") + tracking("skip", "skip") +
+               tracking("closeLinear", "closeLinear?ph=[ADPLAYHEAD]") +
+               "</TrackingEvents>"
+               "<MediaFiles><MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"480\" height=\"270\">" +
+               server->Url("/media/video.mp4") +
+               "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>";
+    }
+
     void Hit(const httplib::Request& req) {
         std::lock_guard<std::mutex> lock(mutex);
         std::string line = req.path;
         if (req.has_param("code")) line += "?code=" + req.get_param_value("code");
+        if (req.has_param("reason")) line += "?reason=" + req.get_param_value("reason");
+        if (req.has_param("ph")) line += "?ph=" + req.get_param_value("ph");
+        if (req.has_param("asset")) line += "&asset=" + req.get_param_value("asset");
         if (req.has_param("unit"))
             line += " unit=" + req.get_param_value("unit") + " format=" + req.get_param_value("format");
         hits.push_back(line);
@@ -155,6 +200,8 @@ protected:
     std::vector<std::string> hits;
     std::string video;
     std::atomic<bool> damagedMedia{false};
+    std::atomic<bool> slowDone{false};
+    httplib::Params requestParams;  // guarded by mutex
 };
 
 TEST_F(VastAdapter, InlineAdIsCachedShownAndTrackedInOrder) {
@@ -174,9 +221,11 @@ TEST_F(VastAdapter, InlineAdIsCachedShownAndTrackedInOrder) {
     network->Screen().Click();
     network->Screen().Close();
     std::vector<std::string> tracking = WaitForHits("/t/", 9);
+    // Fired in parallel: every one once, in no promised order.
+    std::sort(tracking.begin(), tracking.end());
     EXPECT_EQ(tracking,
-              (std::vector<std::string>{"/t/impression", "/t/creativeView", "/t/start", "/t/firstQuartile",
-                                        "/t/midpoint", "/t/thirdQuartile", "/t/complete", "/t/click", "/t/close"}));
+              (std::vector<std::string>{"/t/click", "/t/close", "/t/complete", "/t/creativeView", "/t/firstQuartile",
+                                        "/t/impression", "/t/midpoint", "/t/start", "/t/thirdQuartile"}));
     Step(2);
     EXPECT_EQ(r.Events(), (std::vector<std::string>{"opened", "impression", "reward", "clicked", "closed"}));
 
@@ -250,22 +299,90 @@ TEST_F(VastAdapter, WrappersEmptyBrokenAndMissingMedia) {
         EXPECT_EQ(ad, nullptr);
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
         if (!c.errorHits.empty()) {
-            EXPECT_EQ(WaitForHits("/t/", c.errorHits.size()), c.errorHits);
+            std::vector<std::string> hit = WaitForHits("/t/", c.errorHits.size()), expected = c.errorHits;
+            std::sort(hit.begin(), hit.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(hit, expected);
         }
     }
 }
 
-TEST_F(VastAdapter, WrapperImpressionsAreFiredBeforeTheInlineOnes) {
+TEST_F(VastAdapter, WrapperImpressionsAreFiredWithTheInlineOnes) {
     StartVast("/vast/wrap/2");
     std::string error;
     std::shared_ptr<InterstitialAd> ad = LoadInterstitial(&error);
     ASSERT_NE(ad, nullptr) << error;
     ad->Show();
+    Step();  // the first frame shown
     std::vector<std::string> tracking = WaitForHits("/t/", 5);
-    ASSERT_GE(tracking.size(), 4u);
-    EXPECT_EQ(
-        std::vector<std::string>(tracking.begin(), tracking.begin() + 4),
-        (std::vector<std::string>{"/t/wrap-2-impression", "/t/wrap-1-impression", "/t/impression", "/t/creativeView"}));
+    std::sort(tracking.begin(), tracking.end());
+    EXPECT_EQ(tracking, (std::vector<std::string>{"/t/creativeView", "/t/impression", "/t/start",
+                                                  "/t/wrap-1-impression", "/t/wrap-2-impression"}));
+}
+
+// The child-directed switch and the macros of the request; a skippable video closed as soon as
+// its offset allows, its progress, and pixels in parallel: a slow one holds up no other, and the
+// one fired as the network stops still goes out.
+TEST_F(VastAdapter, MacrosSkipOffsetProgressAndParallelPixels) {
+    AdNetwork& n = StartVast("/vast/full",
+                             "?unit={unit}&reg=[REGULATIONS]&lat=[LIMITADTRACKING]&cb=[CACHEBUSTING]"
+                             "&ts=[TIMESTAMP]&x=[NOTAMACRO]");
+    RequestConfiguration config;
+    config.tagForChildDirectedTreatment = TagForChildDirectedTreatment::True;
+    n.SetRequestConfiguration(config);
+    std::string error;
+    std::shared_ptr<RewardedAd> ad = LoadRewarded(&error);
+    ASSERT_NE(ad, nullptr) << error;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto param = [&](const char* name) {
+            auto it = requestParams.find(name);
+            return it == requestParams.end() ? std::string("(none)") : it->second;
+        };
+        EXPECT_EQ(param("reg"), "coppa:1");
+        EXPECT_EQ(param("lat"), "1");
+        EXPECT_EQ(param("cb").size(), 8u);
+        EXPECT_EQ(param("cb").find_first_not_of("0123456789"), std::string::npos) << param("cb");
+        EXPECT_EQ(param("ts").size(), 29u) << param("ts");
+        EXPECT_EQ(param("ts").substr(10, 1) + param("ts").substr(23), "T+00:00") << param("ts");
+        EXPECT_EQ(param("x"), "[NOTAMACRO]");
+    }
+    EXPECT_EQ(WaitForHits("/t/loaded", 1).size(), 1u);
+
+    ad->Show([](const Reward&) {});
+    EXPECT_TRUE(Hits("/t/start").empty());  // nothing is on screen before the first frame
+    n.Screen().Close();                     // no close before the skip offset: it waits for it
+    StepSeconds(1.5f);
+    EXPECT_TRUE(n.Screen().ShowingFullScreen());
+    StepSeconds(1);
+    EXPECT_FALSE(n.Screen().ShowingFullScreen());
+    std::string media = server->Url("/media/video.mp4");
+    std::vector<std::string> want = {"/t/closeLinear?ph=00:00:02.000",
+                                     "/t/impression?ph=00:00:00.000&asset=" + media,
+                                     "/t/progress-1s",
+                                     "/t/skip",
+                                     "/t/start",
+                                     "/t/verification?reason=2"};
+    std::vector<std::string> got;
+    for (int i = 0; i < 2000 && got.size() < want.size(); ++i) {
+        got.clear();
+        for (const std::string& h : Hits("/t/"))
+            if (h != "/t/loaded") got.push_back(h);
+        Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);  // no progress-50 (3 s): skipped at 2 s
+    EXPECT_EQ(Hits("/slow").size(), 1u);
+    EXPECT_FALSE(slowDone.load());  // still answering while every other pixel went out
+
+    std::shared_ptr<RewardedAd> again = LoadRewarded(&error);
+    ASSERT_NE(again, nullptr) << error;
+    again->Show([](const Reward&) {});
+    Step();  // its first frame: the pixels are fired, and the network stops before they are sent
+    Ads::Install(nullptr);
+    network.reset();
+    EXPECT_EQ(Hits("/t/start").size(), 2u);
 }
 
 TEST_F(VastAdapter, TheCreativeCacheIsPrunedOldestFirst) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "backends/ads/VastDocument.h"
+#include "backends/ads/VastMacros.h"
 #include "backends/ads/VastResolver.h"
 
 namespace kovra {
@@ -106,8 +107,45 @@ TEST(VastDocument, DurationsAndMacros) {
     for (const char* bad :
          {"", "12", "00:61:00", "00:00:60", "aa:bb:cc", "00:00:05x", "100:00:00", "99999999999:00:00"})
         EXPECT_LT(ParseVastDuration(bad), 0) << bad;
-    EXPECT_EQ(ExpandVastMacros("http://e?c=[ERRORCODE]&r=[CACHEBUSTING]&again=[ERRORCODE]", 303, "42"),
-              "http://e?c=303&r=42&again=303");
+    struct Offset {
+        const char* text;
+        double seconds;
+    };
+    for (Offset o : {Offset{"00:00:05", 5}, Offset{"25%", 5}, Offset{" 100% ", 20}, Offset{"0%", 0}, Offset{"101%", -1},
+                     Offset{"x%", -1}, Offset{"%", -1}, Offset{"5", -1}})
+        EXPECT_DOUBLE_EQ(ParseVastOffset(o.text, 20), o.seconds) << o.text;
+    EXPECT_LT(ParseVastOffset("50%", 0), 0);  // a percentage of no duration
+}
+
+// Every known macro gets its value in its format, URL-encoded; the standard's -1 and -2 stand
+// for unknown and not applicable; a macro the client does not know is left as written.
+TEST(VastDocument, MacrosAreFilledEncodedOrLeft) {
+    VastMacroValues v;
+    v.now = std::chrono::system_clock::time_point(std::chrono::milliseconds(1'768'637'707'127));
+    v.cacheBuster = 12345678;
+    v.errorCode = 405;
+    v.adPlayheadSeconds = 65.5;
+    v.assetUri = "https://cdn.example/a b.mp4";
+    struct Case {
+        const char* address;
+        std::string expanded;
+    };
+    const Case cases[] = {
+        {"http://e?c=[ERRORCODE]&r=[CACHEBUSTING]&again=[ERRORCODE]", "http://e?c=405&r=12345678&again=405"},
+        {"t=[TIMESTAMP]", "t=2026-01-17T08%3A15%3A07.127%2B00%3A00"},
+        {"p=[ADPLAYHEAD]&a=[ASSETURI]", "p=00%3A01%3A05.500&a=https%3A%2F%2Fcdn.example%2Fa%20b.mp4"},
+        {"l=[LIMITADTRACKING]&g=[REGULATIONS]", "l=0&g=coppa%3A0"},
+        {"x=[NOTAMACRO]&y=[x[CACHEBUSTING]&z=[", "x=[NOTAMACRO]&y=[x12345678&z=["},
+        {"no macros", "no macros"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ExpandVastMacros(c.address, v), c.expanded) << c.address;
+    VastMacroValues child;
+    child.childDirected = true;
+    EXPECT_EQ(ExpandVastMacros("[REGULATIONS]|[LIMITADTRACKING]|[ADPLAYHEAD]|[ASSETURI]|[ERRORCODE]", child),
+              "coppa%3A1|1|-2|-2|-2");
+    std::string busted = ExpandVastMacros("[CACHEBUSTING]", VastMacroValues{});
+    EXPECT_EQ(busted.size(), 8u);
+    EXPECT_EQ(busted.find_first_not_of("0123456789"), std::string::npos);
 }
 
 // Prices and address lists come from the ad server: a price no advert can have is dropped (it

@@ -37,7 +37,7 @@ std::string AutoplayLines(const std::filesystem::path& data) {
 }
 
 // Update when play is meant to change: the failure message gives the new value.
-constexpr uint64_t PINNED_AUTOPLAY_HASH = 0x04def0e57711b094ull;
+constexpr uint64_t PINNED_AUTOPLAY_HASH = 0xa60d3f2baa840eedull;
 
 TEST(Determinism, AFixedAutoplayRunMatchesItsPinnedHash) {
     std::filesystem::path data =

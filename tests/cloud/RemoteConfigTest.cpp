@@ -83,11 +83,12 @@ TEST_F(RemoteConfig, SettingsThatCannotWorkFailTheDependencyCheck) {
         const char* status;
     };
     const Case cases[] = {
-        {R"({"backend": "firebase"})", "UnavailableBackend"},
+        {R"({"backend": "firebase"})", "UnavailableBackend (unknown cloud backend \"firebase\" (local or http))"},
         {R"({"backend": "http", "remoteConfigUrl": "ftp://127.0.0.1/c", "analyticsUrl": "http://127.0.0.1:1"})",
-         "UnavailableAddress"},
-        {R"({"backend": "http", "remoteConfigUrl": "http://127.0.0.1:1/c"})", "UnavailableAddress"},
-        {R"({"valuesFile": "config/missing.json"})", "UnavailableValuesFile"},
+         "UnavailableAddress (cloud.remoteConfigUrl must be http:// or https://, not \"ftp://127.0.0.1/c\")"},
+        {R"({"backend": "http", "remoteConfigUrl": "http://127.0.0.1:1/c"})",
+         "UnavailableAddress (cloud.analyticsUrl is not set)"},
+        {R"({"valuesFile": "config/missing.json"})", "UnavailableValuesFile (cannot read the remote values file "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cloud);
@@ -95,8 +96,12 @@ TEST_F(RemoteConfig, SettingsThatCannotWorkFailTheDependencyCheck) {
         SetUp();
         Install(c.cloud);
         StatManager* stats = StartFacade();
-        EXPECT_EQ(ErrorLines(),
-                  std::vector<std::string>{std::string("Could not resolve all Firebase dependencies: ") + c.status});
+        // One error line naming the mistake; the in-app defaults serve all the same.
+        ASSERT_EQ(ErrorLines().size(), 1u);
+        EXPECT_EQ(ErrorLines()[0].rfind(std::string("Could not resolve all Firebase dependencies: ") + c.status, 0), 0u)
+            << ErrorLines()[0];
+        EXPECT_EQ(stats->GetValueStr("ns_ad_banner_position"), "bottom");
+        EXPECT_EQ(stats->GetValueStr("ns_ad_admanager_impl"), "google_basic");
         EXPECT_FALSE(LogContains("Enabling data collection."));
         EXPECT_FALSE(LogContains("Fetch "));
         EXPECT_FALSE(stats->remoteFetched);

@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 #include "backends/ads/VastDocument.h"
+#include "backends/ads/VastMacros.h"
 #include "backends/ads/VastResolver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,6 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(code != 0 && !why.empty());
         }
     }
-    for (const std::string& e : r.ad.errors) kovra::ExpandVastMacros(e, 303, "1");
+    for (const std::string& e : r.ad.errors) kovra::ExpandVastMacros(e, kovra::VastMacroValues{});
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "KovraSDK/AdsManager/AdsManagerImpl_GoogleAds_Basic.h"
 #include "backends/ads/AdNetworkSetup.h"
 #include "backends/ads/AdScreen.h"
+#include "platform/input.h"
 
 namespace kovra::test {
 namespace {
@@ -83,7 +84,17 @@ TEST_F(Adverts, FromTheSplashThroughAPaidVideoToARetry) {
     Manager().OnReloadButton();
     EXPECT_TRUE(network->Screen().ShowingFullScreen());
     EXPECT_EQ(network->Screen().FullScreen().format, AdFormat::Interstitial);
+    // The advert takes every touch: START under it does nothing, and a drag is not seen.
+    Step();
+    ASSERT_TRUE(Tap("StartButton"));
+    EXPECT_EQ(Manager().currentState, MyLevelManager::State::START);
+    engine->SetPointer({{100, 100}, true});
+    Step();
+    EXPECT_FALSE(Input::PointerHeld());
+    engine->SetPointer({{100, 100}, false});
     ASSERT_TRUE(StepUntil([&] { return !network->Screen().ShowingFullScreen(); }, 60 * 5));
+    ASSERT_TRUE(Tap("StartButton"));
+    EXPECT_NE(Manager().currentState, MyLevelManager::State::START);
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
 

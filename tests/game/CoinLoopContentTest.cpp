@@ -1,4 +1,4 @@
-// The shipped levels and vehicles as the coin loop needs them: six of each, priced, every prop
+// The shipped levels and vehicles as the coin loop needs them: nine of each, priced, every prop
 // kind in use somewhere, every level walled and floored (out to far beyond where a rider can be
 // thrown), and no launch spot whose straight line runs into the same fixed block every time.
 #include <algorithm>
@@ -24,9 +24,9 @@ protected:
     }
 };
 
-TEST_F(ShippedContent, SixLevelsAndSixVehiclesNumberedNamedAndPricedUpward) {
-    ASSERT_GE(M().levelPrefabList.size(), 6u);
-    ASSERT_GE(M().truckAndRagdollPrefabList.size(), 6u);
+TEST_F(ShippedContent, NineLevelsAndNineVehiclesNumberedNamedAndPricedUpward) {
+    ASSERT_EQ(M().levelPrefabList.size(), 9u);
+    ASSERT_EQ(M().truckAndRagdollPrefabList.size(), 9u);
     std::set<std::string> names;
     int lastPrice = -1;
     for (size_t i = 0; i < M().levelPrefabList.size(); ++i) {
@@ -46,7 +46,7 @@ TEST_F(ShippedContent, SixLevelsAndSixVehiclesNumberedNamedAndPricedUpward) {
         lastPrice = v->coins;
         EXPECT_TRUE(names.insert(v->vechileName).second) << v->vechileName;
     }
-    EXPECT_EQ(MyShopManager::HolderHeight(static_cast<int>(M().truckAndRagdollPrefabList.size())), 800);
+    EXPECT_EQ(MyShopManager::HolderHeight(static_cast<int>(M().truckAndRagdollPrefabList.size())), 1200);
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
 

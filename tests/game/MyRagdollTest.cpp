@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameWorld.h"
+#include "KovraGame/Scripts/RagdollRigidBody.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "platform/effects.h"

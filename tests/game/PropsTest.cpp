@@ -274,7 +274,7 @@ TEST_F(PropsTest, BarrelBlastPushesAndTipsEveryVehicleWithoutLaunchingIt) {
         float halfWidth, halfLength;
     } vehicles[] = {{"templates/vehicles/vehicle1.json", 1.0f, 2.1f},
                     {"templates/vehicles/vehicle2.json", 1.2f, 2.7f},
-                    {"templates/vehicles/vehicle3.json", 1.1f, 2.2f}};
+                    {"templates/vehicles/vehicle3.json", 2.2f, 2.2f}};  // out to its wheels
     auto tilt = [](const Object* o) {
         return std::acos(std::clamp((o->Rotation() * Vec3::Up()).y, -1.0f, 1.0f)) * 57.29578f;
     };

@@ -5,6 +5,7 @@
 
 #include "GameWorld.h"
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MissionProgress.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
@@ -62,7 +63,9 @@ TEST_F(Scenario, LevelOneVehicleOneAtPointNineEndsThroughTheDeathWatch) {
     for (float t : impactTimes) EXPECT_GE(t, 1.0f - 1.0f / 60);
     EXPECT_GT(manager->DamageCount(), 0);
     EXPECT_EQ(manager->Coin(), MyLevelManager::getCoinByDamage(manager->DamageCount()));
-    EXPECT_EQ(MyShopManager::PlayerCoin(), MyShopManager::DEFAULT_PLAYER_COIN + manager->Coin());
+    int missionCoins = 0;  // the level's missions this run met pay on top
+    for (const Mission& m : MissionBook::Shared().ForLevel(1)) missionCoins += MissionProgress::IsDone(m) ? m.coins : 0;
+    EXPECT_EQ(MyShopManager::PlayerCoin(), MyShopManager::DEFAULT_PLAYER_COIN + manager->Coin() + missionCoins);
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 
     // The run's summary comes last, after the run's own end lines, with the same figures.

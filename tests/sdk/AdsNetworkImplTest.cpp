@@ -46,12 +46,15 @@ TEST_F(AdsNetworkImpl, StartUpConfiguresTheNetworkThenRequestsEveryFormat) {
     EXPECT_EQ(network.configurations[0].tagForChildDirectedTreatment, TagForChildDirectedTreatment::True);
     EXPECT_EQ(network.configurations[0].maxAdContentRating, MaxAdContentRating::G);
     EXPECT_TRUE(network.configurations[0].testDeviceIds.empty());
-    // The test devices come as a whole new configuration, carrying nothing else.
+    // The test devices come as a whole new configuration, which keeps the child-directed switch.
     EXPECT_EQ(network.configurations[1].testDeviceIds,
               (std::vector<std::string>{KovraAppInfo::ANDROID_GOOGLE_TEST_DEVICE_ID,
                                         KovraAppInfo::IOS_GOOGLE_TEST_DEVICE_ID}));
-    EXPECT_EQ(network.configurations[1].tagForChildDirectedTreatment, TagForChildDirectedTreatment::Unspecified);
+    EXPECT_EQ(network.configurations[1].tagForChildDirectedTreatment, TagForChildDirectedTreatment::True);
+    EXPECT_EQ(network.configurations[1].maxAdContentRating, MaxAdContentRating::G);
     EXPECT_EQ(network.inner->CurrentRequestConfiguration().testDeviceIds.size(), 2u);
+    EXPECT_EQ(network.inner->CurrentRequestConfiguration().tagForChildDirectedTreatment,
+              TagForChildDirectedTreatment::True);
     // Every adapter is reported, the one that is not ready too, before any request.
     size_t vast = LineIndex("MobileAds.Initialize Adapter: vast not ready.");
     size_t sandbox = LineIndex("MobileAds.Initialize Adapter: sandbox is initialized.");
@@ -258,7 +261,7 @@ TEST_F(AdsNetworkImpl, AppOpenStatusAndItsFourHourExpiryOnTheLocalClock) {
     local = loadedAt + std::chrono::hours(4) - std::chrono::seconds(1);  // 13:59:59
     AdsManager::Instance()->ShowAppOpenAd();
     EXPECT_TRUE(LogContains("Showing AppOpenAd."));
-    Step(2);
+    Step(3);  // the impression counts on the first frame shown, and reaches the game after it
     EXPECT_EQ(impl.GetAppOpenAdStatus(), AppOpenAdStatus::Showing);
     EXPECT_TRUE(LogContains("AppOpenAd paid 1000 USD."));
     EXPECT_TRUE(LogContains("AppOpenAd recorded an impression."));

@@ -201,16 +201,17 @@ TEST_F(StatManagerTest, FailedDependencyCheckStopsStartUp) {
     cloud->dependency = CloudDependencyStatus::UnavailableValuesFile;
     StatManager* stats = Start();
     Step(60 * 11);  // the splash would have waited out its limit by now
-    EXPECT_EQ(ErrorLines(),
-              std::vector<std::string>{"Could not resolve all Firebase dependencies: UnavailableValuesFile"});
+    EXPECT_EQ(ErrorLines(), std::vector<std::string>{"Could not resolve all Firebase dependencies: "
+                                                     "UnavailableValuesFile; the in-app defaults serve"});
     EXPECT_EQ(cloud->fetches, 0);
     EXPECT_FALSE(stats->remoteFetched);
     EXPECT_TRUE(stats->firebaseInitialized);
     EXPECT_FALSE(stats->firebaseSupported);
     EXPECT_FALSE(PreferenceStore::HasKey("sessionCount"));
     EXPECT_TRUE(cloud->events.empty());
-    // Reads still go to the services: nothing was registered.
-    EXPECT_EQ(StatManager::GetValueInt("ns_ad_click_protection_count"), 0);
+    // The in-app defaults were registered all the same.
+    EXPECT_EQ(StatManager::GetValueInt("ns_ad_click_protection_count"),
+              StatManagerConstants::RCVAL_NS_AD_CLICK_PROTECT_COUNT);
 }
 
 TEST_F(StatManagerTest, HighSessionCountsFourStarts) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,7 @@ namespace kovra {
 namespace {
 
 // A mono 16-bit WAV of a tone, long enough to be still playing while the test looks.
-void WriteTone(const std::filesystem::path& path, float seconds) {
+void WriteTone(const std::filesystem::path& path, float seconds, int amplitude = 8000) {
     const uint32_t rate = 22050, samples = static_cast<uint32_t>(seconds * rate), bytes = samples * 2;
     std::ofstream f(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
@@ -32,7 +33,8 @@ void WriteTone(const std::filesystem::path& path, float seconds) {
     u16(16);
     f.write("data", 4);
     u32(bytes);
-    for (uint32_t i = 0; i < samples; ++i) u16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.06))));
+    for (uint32_t i = 0; i < samples; ++i)
+        u16(static_cast<uint16_t>(static_cast<int16_t>(amplitude * std::sin(i * 0.06))));
 }
 
 class MixerAudio : public ::testing::Test {
@@ -105,6 +107,38 @@ TEST_F(MixerAudio, AStreamIsPlayedOutByTheDeviceAndClosesCleanly) {
     audio->CloseStream(stream);
     EXPECT_EQ(audio->QueueStream(stream, tone.data(), 10, 1), 0u) << "a closed stream takes nothing";
     EXPECT_EQ(audio->StreamQueued(stream), 0u);
+}
+
+// Forty loud hits at once, and music under them: what the device gets never reaches full scale
+// (the mixer itself would clip), yet is still loud. The disk driver writes what the device plays.
+TEST_F(MixerAudio, ManyLoudSoundsTogetherStayUnderFullScale) {
+    const std::string loud = (dir / "loud.wav").string();
+    WriteTone(loud, 2, 30000);
+    const std::filesystem::path mixed = dir / "mixed.raw";
+    const char* before = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", mixed.c_str(), 1);
+    auto audio = SdlMixerAudio::Create();
+    setenv("SDL_AUDIODRIVER", saved.empty() ? "dummy" : saved.c_str(), 1);
+    if (!audio) GTEST_SKIP() << "no disk audio driver";
+    audio->PlayLoop(tone, 1, 1);
+    EXPECT_FLOAT_EQ(audio->LimiterScale(), 1) << "one quiet sound fits as it is";
+    for (int i = 0; i < 40; ++i) audio->PlayOneShot(loud, 1, 2);
+    EXPECT_LT(audio->LimiterScale(), 0.05f);
+    SDL_Delay(300);
+    audio->StopGroup(2);
+    EXPECT_FLOAT_EQ(audio->LimiterScale(), 1) << "the music alone is back at its own volume";
+    EXPECT_TRUE(audio->IsGroupPlaying(1)) << "a loop keeps playing";
+    audio.reset();
+    std::ifstream in(mixed, std::ios::binary);
+    std::vector<int16_t> samples;
+    for (int16_t v; in.read(reinterpret_cast<char*>(&v), sizeof v);) samples.push_back(v);
+    ASSERT_GT(samples.size(), 4000u);
+    int peak = 0;
+    for (int16_t v : samples) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_LE(peak, static_cast<int>(SdlMixerAudio::HEADROOM * 32768));
+    EXPECT_GT(peak, 16000) << "turned down, not silenced";
 }
 
 TEST_F(MixerAudio, NoDeviceGivesNoBackendAndOneLine) {

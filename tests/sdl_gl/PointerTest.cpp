@@ -129,11 +129,15 @@ TEST_F(WindowEvents, EscapeIsReportedForOneFrameAndCloseEndsTheLoop) {
     EXPECT_FALSE(window->PollEvents(pointer));
 }
 
-TEST_F(WindowEvents, ResizingUpdatesTheEngineScreen) {
+TEST_F(WindowEvents, ResizingUpdatesTheEngineScreenAtTheNextFrame) {
     window->Resize(400, 300);
     window->PollEvents(pointer);
     EXPECT_EQ(window->Width(), 400);
     EXPECT_EQ(window->Height(), 300);
+    // The engine reads the frontend's size after its events, every frame; the window never
+    // reaches into the engine itself.
+    Backends::SetFrontend(std::move(window));
+    Step();
     EXPECT_EQ(Screen::Width(), 400);
     EXPECT_EQ(Screen::Height(), 300);
 }

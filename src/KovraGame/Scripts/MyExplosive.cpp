@@ -1,6 +1,8 @@
 #include "KovraGame/Scripts/MyExplosive.h"
 
+#include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
+#include "KovraGame/Scripts/SoundManager.h"
 #include "platform/effects.h"
 #include "platform/physics.h"
 
@@ -19,7 +21,11 @@ void MyExplosive::OnContactBegin(const Collision& collision) {
     // The hit node is the other collider's own object: a bone or a truck part, whose ancestors
     // carry the tags.
     const Object* node = collision.collider ? &collision.collider->GetObject() : collision.object;
-    if (isUnderTag(node, "Truck") || isUnderTag(node, "Player")) barrel->explode = true;
+    if (barrel->explode || !(isUnderTag(node, "Truck") || isUnderTag(node, "Player"))) return;
+    barrel->explode = true;
+    if (MyLevelManager* manager = MyLevelManager::instance) manager->OnBlast();
+    // The barrel hides itself when it goes off, so its bang is played by the manager, timed to it.
+    if (SoundManager* sound = SoundManager::instance) sound->PlayBlastSound(barrel->delay);
 }
 
 }  // namespace kovra

@@ -2,6 +2,7 @@
 #include "KovraSDK/Utils/StoredFlag.h"
 
 #include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/ImpactFeedback.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyShopManager.h"
@@ -206,18 +207,28 @@ void MyLevelManager::OnPowerGoButton() {
     const TruckAndRagdoll* vehicle = built ? built->GetComponent<TruckAndRagdoll>() : nullptr;
     const Level* level = currentLevelObject.Get();
     summary_.Begin(level ? level->levelNo : 1, vehicle ? vehicle->vehcileNo : 1, v,
-                   truck ? truck->GetObject().Position() : Vec3{}, RiderHeight());
+                   truck ? truck->GetObject().Position() : Vec3{}, RiderPosition());
 }
 
-float MyLevelManager::RiderHeight() const {
+Vec3 MyLevelManager::RiderPosition() const {
     const MyRagdoll* ragdoll = myRagdoll.Get();
     const RigidBody* body = ragdoll ? ragdoll->MainBody() : nullptr;
-    return body ? body->GetObject().Position().y : 0.0f;
+    return body ? body->GetObject().Position() : Vec3{};
+}
+
+void MyLevelManager::OnBoneHit(const std::string& boneName) {
+    if (currentState != State::GO) return;
+    ++summary_.hits;
+    if (ImpactFeedback::PartOfBone(boneName) == ImpactFeedback::HEAD) ++summary_.headHits;
+}
+
+void MyLevelManager::OnBlast() {
+    if (currentState == State::GO) ++summary_.blasts;
 }
 
 void MyLevelManager::OnPhysicsStep() {
     if (currentState != State::GO) return;
-    if (const MyTruck* truck = myTruck.Get()) summary_.Track(truck->GetObject().Position(), RiderHeight());
+    if (const MyTruck* truck = myTruck.Get()) summary_.Track(truck->GetObject().Position(), RiderPosition());
 }
 
 RunSummary MyLevelManager::Summary() const {
@@ -232,7 +243,11 @@ RunSummary MyLevelManager::Summary() const {
 
 void MyLevelManager::OnGameJumpButton() {
     if (currentTutorialAction == TutorialTrigger::Action::JUMP) OnTutorialAction(TutorialTrigger::Action::JUMP);
-    if (MyRagdoll* ragdoll = myRagdoll.Get()) ragdoll->JumpRagdoll();
+    if (MyRagdoll* ragdoll = myRagdoll.Get()) {
+        if (currentState == State::GO && summary_.jumpSeconds < 0 && ragdoll->isAttachedToTruck())
+            summary_.jumpSeconds = GetPlayedSec();
+        ragdoll->JumpRagdoll();
+    }
     if (MyTruck* truck = myTruck.Get()) truck->StopEngineSound();
 }
 

@@ -138,6 +138,9 @@ public:
     // The scene's impact counter: the ragdoll's bones report here; this controller scores first.
     ImpactCounter& Impacts() { return impacts_; }
     void OnImpact(const Impact& impact) override;
+    // A counted bone impact and a barrel set off during the drive, for the run's figures.
+    void OnBoneHit(const std::string& boneName);
+    void OnBlast();
     void OnGameOver();
     static int getCoinByDamage(int damage);
     void OnWinRewardCoins();
@@ -175,7 +178,7 @@ public:
 
 private:
     static void SetShown(const ObjectRef& object, bool shown);
-    float RiderHeight() const;
+    Vec3 RiderPosition() const;  // of the rider's main body
     // Reloads the active scene by name and asks for the "level" interstitial.
     void ReloadWithInterstitial();
     std::string LevelNoText() const;

@@ -25,6 +25,12 @@ void MyLevelManager::SetupVcam() {
     for (const ObjectRef* camera :
          {&vCamFront, &vCamBack, &vCamWide, &vCamStart, &vCamPose, &vCamPower, &vCamGoHip, &vCamGoFinish})
         Target(*camera, target);
+    // The rider must stay in view; its vehicle may be seen through, the level gives way.
+    if (CameraBrain* brain = CameraBrain::Main())
+        if (auto* clearance = brain->GetObject().GetComponent<CameraClearance>()) {
+            MyRagdoll* ragdoll = myRagdoll.Get();
+            clearance->SetSubject(ragdoll ? &ragdoll->GetObject() : nullptr, currentTruckAndRagdoll.Get());
+        }
     if (Object* o = vcamAnimator.Get())
         if (auto* selector = o->GetComponent<CameraStateSelector>()) selector->Play(SelectedCam());
 }

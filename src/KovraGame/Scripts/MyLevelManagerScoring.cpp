@@ -3,6 +3,8 @@
 // the reward video that pays twice the coins again. Totals stop at the int limits instead of wrapping.
 #include "KovraGame/Scripts/CoinTable.h"
 #include "KovraGame/Scripts/Level.h"
+#include "KovraGame/Scripts/MissionBoard.h"
+#include "KovraGame/Scripts/MissionProgress.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/MyTruck.h"
@@ -32,7 +34,10 @@ Object* ObjectOf(const Ref<Text>& text) { return text ? &text->GetObject() : nul
 
 void MyLevelManager::OnDamage(float damage) { AddDamage(ImpactCounter::DamageOf(damage)); }
 
-void MyLevelManager::OnImpact(const Impact& impact) { AddDamage(impact.damage); }
+void MyLevelManager::OnImpact(const Impact& impact) {
+    AddDamage(impact.damage);
+    if (impact.bone) OnBoneHit(impact.bone->Name());
+}
 
 void MyLevelManager::AddDamage(int damage) { damageCount = MyShopManager::SaturatingAdd(damageCount, damage); }
 
@@ -40,6 +45,8 @@ int MyLevelManager::getCoinByDamage(int damage) { return CoinsForDamage(damage);
 
 void MyLevelManager::OnGameOver() {
     currentState = State::FINISH;
+    // A trial runs on a level the player does not own: its missions wait for a run of their own.
+    const bool trial = MyShopManager::isTrailPlay();
     MyShopManager::SetIsTrailPlay(false);
     SetShown(GameMenu, false);
     coin = getCoinByDamage(damageCount);
@@ -49,6 +56,13 @@ void MyLevelManager::OnGameOver() {
     // Paid before any video: leaving the result without watching keeps the coins.
     int old = MyShopManager::PlayerCoin();
     int balance = MyShopManager::AddPlayerCoin(coin);
+    summary_.damage = damageCount;
+    summary_.coins = coin;
+    summary_.seconds = GetPlayedSec();
+    std::vector<Mission> done;
+    if (!trial) done = MissionProgress::Settle(summary_);
+    if (!done.empty()) balance = MyShopManager::PlayerCoin();
+    if (MissionBoard* board = MissionBoard::instance) board->ShowDone(done);
     RunCounter(ObjectOf(PlayerCoinText), old, balance);
     RunCounter(WinCoinText.Get(), 0, coin);
     RunCounter(WinDamageText.Get(), 0, damageCount);
@@ -61,9 +75,6 @@ void MyLevelManager::OnGameOver() {
     CheckAndShowTrialPlay();
     StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
     InAppReviewManager::Instance()->RequestReview();
-    summary_.damage = damageCount;
-    summary_.coins = coin;
-    summary_.seconds = GetPlayedSec();
     Log::Info("Run summary: " + summary_.Text());
 }
 

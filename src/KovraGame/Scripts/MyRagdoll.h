@@ -69,24 +69,4 @@ private:
     std::vector<Ref<RigidBody>> holdBones_;
 };
 
-// A bone that counts for damage: every hard impact during GO is reported to the controller and
-// may leave a blood burst at the contact points.
-class RagdollRigidBody : public Component {
-public:
-    static constexpr float MIN_IMPULSE = 1.0f;
-    static constexpr float COUNT_AFTER = 1.0f;  // seconds after the launch
-    static constexpr int BLOOD_CHANCE_PERCENT = 10;
-
-    TemplateRef bloodEffect;  // may be empty: damage only
-
-    // Uniform scale of a blood burst for an impact of magnitude m: m / 200, but above 2 it is 3.
-    static float BloodScale(float magnitude);
-
-    void VisitFields(FieldVisitor& v) override;
-    void OnContactBegin(const Collision& collision) override;
-};
-
-// Marker on the hip bone of ragdoll templates; nothing reads it.
-class RagdollHip : public Component {};
-
 }  // namespace kovra

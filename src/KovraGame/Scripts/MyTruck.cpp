@@ -117,7 +117,10 @@ void MyTruck::OnPhysicsStep() {
 void MyTruck::OnContactBegin(const Collision& collision) {
     bool stops = (collision.object && collision.object->GetComponent<ObstacleStopTruck>()) ||
                  (collision.collider && collision.collider->GetObject().GetComponent<ObstacleStopTruck>());
-    if (stops) SetKinematic(true);
+    if (!stops) return;
+    if (!stoppedByBarrier_ && SoundManager::instance) SoundManager::instance->PlayBarrierSound();
+    stoppedByBarrier_ = true;
+    SetKinematic(true);
 }
 
 void MyTruck::PlayEngineSound() {

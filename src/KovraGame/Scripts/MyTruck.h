@@ -53,6 +53,7 @@ public:
     void OnContactBegin(const Collision& collision) override;
 
 private:
+    bool stoppedByBarrier_ = false;  // its slam is heard once
     void ActivateSlot(int index);
     bool ProbeGround() const;
 

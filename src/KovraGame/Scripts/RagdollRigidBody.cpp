@@ -1,8 +1,9 @@
+#include "KovraGame/Scripts/RagdollRigidBody.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "KovraGame/Scripts/MyLevelManager.h"
-#include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "platform/physics.h"

@@ -4,6 +4,7 @@
 
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
+#include "KovraGame/Scripts/SoundManager.h"
 #include "platform/physics.h"
 
 namespace kovra {
@@ -30,6 +31,7 @@ void Spring::OnTriggerEnter(Collider& other) {
     Log::Info("Srping Enter");
     springEnabled = true;
     StartSequence(StartSpring());
+    if (SoundManager* sound = SoundManager::instance) sound->PlaySpringSound();
 
     // The part that entered first kicks the body it belongs to: a wheel or the cab its vehicle's
     // body, a bone of a riding rider that bone.

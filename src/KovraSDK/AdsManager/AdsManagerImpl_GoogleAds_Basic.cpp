@@ -73,12 +73,7 @@ void AdsManagerImpl_GoogleAds_Basic::Init() {
         return;
     }
     network->SetiOSAppPauseOnBackground(true);
-    if (Env().GetValueBoolean(C::RCKEY_NS_AD_TAG_FOR_CHILDREN)) {
-        RequestConfiguration config;
-        config.tagForChildDirectedTreatment = TagForChildDirectedTreatment::True;
-        config.maxAdContentRating = MaxAdContentRating::G;
-        network->SetRequestConfiguration(config);
-    }
+    if (Env().GetValueBoolean(C::RCKEY_NS_AD_TAG_FOR_CHILDREN)) network->SetRequestConfiguration(BaseConfiguration());
     network->Initialize(
         OnMain<InitializationStatus>([](AdsManagerImpl_GoogleAds_Basic& self, const InitializationStatus& status) {
             self.HandleInitializationComplete(status);
@@ -106,8 +101,18 @@ void AdsManagerImpl_GoogleAds_Basic::setAdUnitId() {
     appopenAdUnitId = Env().GetValueStr(C::RCKEY_NS_AD_APPOPENAD_ID);
 }
 
-void AdsManagerImpl_GoogleAds_Basic::setTestDeviceId() {
+RequestConfiguration AdsManagerImpl_GoogleAds_Basic::BaseConfiguration() {
     RequestConfiguration config;
+    if (Env().GetValueBoolean(C::RCKEY_NS_AD_TAG_FOR_CHILDREN)) {
+        config.tagForChildDirectedTreatment = TagForChildDirectedTreatment::True;
+        config.maxAdContentRating = MaxAdContentRating::G;
+    }
+    return config;
+}
+
+void AdsManagerImpl_GoogleAds_Basic::setTestDeviceId() {
+    // A configuration replaces the one before: the child-directed switch goes with the devices.
+    RequestConfiguration config = BaseConfiguration();
     config.testDeviceIds = {KovraAppInfo::ANDROID_GOOGLE_TEST_DEVICE_ID, KovraAppInfo::IOS_GOOGLE_TEST_DEVICE_ID};
     if (MobileAds* network = Network()) network->SetRequestConfiguration(config);
 }

@@ -89,6 +89,8 @@ public:
     virtual void HandleUserEarnedReward(const Reward& reward);
 
     void setTestDeviceId();
+    // The child-directed treatment the remote switch asks for, nothing else set.
+    RequestConfiguration BaseConfiguration();
     AdRequest CreateAdmobAdRequest() { return AdRequest{}; }
     int32_t GetCurrentTimestamp();
     bool IsInterstitialLoaded();

@@ -32,8 +32,12 @@ void StatManager::MyStart() {
         if (status != CloudDependencyStatus::Available) {
             self.firebaseInitialized = true;
             self.firebaseSupported = false;
+            std::string problem = Cloud::Services().DependencyProblem();
             Log::Error(std::string("Could not resolve all Firebase dependencies: ") +
-                       CloudDependencyStatusName(status));
+                       CloudDependencyStatusName(status) + (problem.empty() ? "" : " (" + problem + ")") +
+                       "; the in-app defaults serve");
+            // Adverts and events keep their default behaviour: the defaults are registered still.
+            self.RegisterDefaults();
             return;
         }
         self.InitializeFirebase();
@@ -45,12 +49,16 @@ void StatManager::InitializeFirebase() {
     Log::Info("Enabling data collection.");
     CloudServices& cloud = Cloud::Services();
     cloud.SetAnalyticsCollectionEnabled(true);
+    RegisterDefaults();
+    firebaseInitialized = true;
+    FetchDataAsync();
+}
+
+void StatManager::RegisterDefaults() {
     StatManagerConstants::LoadSettings();
     std::vector<std::pair<std::string, std::string>> defaults;
     StatManagerConstants::AddDefaults(defaults);
-    cloud.SetDefaults(std::move(defaults));
-    firebaseInitialized = true;
-    FetchDataAsync();
+    Cloud::Services().SetDefaults(std::move(defaults));
 }
 
 void StatManager::FetchDataAsync() {

@@ -20,6 +20,9 @@ public:
     void MyStart();
     // Collection on, defaults registered, fetch started.
     void InitializeFirebase();
+    // The in-app defaults of the remote values, registered with the services (also after a failed
+    // dependency check: adverts and events keep their default behaviour).
+    void RegisterDefaults();
     // Starts a fetch with cache expiration 0; FetchComplete runs when it ends.
     void FetchDataAsync();
     void FetchComplete(CloudTaskStatus fetchTask);

@@ -14,9 +14,12 @@ const char* AdFormatName(AdFormat format);  // "banner", "interstitial", "reward
 struct AdCreative {
     enum class Kind { Video, Image };
     Kind kind = Kind::Image;
-    std::string file;  // local path of the picture or the video
+    std::string file;      // local path of the picture or the video
+    std::string assetUri;  // where the file was fetched from ([ASSETURI])
     std::string clickThrough;
-    double durationSeconds = 0;  // video length from the document; 0 for pictures
+    double durationSeconds = 0;     // video length from the document; 0 for pictures
+    double skipOffsetSeconds = -1;  // video: the close button shows from here; -1: only at the end
+    std::vector<std::pair<double, std::string>> progress;  // offset in seconds, address
     int width = 0;
     int height = 0;
     std::string id;

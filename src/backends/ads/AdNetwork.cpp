@@ -12,18 +12,34 @@ namespace kovra {
 
 // ---- core ----
 
-void AdNetworkCore::Track(const std::vector<std::string>& addresses) {
-    if (addresses.empty()) return;
-    worker->Post([self = shared_from_this(), addresses] {
-        for (const std::string& a : addresses) self->transport->Track(a);
-    });
+bool AdNetworkCore::ChildDirected() {
+    std::lock_guard<std::mutex> lock(configMutex);
+    return config.tagForChildDirectedTreatment == TagForChildDirectedTreatment::True;
 }
 
-void AdNetworkCore::TrackEvent(const AdCreative& creative, const std::string& event) {
+std::string AdNetworkCore::Expanded(const std::string& address, VastMacroValues values) {
+    values.childDirected = ChildDirected();
+    return ExpandVastMacros(address, values);
+}
+
+void AdNetworkCore::Track(const std::vector<std::string>& addresses, VastMacroValues values) {
+    if (addresses.empty()) return;
+    values.childDirected = ChildDirected();
+    values.now = std::chrono::system_clock::now();
+    std::vector<std::string> expanded;
+    expanded.reserve(addresses.size());
+    for (const std::string& a : addresses) expanded.push_back(ExpandVastMacros(a, values));
+    // Straight to the transport, in the order fired: a pixel is not held back by the network's
+    // queue, nor dropped with it when the network stops.
+    for (const std::string& a : expanded) transport->Track(a);
+}
+
+void AdNetworkCore::TrackEvent(const AdCreative& creative, const std::string& event, VastMacroValues values) {
     std::vector<std::string> addresses;
     for (const auto& [name, address] : creative.tracking)
         if (name == event) addresses.push_back(address);
-    Track(addresses);
+    if (values.assetUri.empty()) values.assetUri = creative.assetUri;
+    Track(addresses, values);
 }
 
 ResponseInfo AdNetworkCore::NewResponse(const AdCreative& creative) {
@@ -97,8 +113,10 @@ void AdBanner::Snapshot(View& out) {
         if (out.drawn && !impression_) firstImpression = impression_ = true;
     }
     if (!firstImpression) return;
-    core_->Track(out.creative->impressions);
-    core_->TrackEvent(*out.creative, "creativeView");
+    VastMacroValues values;
+    values.assetUri = out.creative->assetUri;
+    core_->Track(out.creative->impressions, values);
+    core_->TrackEvent(*out.creative, "creativeView", values);
     auto self = shared_from_this();
     std::shared_ptr<const AdCreative> creative = out.creative;
     core_->worker->Post([self, creative] {
@@ -118,7 +136,7 @@ void AdBanner::Click() {
     if (!creative) return;
     core_->Track(creative->clickTracking);
     // The landing page opens outside the game: the full-screen content opens and closes with it.
-    bool opened = !creative->clickThrough.empty() && App::OpenUrl(creative->clickThrough);
+    bool opened = !creative->clickThrough.empty() && App::OpenUrl(core_->Expanded(creative->clickThrough));
     auto self = shared_from_this();
     core_->worker->Post([self, opened] {
         self->OnAdClicked.Raise();
@@ -132,6 +150,8 @@ void AdBanner::Click() {
 // ---- network ----
 
 namespace {
+
+constexpr double EXIT_TRACKING_SECONDS = 1.0;  // the most an exit waits for tracking still to go out
 
 template <class Net, class Ad>
 void LoadFullScreen(const std::shared_ptr<AdNetworkCore>& core, AdFormat format, const std::string& unitId,
@@ -161,6 +181,7 @@ AdNetwork::~AdNetwork() {
     // worker drops whatever they post.
     core_->worker->Stop();
     core_->screen.reset();
+    core_->transport->Flush(EXIT_TRACKING_SECONDS);
 }
 
 void AdNetwork::Initialize(std::function<void(const InitializationStatus&)> done) {

@@ -12,6 +12,7 @@
 #include "backends/ads/AdNetworkSettings.h"
 #include "backends/ads/AdTransport.h"
 #include "backends/ads/AdWorker.h"
+#include "backends/ads/VastMacros.h"
 #include "platform/ads_sdk.h"
 
 namespace kovra {
@@ -27,9 +28,12 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
     RequestConfiguration config;
     std::atomic<int> responses{0};
 
-    // Fires tracking addresses on the network's thread.
-    void Track(const std::vector<std::string>& addresses);
-    void TrackEvent(const AdCreative& creative, const std::string& event);
+    // Fires tracking addresses, their macros filled in now, on the network's thread. Any thread.
+    void Track(const std::vector<std::string>& addresses, VastMacroValues values = {});
+    void TrackEvent(const AdCreative& creative, const std::string& event, VastMacroValues values = {});
+    // An address the client calls, its macros filled in (the request configuration's among them).
+    std::string Expanded(const std::string& address, VastMacroValues values = {});
+    bool ChildDirected();
     ResponseInfo NewResponse(const AdCreative& creative);
 };
 

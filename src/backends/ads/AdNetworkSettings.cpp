@@ -78,7 +78,6 @@ AdNetworkSettings AdNetworkSettings::Read(const JsonValue& n) {
         {"fail_to_show", HeadlessOutcome::FailToShow},
         {"wait", HeadlessOutcome::Wait}};
     s.headlessOutcome = Choice(n, "headlessOutcome", s.headlessOutcome, OUTCOMES);
-    s.videoCloseAfterSeconds = Number(n, "videoCloseAfterSeconds", s.videoCloseAfterSeconds, 0, 60);
     s.pictureViewSeconds = Number(n, "pictureViewSeconds", s.pictureViewSeconds, 0, 60);
     s.rewardType = Text(n, "rewardType", s.rewardType);
     s.rewardAmount = Number(n, "rewardAmount", s.rewardAmount, 0, 1e9);

@@ -26,8 +26,7 @@ struct AdNetworkSettings {
     unsigned seed = 1;         // sandbox: the fill draws
 
     HeadlessOutcome headlessOutcome = HeadlessOutcome::Complete;
-    double videoCloseAfterSeconds = 5;  // the close button of a video appears after this
-    double pictureViewSeconds = 2;      // a headless viewer closes a picture advert after this
+    double pictureViewSeconds = 2;  // a headless viewer closes a picture advert after this
     std::string rewardType = "coins";
     double rewardAmount = 1;
 

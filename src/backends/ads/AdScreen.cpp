@@ -35,6 +35,8 @@ public:
 };
 
 constexpr double MISSING_DURATION_SECONDS = 15;  // a video whose document gives no Duration
+constexpr int VERIFICATION_NOT_SUPPORTED = 2;    // [REASON] of verificationNotExecuted
+constexpr double FIRST_FRAME_LIMIT_SECONDS = 5;  // a creative not on screen by then has failed
 const char* const QUARTILES[] = {"firstQuartile", "midpoint", "thirdQuartile", "complete"};
 
 }  // namespace
@@ -60,7 +62,9 @@ double AdScreen::Duration() const {
 
 bool AdScreen::CloseShown() const {
     if (!ShowingFullScreen()) return false;
-    return !IsVideo() || showing_.completed || showing_.elapsed >= core_.settings.videoCloseAfterSeconds;
+    // A linear advert is skippable only with a skipoffset, and only from there on.
+    const double skip = showing_.creative.skipOffsetSeconds;
+    return !IsVideo() || showing_.completed || (skip >= 0 && showing_.elapsed >= skip);
 }
 
 void AdScreen::Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode,
@@ -68,7 +72,10 @@ void AdScreen::Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& 
     Log::Info("AdNetwork: a " + std::string(creative.kind == AdCreative::Kind::Video ? "video" : "picture") +
               " advert failed to show: " + why);
     if (vastCode) {
-        for (const std::string& e : creative.errors) core_.Track({ExpandVastMacros(e, vastCode, "0")});
+        VastMacroValues values;
+        values.errorCode = vastCode;
+        values.assetUri = creative.assetUri;
+        core_.Track(creative.errors, values);
     }
     AdError error{AdError::INTERNAL_ERROR, "kovra.ads." + core_.transport->AdapterName(), why};
     core_.worker->Post([ad, error] { ad->OnAdFullScreenContentFailed.Raise(error); });
@@ -92,20 +99,42 @@ void AdScreen::Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const 
     Log::Info(std::string("AdNetwork: showing the ") + AdFormatName(format) + " advert \"" + creative.title + "\" (" +
               (IsVideo() ? "video, " + FormatFloat(static_cast<float>(Duration())) + " s" : std::string("picture")) +
               ")");
-    auto shared = core_.shared_from_this();
-    AdCreative copy = creative;
-    core_.worker->Post([ad, shared, copy] {
-        ad->OnAdFullScreenContentOpened.Raise();
-        shared->Track(copy.impressions);
-        shared->TrackEvent(copy, "creativeView");
-        if (copy.kind == AdCreative::Kind::Video) shared->TrackEvent(copy, "start");
-        ad->OnAdImpressionRecorded.Raise();
-        if (copy.priceCpm > 0) {
-            // Per impression: a thousandth of the CPM, in micro-units.
-            ad->OnAdPaid.Raise(AdValue{static_cast<int64_t>(std::llround(copy.priceCpm * 1000.0)), copy.priceCurrency});
-        }
-    });
+    core_.worker->Post([ad] { ad->OnAdFullScreenContentOpened.Raise(); });
     UpdateView();
+    HoldPointer(true);
+}
+
+VastMacroValues AdScreen::Moment() const {
+    VastMacroValues values;
+    values.assetUri = showing_.creative.assetUri;
+    values.adPlayheadSeconds = IsVideo() ? showing_.elapsed : -2;
+    return values;
+}
+
+void AdScreen::Impression() {
+    // Counted when the creative's first frame is on screen, not when the advert opens.
+    showing_.impressed = true;
+    const AdCreative& c = showing_.creative;
+    VastMacroValues values = Moment();
+    core_.Track(c.impressions, values);
+    core_.TrackEvent(c, "creativeView", values);
+    if (IsVideo()) core_.TrackEvent(c, "start", values);
+    VastMacroValues verification = values;
+    verification.reason = VERIFICATION_NOT_SUPPORTED;
+    core_.TrackEvent(c, "verificationNotExecuted", verification);
+    auto ad = showing_.ad;
+    double cpm = c.priceCpm;
+    std::string currency = c.priceCurrency;
+    core_.worker->Post([ad, cpm, currency] {
+        ad->OnAdImpressionRecorded.Raise();
+        // Per impression: a thousandth of the CPM, in micro-units.
+        if (cpm > 0) ad->OnAdPaid.Raise(AdValue{static_cast<int64_t>(std::llround(cpm * 1000.0)), currency});
+    });
+}
+
+void AdScreen::HoldPointer(bool held) {
+    if (held) Backends::CapturePointer(overlay_ ? overlay_->PointerRoot() : nullptr);
+    else Backends::ReleasePointer();
 }
 
 void AdScreen::AddBanner(const std::shared_ptr<AdBanner>& banner) {
@@ -118,9 +147,14 @@ void AdScreen::Advance(double seconds) {
     if (!ShowingFullScreen()) return;
     showing_.elapsed += seconds;
     if (!IsVideo() || showing_.completed) return;
+    for (const auto& [offset, address] : showing_.creative.progress) {
+        if (offset <= showing_.progressSent || offset > showing_.elapsed + 1e-9) continue;
+        core_.Track({address}, Moment());
+    }
+    showing_.progressSent = showing_.elapsed + 1e-9;
     double duration = Duration();
     while (showing_.quartiles < 4 && showing_.elapsed + 1e-9 >= duration * (showing_.quartiles + 1) / 4.0) {
-        core_.TrackEvent(showing_.creative, QUARTILES[showing_.quartiles]);
+        core_.TrackEvent(showing_.creative, QUARTILES[showing_.quartiles], Moment());
         ++showing_.quartiles;
     }
     if (showing_.quartiles == 4) {
@@ -141,6 +175,17 @@ void AdScreen::Tick(double unscaledSeconds) {
         if (Time::TimeScale() != 0) {
             showing_.timeScale = Time::TimeScale();
             Time::SetTimeScale(0);
+        }
+        HoldPointer(true);  // again after an engine restart, which made a new input state
+        if (!showing_.impressed) {
+            if (overlay_ && !overlay_->CreativeShown()) {
+                showing_.waitedForFrame += unscaledSeconds;
+                if (showing_.waitedForFrame >= FIRST_FRAME_LIMIT_SECONDS)
+                    return PlaybackFailed("no frame of the creative could be shown");
+                UpdateView();
+                return;  // nothing on screen yet: the advert's time has not started
+            }
+            Impression();
         }
         Advance(unscaledSeconds);
         using Outcome = AdNetworkSettings::HeadlessOutcome;
@@ -172,13 +217,22 @@ void AdScreen::UpdateView() {
     if (overlay_) overlay_->Update(view_, bannerViews_);
 }
 
-void AdScreen::End() {
+void AdScreen::End(bool failed) {
     Showing ended = std::move(showing_);
     showing_ = Showing{};
     Time::SetTimeScale(ended.timeScale);
+    HoldPointer(false);
     if (AudioSystem* audio = Backends::Audio()) audio->SetOneShotsPaused(false);
-    if (ended.creative.kind == AdCreative::Kind::Video && !ended.completed) core_.TrackEvent(ended.creative, "skip");
-    core_.TrackEvent(ended.creative, "close");
+    if (!failed) {
+        VastMacroValues values;
+        values.assetUri = ended.creative.assetUri;
+        bool video = ended.creative.kind == AdCreative::Kind::Video;
+        values.adPlayheadSeconds = video ? ended.elapsed : -2;
+        // Only a real skip: the viewer closed a skippable video before its end.
+        if (video && !ended.completed) core_.TrackEvent(ended.creative, "skip", values);
+        if (video) core_.TrackEvent(ended.creative, "closeLinear", values);
+        core_.TrackEvent(ended.creative, "close", values);
+    }
     Log::Info(std::string("AdNetwork: the ") + AdFormatName(ended.format) + " advert was closed" +
               (ended.creative.kind == AdCreative::Kind::Video && !ended.completed ? " before its end" : ""));
     core_.worker->Post([ad = ended.ad] { ad->OnAdFullScreenContentClosed.Raise(); });
@@ -202,13 +256,16 @@ bool AdScreen::Complete() {
 void AdScreen::PlaybackFailed(const std::string& why) {
     if (!ShowingFullScreen() || showing_.completed) return;
     Log::Error("AdNetwork: the advert's video cannot be played (" + why + "); it is closed without a reward");
-    for (const std::string& e : showing_.creative.errors)
-        core_.Track({ExpandVastMacros(e, VastError::MEDIA_DISPLAY, "0")});
+    VastMacroValues values;
+    values.errorCode = VastError::MEDIA_DISPLAY;
+    values.assetUri = showing_.creative.assetUri;
+    values.adPlayheadSeconds = showing_.elapsed;
+    core_.Track(showing_.creative.errors, values);
     // The file is at fault only when there is a decoder to blame it: a build without one keeps it.
     if (Backends::Video())
         core_.worker->Post(
             [core = core_.shared_from_this(), file = showing_.creative.file] { core->transport->Forget(file); });
-    End();
+    End(true);
 }
 
 void AdScreen::ClickBanner(size_t index) {
@@ -219,8 +276,8 @@ void AdScreen::ClickBanner(size_t index) {
 bool AdScreen::Click() {
     if (ShowingFullScreen()) {
         const AdCreative& c = showing_.creative;
-        core_.Track(c.clickTracking);
-        if (!c.clickThrough.empty()) App::OpenUrl(c.clickThrough);
+        core_.Track(c.clickTracking, Moment());
+        if (!c.clickThrough.empty()) App::OpenUrl(core_.Expanded(c.clickThrough, Moment()));
         core_.worker->Post([ad = showing_.ad] { ad->OnAdClicked.Raise(); });
         return true;
     }

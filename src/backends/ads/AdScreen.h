@@ -12,6 +12,7 @@
 
 #include "backends/ads/AdBanner.h"
 #include "backends/ads/AdCreative.h"
+#include "backends/ads/VastMacros.h"
 #include "platform/ads_sdk.h"
 #include "platform/object.h"
 
@@ -32,6 +33,11 @@ public:
         int countdown = 0;  // rewarded: whole seconds until the reward, 0 once earned
     };
     virtual void Update(const FullScreenView& fullScreen, const std::vector<AdBanner::View>& banners) = 0;
+    // The widgets of the full-screen advert, the only ones a tap reaches while it shows.
+    virtual Object* PointerRoot() { return nullptr; }
+    // The full-screen creative's first frame is on screen (a picture at once, a video once
+    // decoded): its impression is counted then.
+    virtual bool CreativeShown() { return true; }
 };
 
 class AdScreen {
@@ -70,7 +76,10 @@ private:
         AdCreative creative;
         std::function<void(const Reward&)> onReward;
         double elapsed = 0;
-        int quartiles = 0;  // tracking events sent: 1 first quartile ... 4 complete
+        int quartiles = 0;         // tracking events sent: 1 first quartile ... 4 complete
+        double progressSent = -1;  // progress offsets up to here are sent
+        bool impressed = false;
+        double waitedForFrame = 0;
         bool completed = false;
         bool closePending = false;
         float timeScale = 1;  // restored on close
@@ -79,10 +88,13 @@ private:
     double Duration() const;
     bool CloseShown() const;
     void Advance(double seconds);
-    void End();
+    void End(bool failed = false);
+    void Impression();
+    VastMacroValues Moment() const;  // the macros of this moment of the show
     void Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode,
               const AdCreative& creative);
     void UpdateView();
+    void HoldPointer(bool held);
 
     AdNetworkCore& core_;
     const bool autoViewer_;

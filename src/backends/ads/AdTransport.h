@@ -24,8 +24,10 @@ public:
     // `done` gets the local path of the file.
     using FileDone = std::function<void(bool ok, std::string path, std::string error)>;
     virtual void FetchMedia(const std::string& address, FileDone done) = 0;
-    // Fire and forget.
+    // Fire and forget. Any thread.
     virtual void Track(const std::string& address) = 0;
+    // Main thread, as the network stops: gives the tracking still to go out up to `seconds`.
+    virtual void Flush(double seconds) { (void)seconds; }
     // A file FetchMedia gave that the player could not show: a cache lets it go, so the next
     // load of that creative fetches it afresh instead of failing the same way for ever.
     virtual void Forget(const std::string& path) { (void)path; }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/EngineCore.h"
+#include "engine/Backends.h"
 #include "platform/reflect.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -37,7 +37,7 @@ void Show(const ObjectRef& ref, bool shown) {
 
 AdWidgetOverlay::~AdWidgetOverlay() {
     if (Object* o = root_.Get()) Destroy(o);
-    if (EngineCore* core = EngineCore::Current()) core->SetReservedEdges(0, 0);
+    Backends::ReserveScreenEdges(0, 0);
 }
 
 float AdWidgetOverlay::Density(int width, int height) {
@@ -152,7 +152,16 @@ void AdWidgetOverlay::UpdateBanners(const std::vector<AdBanner::View>& banners, 
             w.picture->GetComponent<Image>()->picture = PictureRef{w.shownFile};
         }
     }
-    if (EngineCore* core = EngineCore::Current()) core->SetReservedEdges(reserveTop, reserveBottom);
+    Backends::ReserveScreenEdges(reserveTop, reserveBottom);
+}
+
+bool AdWidgetOverlay::CreativeShown() {
+    if (!shownCreative_ || shownCreative_->kind != AdCreative::Kind::Video) return shownCreative_ != nullptr;
+    // A build that cannot decode video shows the advert's frame without its picture.
+    if (!VideoPlayer::CanDecode()) return true;
+    Object* video = video_.Get();
+    auto* player = video ? video->GetComponent<VideoPlayer>() : nullptr;
+    return player && player->FramesShown() > 0;
 }
 
 void AdWidgetOverlay::UpdateFullScreen(const FullScreenView& view) {

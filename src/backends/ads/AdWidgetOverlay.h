@@ -18,6 +18,8 @@ public:
     explicit AdWidgetOverlay(AdScreen& screen) : screen_(screen) {}
     ~AdWidgetOverlay() override;
     void Update(const FullScreenView& fullScreen, const std::vector<AdBanner::View>& banners) override;
+    Object* PointerRoot() override { return fullScreen_.Get(); }
+    bool CreativeShown() override;
 
     // Screen pixels per density-independent pixel: the short side of the window counts as 360 dp,
     // as a phone held either way; never below 1.

@@ -26,12 +26,30 @@ void AddIfSet(std::vector<std::string>& list, const pugi::xml_node& node) {
     if (!uri.empty()) list.push_back(std::move(uri));
 }
 
-void ReadTracking(VastAd& ad, const pugi::xml_node& parent) {
+void ReadTracking(VastAd& ad, const pugi::xml_node& parent, double durationSeconds = 0) {
     for (pugi::xml_node t : parent.child("TrackingEvents").children("Tracking")) {
         if (ad.tracking.size() >= VAST_MAX_LIST) break;
         std::string uri = Trimmed(t);
-        if (!uri.empty()) ad.tracking.emplace_back(t.attribute("event").value(), std::move(uri));
+        if (uri.empty()) continue;
+        std::string event = t.attribute("event").value();
+        if (event == "progress") {
+            double offset = ParseVastOffset(t.attribute("offset").value(), durationSeconds);
+            if (offset >= 0 && ad.progress.size() < VAST_MAX_LIST) ad.progress.emplace_back(offset, std::move(uri));
+            continue;
+        }
+        ad.tracking.emplace_back(std::move(event), std::move(uri));
     }
+}
+
+// Verification scripts are not run here: their verificationNotExecuted addresses are kept to say
+// so (VAST 4.1 puts them in the ad, 4.0 in an AdVerifications extension).
+void ReadVerifications(VastAd& ad, const pugi::xml_node& body) {
+    auto read = [&ad](const pugi::xml_node& verifications) {
+        for (pugi::xml_node v : verifications.children("Verification")) ReadTracking(ad, v);
+    };
+    read(body.child("AdVerifications"));
+    for (pugi::xml_node e : body.child("Extensions").children("Extension"))
+        if (std::string_view(e.attribute("type").value()) == "AdVerifications") read(e.child("AdVerifications"));
 }
 
 void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
@@ -39,7 +57,9 @@ void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
         double seconds = ParseVastDuration(Trimmed(d));
         if (seconds > 0) ad.durationSeconds = seconds;
     }
-    ReadTracking(ad, linear);
+    if (pugi::xml_attribute skip = linear.attribute("skipoffset"))
+        ad.skipOffsetSeconds = ParseVastOffset(skip.value(), ad.durationSeconds);
+    ReadTracking(ad, linear, ad.durationSeconds);
     pugi::xml_node clicks = linear.child("VideoClicks");
     if (std::string through = Trimmed(clicks.child("ClickThrough")); !through.empty()) ad.clickThrough = through;
     for (pugi::xml_node c : clicks.children("ClickTracking")) AddIfSet(ad.clickTracking, c);
@@ -94,15 +114,18 @@ double ParseVastDuration(std::string_view text) {
     return h * 3600.0 + m * 60.0 + s;
 }
 
-std::string ExpandVastMacros(const std::string& address, int errorCode, const std::string& cacheBuster) {
-    std::string out = address;
-    auto replace = [&out](const std::string& macro, const std::string& value) {
-        for (size_t at = out.find(macro); at != std::string::npos; at = out.find(macro, at + value.size()))
-            out.replace(at, macro.size(), value);
-    };
-    replace("[ERRORCODE]", std::to_string(errorCode));
-    replace("[CACHEBUSTING]", cacheBuster);
-    return out;
+double ParseVastOffset(std::string_view text, double durationSeconds) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    if (!text.empty() && text.back() == '%') {
+        std::string number(text.substr(0, text.size() - 1));
+        char* end = nullptr;
+        double percent = std::strtod(number.c_str(), &end);
+        if (number.empty() || *end || !std::isfinite(percent) || percent < 0 || percent > 100 || durationSeconds <= 0)
+            return -1;
+        return durationSeconds * percent / 100.0;
+    }
+    return ParseVastDuration(text);
 }
 
 VastParseResult ParseVast(std::string_view xml) {
@@ -154,6 +177,7 @@ VastParseResult ParseVast(std::string_view xml) {
         ad.priceCurrency = pricing.attribute("currency").value();
     }
     ReadCreatives(ad, body.child("Creatives"));
+    ReadVerifications(ad, body);
     result.kind = VastParseResult::Kind::Ad;
     return result;
 }

@@ -57,7 +57,9 @@ struct VastAd {
     std::vector<std::pair<std::string, std::string>> tracking;  // event name, address, in document order
     std::vector<std::string> clickTracking;
     std::string clickThrough;
-    double durationSeconds = 0;  // the Linear's Duration, 0 when none
+    double durationSeconds = 0;                            // the Linear's Duration, 0 when none
+    double skipOffsetSeconds = -1;                         // the Linear's skipoffset; -1: not skippable
+    std::vector<std::pair<double, std::string>> progress;  // "progress" tracking: offset in seconds, address
     std::vector<VastMediaFile> mediaFiles;
     std::vector<VastImage> images;
     double priceCpm = 0;  // Pricing, in currency units per thousand impressions
@@ -75,8 +77,8 @@ VastParseResult ParseVast(std::string_view xml);
 
 // "HH:MM:SS" or "HH:MM:SS.mmm"; negative when the text is not a duration.
 double ParseVastDuration(std::string_view text);
-
-// Replaces the [ERRORCODE] and [CACHEBUSTING] macros of a tracking address.
-std::string ExpandVastMacros(const std::string& address, int errorCode, const std::string& cacheBuster);
+// An offset into a linear creative ("HH:MM:SS[.mmm]" or "N%" of `durationSeconds`) in seconds;
+// negative when the text is neither (or a percentage without a duration).
+double ParseVastOffset(std::string_view text, double durationSeconds);
 
 }  // namespace kovra

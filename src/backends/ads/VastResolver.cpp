@@ -64,9 +64,13 @@ struct Request : std::enable_shared_from_this<Request> {
 
     void Fail(int code, const std::string& message, int vastCode) {
         if (vastCode) {
+            VastMacroValues values;
+            values.errorCode = vastCode;
+            // Once each: a document met twice (a wrapper loop) does not report twice.
+            std::vector<std::string> errors;
             for (const std::string& e : gathered.errors)
-                transport->Track(
-                    ExpandVastMacros(e, vastCode, std::to_string(static_cast<long long>(core->worker->Now() * 1000))));
+                if (std::find(errors.begin(), errors.end(), e) == errors.end()) errors.push_back(e);
+            core->Track(errors, values);
         }
         AdError error;
         error.code = code;
@@ -81,11 +85,12 @@ struct Request : std::enable_shared_from_this<Request> {
             return;
         }
         auto self = shared_from_this();
-        transport->FetchDocument(address, [self, address](bool ok, std::string body, std::string error) {
-            self->core->worker->Post([self, address, ok, body = std::move(body), error = std::move(error)] {
-                self->Read(address, ok, body, error);
+        transport->FetchDocument(
+            core->Expanded(address), [self, address](bool ok, std::string body, std::string error) {
+                self->core->worker->Post([self, address, ok, body = std::move(body), error = std::move(error)] {
+                    self->Read(address, ok, body, error);
+                });
             });
-        });
     }
 
     void Read(const std::string& address, bool ok, const std::string& body, const std::string& error) {
@@ -125,6 +130,7 @@ struct Request : std::enable_shared_from_this<Request> {
         chosen.impressions = gathered.impressions;
         chosen.errors = gathered.errors;
         chosen.tracking = gathered.tracking;
+        if (chosen.kind == AdCreative::Kind::Video) chosen.progress = gathered.progress;
         chosen.clickTracking.insert(chosen.clickTracking.begin(), gathered.clickTracking.begin(),
                                     gathered.clickTracking.end());
         auto self = shared_from_this();
@@ -138,6 +144,8 @@ struct Request : std::enable_shared_from_this<Request> {
                     return;
                 }
                 chosen.file = path;
+                chosen.assetUri = media;
+                self->core->TrackEvent(chosen, "loaded");
                 self->done(std::move(chosen), std::nullopt);
             });
         });
@@ -148,6 +156,7 @@ struct Request : std::enable_shared_from_this<Request> {
         append(gathered.impressions, ad.impressions);
         append(gathered.errors, ad.errors);
         append(gathered.tracking, ad.tracking);
+        append(gathered.progress, ad.progress);
         if (ad.isWrapper) append(gathered.clickTracking, ad.clickTracking);
     }
 };
@@ -179,6 +188,8 @@ bool VastResolver::ChooseCreative(const VastAd& ad, AdFormat format, AdCreative&
             out.width = video->width;
             out.height = video->height;
             out.durationSeconds = ad.durationSeconds;
+            out.skipOffsetSeconds = ad.skipOffsetSeconds;
+            out.progress = ad.progress;
             out.clickThrough = ad.clickThrough;
             out.clickTracking = ad.clickTracking;
             return true;

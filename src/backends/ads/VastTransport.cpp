@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <vector>
 
+#include "backends/ads/VastMacros.h"
+#include "engine/services/AtomicFile.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -17,21 +22,6 @@ namespace {
 
 constexpr int64_t MAX_DOCUMENT_BYTES = 1 << 20;
 constexpr double TRACKING_TIMEOUT_SECONDS = 10;
-
-std::string PercentEncoded(const std::string& text) {
-    static const char* HEX = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    }
-    return out;
-}
 
 void ReplaceAll(std::string& text, const std::string& what, const std::string& with) {
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
@@ -45,34 +35,123 @@ std::string Failure(const HttpResponse& r) {
 
 }  // namespace
 
-// Sends one tracking request at a time, so the server sees them in the order they were fired.
+// The tracking requests: fired in parallel, at most MAX_IN_FLIGHT at a time, so one slow pixel
+// never holds up the others. Addresses arrive from any thread into the inbox; the main thread
+// sends them and takes the answers, which the tracker's own client hands to the inbox too, so
+// that Flush can wait for them at exit without the engine's frames.
 struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
-    HttpClient* client = nullptr;
-    std::deque<std::string> waiting;
-    HttpRequestHandle inFlight;
+    static constexpr size_t MAX_IN_FLIGHT = 8;
+    static constexpr size_t MAX_WAITING = 512;
 
-    void Add(std::string address) {
-        waiting.push_back(std::move(address));
-        if (!inFlight.Pending()) Next();
-    }
-    void Next() {
-        if (waiting.empty()) return;
-        HttpRequest request;
-        request.url = std::move(waiting.front());
-        waiting.pop_front();
-        request.timeoutSeconds = TRACKING_TIMEOUT_SECONDS;
-        request.maxBytes = 64 << 10;
+    // Shared with the client's poster, which outlives nothing it captures.
+    struct Inbox {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<std::string> addresses;
+        std::vector<std::function<void()>> answers;
+        bool pumpPosted = false;
+        std::function<void()> postPump;  // set once, before any use
+    };
+    std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
+
+    // Main thread.
+    std::unique_ptr<HttpClient> client;
+    std::deque<std::string> waiting;
+    std::map<uint64_t, HttpRequestHandle> inFlight;
+    uint64_t nextId = 0;
+    size_t dropped = 0;
+
+    void Start() {
         std::weak_ptr<Tracker> weak = shared_from_this();
-        std::string url = request.url;
-        inFlight = client->Send(std::move(request), [weak, url](const HttpResponse& r) {
-            if (!r.Ok()) Log::Info("AdNetwork vast: tracking " + url + " failed: " + Failure(r));
-            if (auto self = weak.lock()) {
-                // Released first: this runs inside the handle's own delivery.
-                HttpRequestHandle done = std::move(self->inFlight);
-                done.Detach();
-                self->Next();
-            }
+        inbox->postPump = [weak] {
+            MainThread::Post([weak] {
+                if (auto self = weak.lock()) self->Pump();
+            });
+        };
+        client = Http::MakeClient([box = inbox](std::function<void()> answer) {
+            std::lock_guard<std::mutex> lock(box->mutex);
+            box->answers.push_back(std::move(answer));
+            box->changed.notify_all();
+            if (!std::exchange(box->pumpPosted, true)) box->postPump();
         });
+    }
+    ~Tracker() {
+        client.reset();  // cancels what is in flight, without answers
+        inFlight.clear();
+    }
+
+    // Any thread.
+    void Add(std::string address) {
+        std::lock_guard<std::mutex> lock(inbox->mutex);
+        inbox->addresses.push_back(std::move(address));
+        if (!std::exchange(inbox->pumpPosted, true)) inbox->postPump();
+    }
+
+    void Pump() {
+        std::deque<std::string> fresh;
+        std::vector<std::function<void()>> answers;
+        {
+            std::lock_guard<std::mutex> lock(inbox->mutex);
+            fresh.swap(inbox->addresses);
+            answers.swap(inbox->answers);
+            inbox->pumpPosted = false;
+        }
+        for (auto& answer : answers) answer();
+        for (auto& a : fresh) {
+            if (waiting.size() >= MAX_WAITING) {
+                waiting.pop_front();
+                ++dropped;
+            }
+            waiting.push_back(std::move(a));
+        }
+        Launch();
+    }
+
+    void Launch() {
+        while (inFlight.size() < MAX_IN_FLIGHT && !waiting.empty()) {
+            HttpRequest request;
+            request.url = std::move(waiting.front());
+            waiting.pop_front();
+            request.timeoutSeconds = TRACKING_TIMEOUT_SECONDS;
+            request.maxBytes = 64 << 10;
+            request.truncateOverMax = true;
+            uint64_t id = nextId++;
+            std::weak_ptr<Tracker> weak = shared_from_this();
+            std::string url = request.url;
+            inFlight.emplace(id, client->Send(std::move(request), [weak, id, url](const HttpResponse& r) {
+                if (!r.Ok()) Log::Info("AdNetwork vast: tracking " + url + " failed: " + Failure(r));
+                if (auto self = weak.lock()) self->Finished(id);
+            }));
+        }
+    }
+
+    void Finished(uint64_t id) {
+        auto it = inFlight.find(id);
+        if (it == inFlight.end()) return;
+        it->second.Detach();  // this runs inside the handle's own delivery
+        inFlight.erase(it);
+        Launch();
+    }
+
+    // Waits up to `seconds` for what is still to go out; what is left then is dropped.
+    void Flush(double seconds) {
+        auto deadline =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        Pump();
+        while (!waiting.empty() || !inFlight.empty()) {
+            {
+                std::unique_lock<std::mutex> lock(inbox->mutex);
+                if (!inbox->changed.wait_until(lock, deadline, [&] { return !inbox->answers.empty(); })) break;
+            }
+            Pump();
+        }
+        size_t left = waiting.size() + inFlight.size() + dropped;
+        if (left > 0)
+            Log::Info("AdNetwork vast: " + std::to_string(left) + " tracking requests did not go out before exit");
+        waiting.clear();
+        inFlight.clear();
+        dropped = 0;
     }
 };
 
@@ -81,7 +160,7 @@ VastTransport::VastTransport(const AdNetworkSettings& settings, std::string cach
       cacheFolder_(std::move(cacheFolder)),
       client_(client),
       tracker_(std::make_shared<Tracker>()) {
-    tracker_->client = &client_;
+    tracker_->Start();
     int removed = PruneCache(cacheFolder_, settings_.maxCacheBytes);
     if (removed > 0)
         Log::Info("AdNetwork vast: " + std::to_string(removed) + " old creatives removed from " + cacheFolder_);
@@ -97,8 +176,11 @@ int VastTransport::PruneCache(const std::string& folder, long long maxBytes) {
     std::error_code ec;
     long long total = 0;
     int removed = 0;
+    // A linked cache folder is not ours to prune: the files there belong to whatever it points to.
+    if (!IsOwnFolder(folder)) return 0;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (!e.is_regular_file(ec)) continue;
+        // Only the files themselves: a link in the cache is never followed to what it names.
+        if (e.symlink_status(ec).type() != fs::file_type::regular) continue;
         // A download that never finished leaves its temporary file (".NAME.part-..."): never used.
         if (e.path().filename().string().rfind('.', 0) == 0) {
             removed += fs::remove(e.path(), ec) ? 1 : 0;
@@ -126,7 +208,7 @@ bool VastTransport::Ready(std::string& whyNot) const {
 
 std::string VastTransport::RequestAddress(AdFormat format, const std::string& unitId) {
     std::string address = settings_.vastUrl;
-    ReplaceAll(address, "{unit}", PercentEncoded(unitId));
+    ReplaceAll(address, "{unit}", VastUrlEncoded(unitId));
     ReplaceAll(address, "{format}", AdFormatName(format));
     return address;
 }
@@ -138,10 +220,12 @@ void VastTransport::FetchDocument(const std::string& address, TextDone done) {
     request.maxBytes = MAX_DOCUMENT_BYTES;
     // Started on the main thread; the request runs to its end without an owner (its answer
     // carries everything it needs).
-    MainThread::Post([client = &client_, request = std::move(request), done = std::move(done)]() mutable {
+    // A load waited on: on the wall clock, and a headless run paces its frames until it ends.
+    MainThread::Post([client = &client_, request = std::move(request), done = std::move(done),
+                      wait = NetworkWait::Hold()]() mutable {
         client
             ->Send(std::move(request),
-                   [done](const HttpResponse& r) {
+                   [done, wait](const HttpResponse& r) {
                        if (r.Ok()) done(true, r.body, "");
                        else done(false, "", Failure(r));
                    })
@@ -169,17 +253,19 @@ std::string VastTransport::CachePath(const std::string& address) const {
 void VastTransport::FetchMedia(const std::string& address, FileDone done) {
     std::string path = CachePath(address);
     std::error_code ec;
-    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0) return done(true, path, "");
-    fs::create_directories(cacheFolder_, ec);
+    if (fs::is_regular_file(fs::symlink_status(path, ec)) && fs::file_size(path, ec) > 0) return done(true, path, "");
+    std::string whyNot;
+    if (!MakeOwnFolder(cacheFolder_, whyNot)) return done(false, "", "no cache for creatives: " + whyNot);
     HttpRequest request;
     request.url = address;
     request.timeoutSeconds = settings_.requestTimeoutSeconds * 4;
     request.maxBytes = settings_.maxCreativeBytes;
     request.downloadPath = path;
-    MainThread::Post([client = &client_, request = std::move(request), path, done = std::move(done)]() mutable {
+    MainThread::Post([client = &client_, request = std::move(request), path, done = std::move(done),
+                      wait = NetworkWait::Hold()]() mutable {
         client
             ->Send(std::move(request),
-                   [path, done](const HttpResponse& r) {
+                   [path, done, wait](const HttpResponse& r) {
                        if (r.Ok()) done(true, path, "");
                        else done(false, "", Failure(r));
                    })
@@ -194,10 +280,8 @@ void VastTransport::Forget(const std::string& path) {
     Log::Info("AdNetwork vast: " + path + " could not be shown; removed from the cache");
 }
 
-void VastTransport::Track(const std::string& address) {
-    MainThread::Post([weak = std::weak_ptr<Tracker>(tracker_), address] {
-        if (auto tracker = weak.lock()) tracker->Add(address);
-    });
-}
+void VastTransport::Track(const std::string& address) { tracker_->Add(address); }
+
+void VastTransport::Flush(double seconds) { tracker_->Flush(seconds); }
 
 }  // namespace kovra

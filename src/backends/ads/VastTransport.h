@@ -2,7 +2,7 @@
 // ({unit} and {format} filled in, percent-encoded), creatives downloaded once into a cache in the
 // data folder (a temporary file renamed when complete, by the HTTP client; pruned to its cap at
 // start-up), and tracking
-// requests sent one after another in the order they were fired. Requests are started on the
+// requests sent in parallel (a bounded number at a time), given a bounded time at exit. Requests are started on the
 // main thread, as the HTTP client wants; its answers come back there and are handed on.
 // Created on the main thread; the AdTransport calls come from the network's thread.
 #pragma once
@@ -27,6 +27,7 @@ public:
     void FetchDocument(const std::string& address, TextDone done) override;
     void FetchMedia(const std::string& address, FileDone done) override;
     void Track(const std::string& address) override;
+    void Flush(double seconds) override;
     void Forget(const std::string& path) override;
 
     // Where a creative address is cached: a name made from the address, with its extension.

@@ -36,9 +36,6 @@ public:
     ~BulletPhysics() override;
     BulletPhysics(const BulletPhysics&) = delete;
     BulletPhysics& operator=(const BulletPhysics&) = delete;
-    // The most recently made instance that still exists, or nullptr.
-    static BulletPhysics* Current();
-
     void FixedStep(float dt) override;
     void AfterDestroy() override;
     void BeforeSceneLoad() override;

@@ -18,8 +18,6 @@
 namespace kovra {
 namespace {
 
-BulletPhysics* g_current = nullptr;
-
 btScalar AverageFriction(const btCollisionObject* a, const btCollisionObject* b) {
     return PhysicsRules::CombinedFriction({a->getFriction(), 0}, {b->getFriction(), 0});
 }
@@ -112,8 +110,6 @@ int GroupOf(const BodyRecord& r) { return static_cast<int>(1u << (LayerOf(r) & 3
 
 }  // namespace
 
-BulletPhysics* BulletPhysics::Current() { return g_current; }
-
 BulletPhysics::BulletPhysics() {
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
@@ -126,7 +122,6 @@ BulletPhysics::BulletPhysics() {
     touchFirst_.reserve(513);
     began_.reserve(512);
     events_.reserve(64);
-    g_current = this;
 }
 
 BulletPhysics::~BulletPhysics() {
@@ -144,7 +139,6 @@ BulletPhysics::~BulletPhysics() {
     joints_.clear();
     records_.clear();
     DestroyWorld();
-    if (g_current == this) g_current = nullptr;
 }
 
 void BulletPhysics::MakeWorld() {

@@ -70,11 +70,15 @@ CloudSettings CloudSettings::Read(const JsonValue& cloud, const std::string& con
             if (s.analyticsUrl.back() == '/') s.analyticsUrl.pop_back();
             s.analyticsUrl += "/v1/logs";
         }
-        for (const std::string* url : {&s.remoteConfigUrl, &s.analyticsUrl}) {
-            if (!IsWebAddress(*url)) {
-                s.problem = CloudDependencyStatus::UnavailableAddress;
-                s.problemText = "cloud addresses must be http:// or https://, not \"" + *url + "\"";
-            }
+        const std::pair<const char*, const std::string*> urls[] = {{"remoteConfigUrl", &s.remoteConfigUrl},
+                                                                   {"analyticsUrl", &s.analyticsUrl}};
+        for (const auto& [name, url] : urls) {
+            if (IsWebAddress(*url)) continue;
+            s.problem = CloudDependencyStatus::UnavailableAddress;
+            if (!s.problemText.empty()) s.problemText += "; ";
+            s.problemText += url->empty()
+                                 ? std::string("cloud.") + name + " is not set"
+                                 : std::string("cloud.") + name + " must be http:// or https://, not \"" + *url + "\"";
         }
     } else if (s.backend != "local") {
         s.problem = CloudDependencyStatus::UnavailableBackend;

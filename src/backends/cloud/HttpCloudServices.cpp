@@ -2,6 +2,7 @@
 
 #include "backends/cloud/OtlpUploader.h"
 #include "platform/log.h"
+#include "platform/runtime.h"
 
 namespace kovra {
 
@@ -19,8 +20,9 @@ void HttpCloudServices::Fetch(double cacheExpirationSeconds, std::function<void(
     request.headers.push_back({"Accept", "application/json"});
     const std::string& etag = values_.Activated().etag;
     if (!etag.empty()) request.headers.push_back({"If-None-Match", etag});
-    fetch_ =
-        Http::Send(std::move(request), [this, done = std::move(done)](const HttpResponse& r) { OnAnswer(r, done); });
+    // The splash waits on this answer: on the wall clock, and a headless run paces its frames.
+    fetch_ = Http::Send(std::move(request), [this, done = std::move(done),
+                                             wait = NetworkWait::Hold()](const HttpResponse& r) { OnAnswer(r, done); });
 }
 
 void HttpCloudServices::OnAnswer(const HttpResponse& r, const std::function<void(CloudTaskStatus)>& done) {

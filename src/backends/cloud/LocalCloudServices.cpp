@@ -30,10 +30,10 @@ FileRead ReadValuesFile(const std::string& path) {
 
 }  // namespace
 
-CloudDependencyStatus LocalCloudServices::CheckOnWorker() {
+CloudDependencyStatus LocalCloudServices::CheckOnWorker(std::string& problem) {
     if (settings_.problem != CloudDependencyStatus::Available) return settings_.problem;
     if (!std::ifstream(settings_.valuesFile, std::ios::binary)) {
-        Log::Info("Cloud services: cannot read the remote values file " + settings_.valuesFile);
+        problem = "cannot read the remote values file " + settings_.valuesFile;
         return CloudDependencyStatus::UnavailableValuesFile;
     }
     return CloudDependencyStatus::Available;

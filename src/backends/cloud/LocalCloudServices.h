@@ -14,7 +14,7 @@ public:
     void Fetch(double cacheExpirationSeconds, std::function<void(CloudTaskStatus)> done) override;
 
 private:
-    CloudDependencyStatus CheckOnWorker() override;
+    CloudDependencyStatus CheckOnWorker(std::string& problem) override;
 };
 
 }  // namespace kovra

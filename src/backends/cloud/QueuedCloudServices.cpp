@@ -69,18 +69,25 @@ void QueuedCloudServices::OnMainThread(std::function<void()> work) {
 }
 
 void QueuedCloudServices::CheckDependencies(std::function<void(CloudDependencyStatus)> done) {
-    OnWorkerThenMain<CloudDependencyStatus>(
+    struct Checked {
+        CloudDependencyStatus status;
+        std::string problem;
+    };
+    OnWorkerThenMain<Checked>(
         [this] {
-            CloudDependencyStatus status = CheckOnWorker();
-            // Details only: the caller writes the one error line of a failed check.
-            if (status != CloudDependencyStatus::Available && !settings_.problemText.empty())
-                Log::Info("Cloud services: " + settings_.problemText);
-            return status;
+            std::string problem;
+            CloudDependencyStatus status = CheckOnWorker(problem);
+            if (status != CloudDependencyStatus::Available && problem.empty()) problem = settings_.problemText;
+            return Checked{status, problem};
         },
-        [done = std::move(done)](CloudDependencyStatus status) {
-            if (done) done(status);
+        [this, done = std::move(done)](Checked checked) {
+            // The caller writes the one error line of a failed check, with this reason in it.
+            checkProblem_ = checked.problem;
+            if (done) done(checked.status);
         });
 }
+
+std::string QueuedCloudServices::DependencyProblem() const { return checkProblem_; }
 
 void QueuedCloudServices::SetAnalyticsCollectionEnabled(bool enabled) {
     if (uploader_) uploader_->SetEnabled(enabled);

@@ -32,6 +32,7 @@ public:
     void Activate() override;
     CloudRemoteConfigInfo Info() const override { return info_; }
     CloudValue GetValue(std::string_view key) const override { return values_.Get(key); }
+    std::string DependencyProblem() const override;
 
     // Ends the background work: analytics are committed and, with an uploader, delivered for at
     // most EXIT_FLUSH_LIMIT. Each backend's destructor calls it first, so that the worker never
@@ -44,7 +45,10 @@ public:
 protected:
     QueuedCloudServices(const CloudSettings& settings, bool upload);
     // Runs on the worker: the backend's own reasons why it cannot work.
-    virtual CloudDependencyStatus CheckOnWorker() { return settings_.problem; }
+    virtual CloudDependencyStatus CheckOnWorker(std::string& problem) {
+        (void)problem;
+        return settings_.problem;
+    }
     // Main thread: records a successful fetch (values waiting for activation) or a failure.
     void FetchSucceeded(RemoteValuesSnapshot fetched);
     void FetchFailed(const std::string& why, CloudFetchFailureReason reason = CloudFetchFailureReason::Error,
@@ -74,6 +78,7 @@ private:
     std::unique_ptr<AnalyticsQueue> queue_;
     std::unique_ptr<OtlpUploader> uploader_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    std::string checkProblem_;  // main thread: the last failed check's reason
 };
 
 }  // namespace kovra

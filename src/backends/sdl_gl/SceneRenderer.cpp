@@ -116,6 +116,7 @@ void main() {
 const char* SKY_FS = R"(#version 330 core
 in vec3 vRay;
 uniform vec3 uZenith, uHorizon, uGround, uSunDir;
+uniform float uDaylight;
 out vec4 fragColor;
 void main() {
     vec3 d = normalize(vRay);
@@ -125,7 +126,7 @@ void main() {
         // Soft clouds on a plane above: two crossed waves, thinning toward the horizon.
         vec2 q = d.xz / (y + 0.12) * 1.2;
         float w = sin(q.x * 1.3 + q.y * 0.45) * sin(q.y * 1.1 - q.x * 0.35 + 1.7);
-        c = mix(c, vec3(1.0), smoothstep(0.25, 0.85, w) * smoothstep(0.02, 0.3, y) * 0.55);
+        c = mix(c, vec3(1.0), smoothstep(0.25, 0.85, w) * smoothstep(0.02, 0.3, y) * 0.55 * uDaylight);
     }
     float sun = max(dot(d, uSunDir), 0.0);
     if (sun > 0.5) c += vec3(1.0, 0.92, 0.75) * (pow(sun, 900.0) * 1.5 + pow(sun, 10.0) * 0.12);
@@ -134,8 +135,8 @@ void main() {
         float az = atan(d.x, d.z);
         float far = 0.05 + 0.025 * sin(az * 3.0 + 1.0) + 0.015 * sin(az * 7.0 + 2.0) + 0.006 * sin(az * 19.0);
         float near = 0.025 + 0.018 * sin(az * 5.0 + 4.0) + 0.01 * sin(az * 11.0 + 0.5);
-        if (y < far) c = mix(uHorizon, vec3(0.45, 0.55, 0.62), 0.55);
-        if (y < near) c = mix(uHorizon, vec3(0.32, 0.5, 0.3), 0.7);
+        if (y < far) c = mix(uHorizon, vec3(0.45, 0.55, 0.62) * uDaylight, 0.55);
+        if (y < near) c = mix(uHorizon, vec3(0.32, 0.5, 0.3) * uDaylight, 0.7);
     }
     fragColor = vec4(c, 1.0);
 }
@@ -189,8 +190,9 @@ bool SceneRenderer::Init() {
              lit_.Uniform("uCameraPos"),     lit_.Uniform("uFogColor"),   lit_.Uniform("uFogRange"),
              lit_.Uniform("uMaterial")};
     depthU_ = {depth_.Uniform("uModel"), depth_.Uniform("uLightViewProj")};
-    skyU_ = {sky_.Uniform("uRight"),  sky_.Uniform("uUp"),      sky_.Uniform("uForward"), sky_.Uniform("uTanHalf"),
-             sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"), sky_.Uniform("uGround"),  sky_.Uniform("uSunDir")};
+    skyU_ = {sky_.Uniform("uRight"),   sky_.Uniform("uUp"),     sky_.Uniform("uForward"),
+             sky_.Uniform("uTanHalf"), sky_.Uniform("uZenith"), sky_.Uniform("uHorizon"),
+             sky_.Uniform("uGround"),  sky_.Uniform("uSunDir"), sky_.Uniform("uDaylight")};
     particleU_ = {particle_.Uniform("uViewProj"), particle_.Uniform("uRight"), particle_.Uniform("uUp")};
     meshes_.Init();
 
@@ -329,7 +331,10 @@ void SceneRenderer::Draw(SceneFrame& frame, int width, int height) {
 
     const Vec3 background = Rgb(v.background);
     zenith_ = background * 0.85f;
-    horizon_ = Mix(background, {1, 1, 1}, 0.55f);
+    // A day sky pales toward the horizon; a night sky (a dark background) stays dark down to it,
+    // and its hills and clouds darken with it.
+    daylight_ = std::clamp((background.x * 0.3f + background.y * 0.5f + background.z * 0.2f) * 2.4f, 0.0f, 1.0f);
+    horizon_ = Mix(background, {1, 1, 1}, 0.55f * daylight_);
 
     gl::DepthMask(GL_TRUE);
     gl::ClearColor(horizon_.x, horizon_.y, horizon_.z, 1);
@@ -465,6 +470,7 @@ void SceneRenderer::DrawSky(const SceneFrame& frame, float aspect) {
     gl::Uniform3f(skyU_.ground, ground.x, ground.y, ground.z);
     const Vec3 sun = frame.light.direction * -1.0f;
     gl::Uniform3f(skyU_.sunDir, sun.x, sun.y, sun.z);
+    gl::Uniform1f(skyU_.daylight, daylight_);
     // Drawn after the opaque meshes at the far plane, so only uncovered pixels are shaded.
     gl::DepthFunc(GL_LEQUAL);
     gl::DepthMask(GL_FALSE);

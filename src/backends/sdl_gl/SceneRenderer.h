@@ -45,7 +45,7 @@ private:
         int model, lightViewProj;
     } depthU_{};
     struct {
-        int right, up, forward, tanHalf, zenith, horizon, ground, sunDir;
+        int right, up, forward, tanHalf, zenith, horizon, ground, sunDir, daylight;
     } skyU_{};
     struct {
         int viewProj, right, up;
@@ -56,6 +56,7 @@ private:
     size_t particleCapacity_ = 0;  // particles the GL buffer holds
     std::vector<float> particleData_;
     Vec3 horizon_{}, zenith_{};
+    float daylight_ = 1;  // 1 for a day sky, toward 0 for a night one (dark background)
 };
 
 }  // namespace kovra

@@ -34,7 +34,10 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Create() {
     // Bounded scratch for the mixer's thread, sized once: the hook never allocates.
     a->scratch_.resize(64 * 1024);
     Mix_HookMusic(&SdlMixerAudio::MixStreams, a.get());
-    a->channelGroup_.assign(static_cast<size_t>(Mix_AllocateChannels(START_CHANNELS)), 0);
+    const size_t channels = static_cast<size_t>(Mix_AllocateChannels(START_CHANNELS));
+    a->channelGroup_.assign(channels, 0);
+    a->channelVolume_.assign(channels, 0);
+    a->channelPeak_.assign(channels, 0);
     return a;
 }
 
@@ -47,34 +50,66 @@ SdlMixerAudio::~SdlMixerAudio() {
         streams_.clear();
     }
     Mix_HaltChannel(-1);
-    for (auto& [path, chunk] : clips_)
-        if (chunk) Mix_FreeChunk(chunk);
+    for (auto& [path, clip] : clips_)
+        if (clip.chunk) Mix_FreeChunk(clip.chunk);
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-Mix_Chunk* SdlMixerAudio::Clip(const std::string& fullPath) {
+const SdlMixerAudio::ClipData& SdlMixerAudio::Clip(const std::string& fullPath) {
     auto it = clips_.find(fullPath);
     if (it != clips_.end()) return it->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(fullPath.c_str());
-    if (!chunk) Log::Error("Audio: cannot load \"" + fullPath + "\" (" + Mix_GetError() + ")");
-    clips_.emplace(fullPath, chunk);
-    return chunk;
+    ClipData clip;
+    clip.chunk = Mix_LoadWAV(fullPath.c_str());
+    if (!clip.chunk) Log::Error("Audio: cannot load \"" + fullPath + "\" (" + Mix_GetError() + ")");
+    if (clip.chunk && deviceFormat_ == AUDIO_S16SYS) {
+        // Decoded to the device's format: the peak is read once here, not per play.
+        const auto* samples = reinterpret_cast<const int16_t*>(clip.chunk->abuf);
+        int peak = 0;
+        for (Uint32 i = 0; i < clip.chunk->alen / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        clip.peak = static_cast<float>(peak) / 32768.0f;
+    }
+    return clips_.emplace(fullPath, clip).first->second;
 }
 
 void SdlMixerAudio::PlayOneShot(const std::string& fullPath, float volume, uint32_t group) {
-    Mix_Chunk* chunk = Clip(fullPath);
-    if (!chunk) return;
-    int channel = Mix_PlayChannel(-1, chunk, 0);
+    Play(fullPath, volume, group, 0);
+}
+
+void SdlMixerAudio::PlayLoop(const std::string& fullPath, float volume, uint32_t group) {
+    Play(fullPath, volume, group, -1);
+}
+
+void SdlMixerAudio::Play(const std::string& fullPath, float volume, uint32_t group, int loops) {
+    const ClipData& clip = Clip(fullPath);
+    if (!clip.chunk) return;
+    int channel = Mix_PlayChannel(-1, clip.chunk, loops);
     if (channel < 0 && channelGroup_.size() < MAX_CHANNELS) {
         // Every channel busy: grow the pool (bounded) rather than drop the sound.
         const int n = Mix_AllocateChannels(static_cast<int>(std::min<size_t>(channelGroup_.size() * 2, MAX_CHANNELS)));
         channelGroup_.resize(static_cast<size_t>(n), 0);
-        channel = Mix_PlayChannel(-1, chunk, 0);
+        channelVolume_.resize(static_cast<size_t>(n), 0);
+        channelPeak_.resize(static_cast<size_t>(n), 0);
+        channel = Mix_PlayChannel(-1, clip.chunk, loops);
     }
     if (channel < 0) return;  // still full: the sound is dropped, as mixers do
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-    channelGroup_[static_cast<size_t>(channel)] = group;
+    const auto c = static_cast<size_t>(channel);
+    channelGroup_[c] = group;
+    channelVolume_[c] = std::clamp(volume, 0.0f, 1.0f);
+    channelPeak_[c] = clip.peak;
+    Rebalance();
+}
+
+void SdlMixerAudio::Rebalance() {
+    float sum = 0;
+    for (size_t c = 0; c < channelGroup_.size(); ++c)
+        if (Mix_Playing(static_cast<int>(c))) sum += channelPeak_[c] * channelVolume_[c];
+    limiterScale_ = sum > HEADROOM ? HEADROOM / sum : 1.0f;
+    for (size_t c = 0; c < channelGroup_.size(); ++c)
+        if (Mix_Playing(static_cast<int>(c)))
+            // Rounded down, so the sum stays inside the budget after the mixer's own steps.
+            Mix_Volume(static_cast<int>(c),
+                       static_cast<int>(std::floor(channelVolume_[c] * limiterScale_ * MIX_MAX_VOLUME)));
 }
 
 void SdlMixerAudio::StopGroup(uint32_t group) {
@@ -84,6 +119,7 @@ void SdlMixerAudio::StopGroup(uint32_t group) {
             Mix_HaltChannel(static_cast<int>(c));
             channelGroup_[c] = 0;
         }
+    Rebalance();  // what is left may be louder again
 }
 
 void SdlMixerAudio::SetOneShotsPaused(bool paused) {

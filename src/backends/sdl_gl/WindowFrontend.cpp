@@ -11,7 +11,6 @@
 #include "backends/sdl_gl/SceneRenderer.h"
 #include "backends/sdl_gl/TextureRegistry.h"
 #include "backends/sdl_gl/UiRenderer.h"
-#include "engine/EngineCore.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -99,7 +98,6 @@ void WindowFrontend::UpdateSize() {
         pixelW_ = windowW_;
         pixelH_ = windowH_;
     }
-    if (EngineCore* core = EngineCore::Current()) core->SetScreenSize(pixelW_, pixelH_);
 }
 
 void WindowFrontend::Resize(int width, int height) {

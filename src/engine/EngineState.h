@@ -1,4 +1,5 @@
-// Internal state of the engine core, shared by its source files (never included above engine/).
+// The engine core's state and its internal operations, shared by its source files (never
+// included above engine/); EngineCore owns one.
 // Objects and components live in generation-checked slot tables so that handles go stale, never
 // dangling; per-frame hook dispatch walks, for each hook, a dense list of the created components
 // whose type overrides it.
@@ -98,6 +99,8 @@ struct EngineState {
     bool pointerReleased = false;
     bool backPressed = false;
     ObjectRef pressedWidget;
+    bool pointerCaptured = false;  // EngineCore::CapturePointer
+    ObjectRef captureRoot;
     int screenWidth = 1280;
     int screenHeight = 720;
     int safeLeft = 0, safeTop = 0, safeRight = 0, safeBottom = 0;  // insets, pixels
@@ -116,53 +119,49 @@ struct EngineState {
     std::mutex queueMutex;
     std::vector<std::function<void()>> queue;
     std::vector<std::function<void()>> draining;
-};
 
-struct EngineCore::Impl : EngineState {};
+    // The current engine's state (asserts one exists), or nullptr.
+    static EngineState& Current();
+    static EngineState* CurrentOrNull();
 
-EngineState& State();  // the current engine's state (asserts one exists)
-EngineState* StateOrNull();
-
-// The engine's internal operations; a friend of Object and Component.
-struct EngineAccess {
+    // The engine's internal operations (the state is a friend of Object and Component).
     // Objects and components (Objects.cpp).
-    static Object* NewObject(EngineState& s, const std::string& name, bool prototype);
-    static Component* AddComponent(EngineState& s, Object& object, const ComponentType& type, Component* instance);
-    static void AttachRoot(EngineState& s, Object* object);
-    static void DetachRoot(EngineState& s, Object* object);
+    Object* NewObject(const std::string& name, bool prototype);
+    Component* AddComponent(Object& object, const ComponentType& type, Component* instance);
+    void AttachRoot(Object* object);
+    void DetachRoot(Object* object);
     // Recomputes active flags below `root` and calls OnCreated / OnActivated / OnDeactivated on
     // every component whose state changed, in hierarchy order.
-    static void RefreshActive(EngineState& s, Object* root);
-    static void MarkDestroyed(EngineState& s, Object* object);
-    static void FlushDestroyed(EngineState& s);
-    static void MarkComponentDestroyed(EngineState& s, Component* component);
-    static void FlushDestroyedComponents(EngineState& s);
-    static void KillSequencesOf(EngineState& s, Component* component);
+    void RefreshActive(Object* root);
+    void MarkDestroyed(Object* object);
+    void FlushDestroyed();
+    void MarkComponentDestroyed(Component* component);
+    void FlushDestroyedComponents();
+    void KillSequencesOf(Component* component);
     // The live list and the hook lists change together.
-    static void AddLive(EngineState& s, Component* c) {
-        s.live.push_back(c);
+    void AddLive(Component* c) {
+        live.push_back(c);
         for (size_t h = 0; h < HOOK_LISTS; ++h)
-            if (c->Type().hooks & HOOK_LIST_BITS[h]) s.hooked[h].push_back(c);
+            if (c->Type().hooks & HOOK_LIST_BITS[h]) hooked[h].push_back(c);
     }
     template <class Pred>
-    static void EraseLive(EngineState& s, Pred gone) {
-        s.live.erase(std::remove_if(s.live.begin(), s.live.end(), gone), s.live.end());
-        for (auto& list : s.hooked) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+    void EraseLive(Pred gone) {
+        live.erase(std::remove_if(live.begin(), live.end(), gone), live.end());
+        for (auto& list : hooked) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
     }
     static uint32_t& Flags(Component& c) { return c.flags_; }
     static uint32_t& SequenceCount(Component& c) { return c.sequenceCount_; }
     static bool IsPrototype(const Object& o) { return o.prototype_; }
 
     // Content (ContentLoader.cpp).
-    static TemplateData* LoadTemplate(EngineState& s, const std::string& path);
-    static Object* CloneTree(EngineState& s, const Object* prototype, Object* parent, bool asPrototype);
+    TemplateData* LoadTemplate(const std::string& path);
+    Object* CloneTree(const Object* prototype, Object* parent, bool asPrototype);
     // Clones several prototype trees with one reference map, so references between them hold.
-    static std::vector<Object*> CloneForest(EngineState& s, const std::vector<Object*>& prototypes, Object* parent,
-                                            bool asPrototype);
+    std::vector<Object*> CloneForest(const std::vector<Object*>& prototypes, Object* parent, bool asPrototype);
 
     // Sequences (Sequences.cpp) and UI (Ui.cpp).
-    static void ResumeSequences(EngineState& s);
-    static void DispatchPointer(EngineState& s);
+    void ResumeSequences();
+    void DispatchPointer();
     static void CallHook(Component* c, void (Component::*hook)());
 };
 

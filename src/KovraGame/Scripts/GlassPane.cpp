@@ -1,0 +1,34 @@
+#include "KovraGame/Scripts/GlassPane.h"
+
+#include "KovraGame/Scripts/SceneHelpers.h"
+#include "KovraGame/Scripts/SoundManager.h"
+#include "platform/effects.h"
+#include "platform/physics.h"
+
+namespace kovra {
+
+void GlassPane::VisitFields(FieldVisitor& v) {
+    v.Field("shardColor", shardColor);
+    v.Field("shards", shards);
+}
+
+void GlassPane::OnTriggerEnter(Collider& other) {
+    if (broken_) return;
+    const Object* node = &other.GetObject();
+    if (!isUnderTag(node, "Truck") && !isUnderTag(node, "Player")) return;
+    broken_ = true;
+    Object& self = GetObject();
+    if (SoundManager* sound = SoundManager::instance) sound->PlayGlassSound();
+    Object* burst = CreateObject(self.Name() + " shards");
+    burst->SetPosition(self.Position());
+    auto* shardsBurst = burst->AddComponent<ParticleBurst>();
+    shardsBurst->count = shards;
+    shardsBurst->speed = 5;
+    shardsBurst->size = 0.07f;
+    shardsBurst->lifetime = 0.9f;
+    shardsBurst->spreadAngle = 85;
+    shardsBurst->color = shardColor;
+    self.SetActive(false);
+}
+
+}  // namespace kovra
