@@ -621,12 +621,11 @@ def arena_scenery(track_len, width, centre_z):
         for row in range(4):
             x = side * (width / 2 + 3 + row * 2)
             out.append(mesh("Stand", "box", [0.45, 0.45, 0.50], (x, 0.75 + row * 1.5, centre_z), (2, 1.5 + row * 3.0, track_len), shadows=False))
-            k = row * 3
-            z = z0 + 2
-            while z < z1 - 2:
-                out.append(mesh("Fan", "capsule", crowd[k % 5], (x, 1.5 + row * 3.0 + 0.5, z + (row % 2) * 0.8), (0.5, 0.45, 0.5), shadows=False))
-                z += 1.6
-                k += 1
+            # One row of fans per shirt colour, interleaved 1.6 m apart (meshes/crowd.json: 17
+            # fans 8 m apart, in metres).
+            for k in range(5):
+                z = centre_z + (k - 2) * 1.6 + (row % 2) * 0.8
+                out.append(mesh("Fans", "meshes/crowd.json", crowd[(k + row * 3) % 5], (x, 1.5 + row * 3.0, z), (1, 1, 1), shadows=False))
         for z in (z0 + 15, centre_z, z1 - 15):
             tx = side * (width / 2 + 13)
             out.append(mesh("FloodTower", "box", [0.35, 0.35, 0.38], (tx, 11, z), (0.6, 22, 0.6), shadows=False))
