@@ -5,13 +5,15 @@
 // `render_level1_frame_ms_p50=` for the game's level 1 at its start menu and
 // `render_level1_run_frame_ms_p50=` two seconds into a launch, and the same launch at 1920x1080 as
 // `render_level1_run_1080_frame_ms_p50=`. `*_first_ms` is the first frame (shader compiles,
-// glyph atlases, meshes and pictures of the level). `--screenshot=FILE [--scenario=frame|level1|level1_run]`
-// writes one frame as PNG instead of timing.
+// glyph atlases, meshes and pictures of the level). `--level=N` times level N instead of level 1
+// (the figures say `levelN`). `--screenshot=FILE [--scenario=frame|level1|level1_run]` writes one
+// frame as PNG instead of timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -29,6 +31,10 @@
 #endif
 
 using namespace kovra;
+
+namespace {
+int g_levelNo = 1;  // the game's level the level scenarios show
+}  // namespace
 
 namespace {
 
@@ -192,6 +198,7 @@ struct Scene {
             Backends::SetPhysics(std::make_unique<BulletPhysics>());
             c.contentRoot = KOVRA_SOURCE_CONTENT_DIR;
             engine = std::make_unique<EngineCore>(c);
+            PreferenceStore::SetInt("SelectedLevel", g_levelNo);
             if (!engine->LoadSceneNow("MyLevel")) return false;
             for (int i = 0; i < 30; ++i) engine->Frame(1.0f / 60);  // start menu shown, level built
             if (run) {
@@ -288,6 +295,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--screenshot=", 13) == 0) screenshot = argv[i] + 13;
         else if (std::strncmp(argv[i], "--scenario=", 11) == 0) scenario = argv[i] + 11;
+        else if (std::strncmp(argv[i], "--level=", 8) == 0) g_levelNo = std::max(1, std::atoi(argv[i] + 8));
         else args.push_back(argv[i]);
     }
     if (!screenshot.empty()) {
@@ -302,8 +310,9 @@ int main(int argc, char** argv) {
     g_scene.reset();
     if (g_frameMs["frame"].empty()) std::printf("render_frame_ms_p50=skipped (no OpenGL context)\n");
     PrintFigures("render_frame", "frame");
-    PrintFigures("render_level1_frame", "level1");
-    PrintFigures("render_level1_run_frame", "level1_run");
-    PrintFigures("render_level1_run_1080_frame", "level1_run_1080");
+    const std::string level = "render_level" + std::to_string(g_levelNo);
+    PrintFigures(level + "_frame", "level1");
+    PrintFigures(level + "_run_frame", "level1_run");
+    PrintFigures(level + "_run_1080_frame", "level1_run_1080");
     return 0;
 }

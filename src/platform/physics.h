@@ -72,8 +72,10 @@ public:
 
     void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
-    // The force through the centre of mass plus the torque (position − world centre of mass) × force,
-    // both in the same mode. In Acceleration mode the turn therefore ignores inertia too.
+    // The force through the centre of mass plus the torque (position − world centre of mass) × force.
+    // Force and Impulse: the torque in the same mode. Acceleration and VelocityChange: the turn is
+    // that of the push scaled by the mass (a Force or Impulse torque of lever × force·mass), so it
+    // goes through the inertia like any push at a point.
     void AddForceAtPosition(Vec3 force, Vec3 position, ForceMode mode = ForceMode::Force);
     // Radial push: magnitude force·(1 − d/radius), d = distance from `centre` to the closest point
     // of the body's colliders, applied at that point (at the centre of mass when `centre` is inside

@@ -82,7 +82,22 @@ bool MyRagdoll::isAttachedToTruck() const { return releasedFrame_ == Time::Frame
 
 void MyRagdoll::JumpRagdoll() {
     if (BreakFixedJoints(GetObject()) > 0) releasedFrame_ = Time::FrameCount();
-    if (RigidBody* body = mainRigidBody.Get()) body->AddForce(Vec3::Up() * JUMP_IMPULSE, ForceMode::Impulse);
+    RigidBody* main = mainRigidBody.Get();
+    if (!main) return;
+    // The jump's impulse is shared by every bone in proportion to its mass, so the whole figure
+    // leaves at one speed: all of it on the main bone alone tore the limbs past their joints'
+    // limits for several steps while the joints dragged them along.
+    std::vector<RigidBody*>& bones = scratchBodies_;
+    bones.clear();
+    GetObject().GetComponentsInChildren<RigidBody>(bones);
+    float mass = 0;
+    for (RigidBody* b : bones) mass += b->IsKinematic() ? 0 : b->Mass();
+    if (!(mass > 0) || std::find(bones.begin(), bones.end(), main) == bones.end()) {
+        main->AddForce(Vec3::Up() * JUMP_IMPULSE, ForceMode::Impulse);
+        return;
+    }
+    for (RigidBody* b : bones)
+        if (!b->IsKinematic()) b->AddForce(Vec3::Up() * (JUMP_IMPULSE / mass), ForceMode::VelocityChange);
 }
 
 void MyRagdoll::OnFirstFrame() {
@@ -90,7 +105,36 @@ void MyRagdoll::OnFirstFrame() {
     state = State::ALIVE;
 }
 
+void MyRagdoll::HoldOnToTheTruck() {
+    if (!holdFound_) {
+        holdFound_ = true;
+        std::vector<FixedJoint*> joints;
+        GetObject().GetComponentsInChildren<FixedJoint>(joints);
+        for (FixedJoint* j : joints)
+            if (j->connectedBody.Get()) {
+                holdJoint_ = j;
+                break;
+            }
+        std::vector<RigidBody*> bones;
+        GetObject().GetComponentsInChildren<RigidBody>(bones);
+        for (RigidBody* b : bones) holdBones_.push_back(b);
+    }
+    FixedJoint* joint = holdJoint_.Get();
+    if (!joint || joint->IsBroken() || !joint->Enabled()) return;
+    RigidBody* truck = joint->connectedBody.Get();
+    if (!truck || truck->IsKinematic()) return;
+    Vec3 v = truck->Velocity(), w = truck->AngularVelocity(), centre = truck->WorldCenterOfMass();
+    for (const Ref<RigidBody>& ref : holdBones_) {
+        RigidBody* bone = ref.Get();
+        if (!bone || bone->IsKinematic()) continue;
+        Vec3 carried = v + Vec3::Cross(w, bone->WorldCenterOfMass() - centre);
+        bone->AddForce((carried - bone->Velocity()) * HOLD_PER_STEP, ForceMode::VelocityChange);
+        bone->AddTorque((w - bone->AngularVelocity()) * HOLD_PER_STEP, ForceMode::VelocityChange);
+    }
+}
+
 void MyRagdoll::OnPhysicsStep() {
+    HoldOnToTheTruck();
     MyLevelManager* manager = MyLevelManager::instance;
     if (!manager) return;
     if (manager->GetPlayedSec() < startDelay) return;

@@ -77,6 +77,8 @@ public:
     btDiscreteDynamicsWorld& World() { return *world_; }
     // Between the solve and the integration of positions (called by the world).
     void CapAngularSpeeds();
+    // Set while Bullet sweeps the bodies' motions against tunnelling (called by the world).
+    void SetSweeping(bool sweeping) { sweeping_ = sweeping; }
     size_t BodyCount() const;  // records in the world (bodies, static colliders, trigger proxies)
 
 private:
@@ -114,6 +116,7 @@ private:
     void CollectPairs();
     void DeliverEvents();
     void BuildEvent(size_t first, size_t last);
+    float ClosingSpeed(const Pair& pair) const;  // before the step, along the pair's first normal
 
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -132,8 +135,8 @@ private:
     std::vector<BodyRecord*> statics_;                  // static colliders in the world
     std::vector<JointRecord*> breakable_;               // joints in the world
     std::vector<Pair> pairs_;
-    std::vector<TouchKey> touchKeys_;  // this step's touching pairs, sorted
-    std::vector<size_t> touchFirst_;   // each key's first entry in pairs_, then pairs_.size()
+    std::vector<ContactTracker::Touch> touchKeys_;  // this step's touching pairs, sorted
+    std::vector<size_t> touchFirst_;                // each key's first entry in pairs_, then pairs_.size()
     std::vector<bool> began_;
     ContactTracker tracker_;
     std::vector<ContactEvent> events_;
@@ -141,6 +144,7 @@ private:
     uint32_t nextId_ = 1;
     bool dirty_ = false;
     float stepDt_ = 0.02f;
+    bool sweeping_ = false;  // while Bullet sweeps the bodies' motions (integrateTransforms)
 };
 
 }  // namespace kovra
