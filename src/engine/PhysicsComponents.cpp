@@ -198,6 +198,12 @@ void RigidBody::SetFrictionAxes(Vec3 scale) {
     if (PhysicsBackend* p = Backend(); p && Record()) p->SetFrictionAxes(*this, frictionAxes_);
 }
 
+void RigidBody::SetSweeps(bool sweeps) {
+    if (sweeps == sweeps_) return;
+    sweeps_ = sweeps;
+    if (PhysicsBackend* p = Backend(); p && Record()) p->SetSweeps(*this, sweeps);
+}
+
 void RigidBody::WakeUp() {
     if (PhysicsBackend* p = Backend(); p && Record()) p->WakeUp(*this);
 }

@@ -90,6 +90,12 @@ public:
     Vec3 FrictionAxes() const { return frictionAxes_; }
     void SetFrictionAxes(Vec3 scale);
 
+    // A small fast body sweeps its motion each step so that it cannot pass through thin colliders
+    // (on by default). A body carried by another, as a rider fastened to its truck, need not:
+    // switching it off saves the sweeps' cost.
+    bool Sweeps() const { return sweeps_; }
+    void SetSweeps(bool sweeps);
+
     // The body may sleep after 2 s below both speeds (m/s, rad/s).
     void SetSleepThresholds(float linear, float angular);
     float SleepLinearThreshold() const { return sleepLinear_; }
@@ -124,6 +130,7 @@ private:
     float sleepAngular_ = 0.1f;
     float maxAngularVelocity_ = 50;
     Vec3 frictionAxes_{1, 1, 1};
+    bool sweeps_ = true;
     struct State {
         Vec3 velocity, angularVelocity;  // set before the body exists; applied when it is built
         Pending pending;

@@ -223,5 +223,25 @@ TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
     }
 }
 
+// A small fast body sweeps its motion and stops at a thin wall; with its sweeps switched off (a
+// carried body) it is left to the discrete test and passes through.
+TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
+    Physics::SetGravity({0, 0, 0});
+    for (bool sweeps : {true, false}) {
+        Object* wall = Box("wall", Kind::Static, {5, 0, 0}, {0.05f, 4, 4});
+        Object* pellet = Sphere("pellet", Kind::Dynamic, {0, 0, 0}, 0.1f, 0.5f);
+        RigidBody* rb = FreeBody(pellet);
+        rb->SetSweeps(sweeps);
+        Steps();
+        rb->SetVelocity({200, 0, 0});  // 4 m per step
+        Steps(5);
+        if (sweeps) EXPECT_LT(pellet->Position().x, 5.0f);
+        else EXPECT_GT(pellet->Position().x, 5.0f);
+        Destroy(wall);
+        Destroy(pellet);
+        Steps();
+    }
+}
+
 }  // namespace
 }  // namespace kovra::test

@@ -96,6 +96,9 @@ TEST_F(Rider, RidesCalmlyJumpsWithItsJointsHeldAndComesToRest) {
             Vec3 carried = truck->Body()->Velocity();
             for (RigidBody* b : Bones(*rider)) jitter = std::max(jitter, (b->Velocity() - carried).Magnitude());
         }
+        int sweepingWhileFastened = 0;
+        for (RigidBody* b : Bones(*rider)) sweepingWhileFastened += b->Sweeps() ? 1 : 0;
+        EXPECT_EQ(sweepingWhileFastened, 0) << "carried bones need no sweeps";
         float rideStretch = Stretch(anchors);
         float ridePast = PastLimits(anchors);
         rider->JumpRagdoll();
@@ -105,6 +108,7 @@ TEST_F(Rider, RidesCalmlyJumpsWithItsJointsHeldAndComesToRest) {
             jumpStretch = std::max(jumpStretch, Stretch(anchors));
             jumpPast = std::max(jumpPast, PastLimits(anchors));
         }
+        for (RigidBody* b : Bones(*rider)) EXPECT_TRUE(b->Sweeps()) << "free bones sweep again";
         float asleepAfter = 0;
         for (; asleepAfter < 20; asleepAfter += 0.25f) {
             StepSeconds(0.25f);

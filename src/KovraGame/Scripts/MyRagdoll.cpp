@@ -120,9 +120,16 @@ void MyRagdoll::HoldOnToTheTruck() {
         for (RigidBody* b : bones) holdBones_.push_back(b);
     }
     FixedJoint* joint = holdJoint_.Get();
-    if (!joint || joint->IsBroken() || !joint->Enabled()) return;
-    RigidBody* truck = joint->connectedBody.Get();
-    if (!truck || truck->IsKinematic()) return;
+    RigidBody* truck = joint && !joint->IsBroken() && joint->Enabled() ? joint->connectedBody.Get() : nullptr;
+    bool holding = truck && !truck->IsKinematic();
+    if (holding != sweepsOff_) {
+        // Carried bones cannot pass through anything the truck does not: their sweeps against
+        // tunnelling stop while the rider is fastened and come back when it lets go.
+        sweepsOff_ = holding;
+        for (const Ref<RigidBody>& ref : holdBones_)
+            if (RigidBody* bone = ref.Get()) bone->SetSweeps(!holding);
+    }
+    if (!holding) return;
     Vec3 v = truck->Velocity(), w = truck->AngularVelocity(), centre = truck->WorldCenterOfMass();
     for (const Ref<RigidBody>& ref : holdBones_) {
         RigidBody* bone = ref.Get();

@@ -65,6 +65,7 @@ private:
     int64_t releasedFrame_ = -1;             // frame in which the jump removed joints
     std::vector<RigidBody*> scratchBodies_;  // the jump's bones (kept to reuse its storage)
     bool holdFound_ = false;                 // the fastening joint was looked for
+    bool sweepsOff_ = false;                 // the bones' sweeps are off while it holds on
     Ref<FixedJoint> holdJoint_;              // a joint fastening the ragdoll to its truck
     std::vector<Ref<RigidBody>> holdBones_;
     // The fixed joints below the root as of tree version jointsVersion_ (IsHeldByJoints).

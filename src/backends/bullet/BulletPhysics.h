@@ -62,6 +62,7 @@ public:
     bool WorldCenterOfMass(const RigidBody& body, Vec3& centre) override;
     void SetSleepThresholds(RigidBody& body, float linear, float angular) override;
     void SetFrictionAxes(RigidBody& body, Vec3 scale) override;
+    void SetSweeps(RigidBody& body, bool sweeps) override;
     void WakeUp(RigidBody& body) override;
     bool IsSleeping(const RigidBody& body) override;
     Closest ClosestPoint(const RigidBody& body, Vec3 centre, float maxDistance, Vec3& point, float& distance,

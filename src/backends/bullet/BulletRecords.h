@@ -47,7 +47,8 @@ struct BodyRecord {
     uint32_t layerBits = 0;  // layers of the parts, for overlap queries
 
     btTransform localPose = btTransform::getIdentity();  // trigger proxies: pose in the body frame
-    Vec3 comOffset{};  // bodies: centre of mass from the object origin, body-rotation frame
+    float sweepThreshold = 0;  // bodies: motion per step above which the body sweeps (0: never)
+    Vec3 comOffset{};          // bodies: centre of mass from the object origin, body-rotation frame
     btVector3 localInertia{0, 0, 0};
     Vec3 lastPosition{};  // object placement last written or followed (teleport detection)
     Quat lastRotation{};

@@ -459,7 +459,8 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
         shape->getAabb(btTransform::getIdentity(), lo, hi);
         btVector3 e = (hi - lo) * 0.5f;
         float minHalf = std::min(e.x(), std::min(e.y(), e.z()));
-        r.rb->setCcdMotionThreshold(minHalf);
+        r.sweepThreshold = minHalf;
+        r.rb->setCcdMotionThreshold(body.Sweeps() ? minHalf : 0);
         r.rb->setCcdSweptSphereRadius(minHalf * 0.8f);
     }
     r.depth = Depth(obj);
