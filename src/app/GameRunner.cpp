@@ -152,13 +152,13 @@ std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& optio
 }
 
 // Windowed runs play through the mixer when a device opens; headless runs, and windows without
-// a sound device, record what would have played and go on silently.
+// a sound device, go on silently (keeping no record of what would have played).
 std::unique_ptr<AudioSystem> PickAudio(bool silent) {
     std::unique_ptr<AudioSystem> audio;
 #if KOVRA_HAS_WINDOW
     if (!silent) audio = CreateSdlMixerAudio();
 #endif
-    if (!audio) audio = std::make_unique<SilentAudio>();
+    if (!audio) audio = std::make_unique<SilentAudio>(false);
     return audio;
 }
 
