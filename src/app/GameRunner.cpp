@@ -41,8 +41,10 @@
 #include "platform/reflect.h"
 #include "platform/runtime.h"
 
-// The web build (KOVRA_WEB) has no FFmpeg: no video decoding and no clip export there.
-#if !KOVRA_WEB
+// The web build (KOVRA_WEB) has no FFmpeg: the browser decodes video, and clips are not exported.
+#if KOVRA_WEB
+#include "backends/web/WebVideo.h"
+#else
 #include "backends/clip/ProcessClipExporter.h"
 #include "backends/ffmpeg/FfmpegVideo.h"
 #endif
@@ -163,7 +165,9 @@ std::unique_ptr<AudioSystem> PickAudio(bool silent) {
 void InstallEngineBackends(bool silent, bool headless) {
     Backends::SetPhysics(std::make_unique<BulletPhysics>());
     Backends::SetAudio(PickAudio(silent));
-#if !KOVRA_WEB
+#if KOVRA_WEB
+    Backends::SetVideo(CreateWebVideo());
+#else
     Backends::SetVideo(CreateFfmpegVideo());
 #endif
     // Our own review flow: a five-star dialog when windowed, a log line when headless.
