@@ -42,6 +42,7 @@ const char* CommandLineHelp() {
            "  --export-mp4 OUT    with --replay: render the director's cut offscreen to an MP4 file and quit\n"
            "  --clip-seconds S    with --export-mp4: keep S seconds of the cut around its hardest impact\n"
            "  --fixed-step        a window also steps 1/60 s a frame, so a script's screenshots repeat exactly\n"
+           "  --verbose           every log line on stderr too, not only the errors (kovra.log has them all)\n"
            "  --help              this text\n";
 }
 
@@ -80,6 +81,8 @@ CommandLineResult ParseCommandLine(const std::vector<std::string>& args) {
             r.error = "kovra events takes only --data-dir and --json, not " + a;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--config") {
             value(a, o.configFile);
         } else if (a == "--script") {

@@ -30,6 +30,7 @@ struct CommandLine {
     std::string exportMp4;                  // --export-mp4 (with --replay): the director's cut as an MP4 file
     std::optional<double> clipSeconds;      // --clip-seconds (with --export-mp4): that much around the hardest impact
     bool fixedStep = false;                 // --fixed-step: windowed frames of 1/60 s too, for repeatable screenshots
+    bool verbose = false;                   // --verbose: every log line on stderr, not only errors
 };
 
 struct CommandLineResult {

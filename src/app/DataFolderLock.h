@@ -15,9 +15,11 @@ public:
     DataFolderLock(const DataFolderLock&) = delete;
     DataFolderLock& operator=(const DataFolderLock&) = delete;
 
-    enum class Result { Locked, HeldByAnother, Unavailable };
-    // Unavailable: the lock file cannot be made (a read-only folder, where nothing can be saved
-    // anyway); `detail` says why. HeldByAnother: `detail` names the holder's process id.
+    enum class Result { Locked, HeldByAnother, Unavailable, Unusable };
+    // Unavailable: the lock file cannot be made in a folder this process may not write (where
+    // nothing can be saved anyway). Unusable: a folder it may write holds a kovra.lock that cannot
+    // be locked (a link, a folder, no permission): the game must not run there unlocked.
+    // HeldByAnother: `detail` names the holder's process id. `detail` says why otherwise.
     Result Acquire(const std::string& folder, std::string& detail);
 
 private:

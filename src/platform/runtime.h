@@ -66,6 +66,9 @@ Component* FindFirstOfType(bool (*accepts)(const Component*));
 // Root objects of the loaded scenes, in load order (persistent ones included). The view is
 // valid until the hierarchy next changes; copy it to iterate while creating or destroying.
 const std::vector<Object*>& RootObjects();
+// Changes whenever an object or a component is added, removed or moved anywhere in the tree: a
+// cache of what a subtree holds stays valid while this reads the same.
+uint64_t TreeVersion();
 
 namespace Random {
 void Seed(uint64_t seed);
@@ -81,6 +84,9 @@ const JsonValue& Settings();
 const std::string& Version();     // "1.0.0"
 const std::string& Identifier();  // reverse-domain application id
 const std::string& DataFolder();  // exists after start-up; settings, log, caches, analytics
+// DataFolder()/name, made when missing; empty with an error line when it is not a folder of its
+// own (a link there is never written through).
+std::string DataSubfolder(const std::string& name);
 bool IsHeadless();
 // Ends the program after the current frame (the back key on the start menu).
 void Quit();

@@ -2,6 +2,7 @@
 // the headless summary, reproducible runs and the prefs listing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "engine/services/PreferenceStorage.h"
@@ -172,6 +174,77 @@ TEST_F(ProgramTest, ASecondCopyOnTheSameDataFolderSaysSoAndExits) {
     EXPECT_EQ(alone.exitCode, 0) << alone.err;
 }
 
+// A kovra.lock that cannot be opened for writing must not let two copies run side by side: one
+// that can only be read still locks, and one that cannot be locked at all (a folder, a link) in a
+// folder the game may write stops the game before it opens anything.
+TEST_F(ProgramTest, AnUnusableLockFileNeverLetsTheGameRunUnlocked) {
+    std::vector<std::string> args{"--headless",     "--data-dir",    data.string(), "--content",
+                                  content.string(), "--max-seconds", "0.1"};
+    fs::create_directories(data);
+    test::WriteFile(data / "kovra.lock", "");
+    fs::permissions(data / "kovra.lock", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int holder = open((data / "kovra.lock").c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    ProgramRun second = RunKovra(args, scratch);
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_NE(second.err.find("in use by another kovra"), std::string::npos) << second.err;
+    close(holder);
+    fs::remove_all(data);
+
+    test::WriteFile(scratch / "victim", "precious");
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a folder");
+        fs::create_directories(data);
+        if (link) fs::create_symlink(scratch / "victim", data / "kovra.lock");
+        else fs::create_directories(data / "kovra.lock");
+        ProgramRun run = RunKovra(args, scratch);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("cannot be locked"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(data / "settings.db")) << "it ran unlocked";
+        EXPECT_EQ(Slurp(scratch / "victim"), "precious");
+        fs::remove_all(data);
+    }
+}
+
+// Links planted at the names the game writes in its data folder point elsewhere; the game writes
+// its own files in their place, or refuses, and never writes or deletes through them.
+TEST_F(ProgramTest, PlantedLinksInTheDataFolderAreNeverWrittenOrPrunedThrough) {
+    fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directories(elsewhere / "folder");
+    test::WriteFile(elsewhere / "folder/0123456789abcdef.mp4", std::string(4096, 'v'));
+    const char* names[] = {"remote_config.json", "remote_config.json.tmp",
+                           "review_quota.json",  "review_quota.json.tmp",
+                           "kovra.log",          "kovra.log.1"};
+    fs::create_directories(data);
+    for (const char* name : names) {
+        test::WriteFile(elsewhere / name, "precious");
+        fs::create_symlink(elsewhere / name, data / name);
+    }
+    fs::create_directory_symlink(elsewhere / "folder", data / "ads-cache");
+    // A real game start: the embedded remote configuration is fetched and kept, and the advert
+    // network prunes its cache to nothing at start-up.
+    test::WriteFile(scratch / "vast.json",
+                    R"({"adNetwork": {"vastUrl": "http://127.0.0.1:9/{format}.xml", "maxCacheBytes": 1}})");
+    ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content",
+                               "--config", (scratch / "vast.json").string(), "--seed", "2"},
+                              scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : names) EXPECT_EQ(Slurp(elsewhere / name), "precious") << name;
+    EXPECT_FALSE(fs::is_symlink(data / "remote_config.json")) << "the game's own file took the link's place";
+    EXPECT_NE(Slurp(data / "remote_config.json").find("\"values\""), std::string::npos);
+    EXPECT_EQ(fs::file_size(elsewhere / "folder/0123456789abcdef.mp4"), 4096u) << "pruned through the link";
+
+    for (const char* db : {"settings.db", "analytics.db"}) {
+        test::WriteFile(elsewhere / db, "precious");
+        fs::remove(data / db);
+        fs::create_symlink(elsewhere / db, data / db);
+    }
+    RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--max-seconds", "0.1"},
+             scratch);
+    for (const char* db : {"settings.db", "analytics.db"}) EXPECT_EQ(Slurp(elsewhere / db), "precious") << db;
+}
+
 // app.json and --config are read once into one settings object: the version the log prints is
 // the one --config gives.
 TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
@@ -230,6 +303,9 @@ TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     EXPECT_NE(run.out.find("scene: MyLevel"), std::string::npos) << run.out;
     std::string log = Slurp(data / "kovra.log");
     EXPECT_NE(log.find("Run summary: " + figures + "\n"), std::string::npos) << figures;
+    // The console shows what a player needs; every line is in the log file.
+    EXPECT_EQ(run.err.find("INFO "), std::string::npos) << run.err;
+    EXPECT_NE(log.find("INFO "), std::string::npos);
 }
 
 // A headless run steps frames far faster than real time; a real configuration server that
@@ -320,6 +396,42 @@ TEST_F(ProgramTest, EventsListsWhatAHeadlessRunLogged) {
     ProgramRun fresh = RunKovra({"events", "--data-dir", (scratch / "fresh").string(), "--json"}, scratch);
     EXPECT_EQ(fresh.exitCode, 0);
     EXPECT_EQ(fresh.out, "[]\n");
+}
+
+// `kovra events` beside a game, or after one was killed: it reads what the journal holds and leaves
+// the files exactly as they were (no checkpoint, no journal made or removed).
+TEST_F(ProgramTest, EventsOnlyReads) {
+    ASSERT_EQ(RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch)
+                  .exitCode,
+              0);
+    auto files = [&] {
+        std::map<std::string, uintmax_t> sizes;
+        for (const auto& e : fs::directory_iterator(data)) sizes[e.path().filename().string()] = e.file_size();
+        return sizes;
+    };
+    auto before = files();
+    ASSERT_FALSE(before.count("analytics.db-wal"));
+    EXPECT_EQ(RunKovra({"events", "--data-dir", data.string()}, scratch).exitCode, 0);
+    EXPECT_EQ(files(), before);
+
+    // A game killed with an event in the journal only.
+    pid_t child = fork();
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open((data / "analytics.db").c_str(), &db);
+        sqlite3_exec(db,
+                     "INSERT INTO events(event_id, name, params, time_ns, session_id, app_version) "
+                     "VALUES('e-killed', 'ns_killed_game', '{}', 1, 's', '1')",
+                     nullptr, nullptr, nullptr);
+        _exit(0);  // no close: the journal stays as a kill leaves it
+    }
+    waitpid(child, nullptr, 0);
+    before = files();
+    ASSERT_TRUE(before.count("analytics.db-wal"));
+    ProgramRun events = RunKovra({"events", "--data-dir", data.string()}, scratch);
+    EXPECT_EQ(events.exitCode, 0) << events.err;
+    EXPECT_NE(events.out.find("ns_killed_game"), std::string::npos) << events.out;
+    EXPECT_EQ(files(), before);
 }
 
 TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
@@ -455,12 +567,12 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
     ASSERT_FALSE(game.empty());
     auto balance = [&](int jobs, int seed) {
         fs::path out = scratch / ("balance-" + std::to_string(jobs) + "-" + std::to_string(seed));
-        ProgramRun run = RunKovra({"balance", "--runs", "6", "--jobs", std::to_string(jobs), "--seed",
+        ProgramRun run = RunKovra({"balance", "--runs", "11", "--jobs", std::to_string(jobs), "--seed",
                                    std::to_string(seed), "--content", game.string(), "--out", out.string()},
                                   scratch);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        // Six runs a pair are a unit of five and one of one, whatever the job count.
-        EXPECT_NE(run.out.find("6 runs of each of 2 pairs in 4 units"), std::string::npos) << run.out;
+        // Eleven runs a pair are a unit of ten and one of one, whatever the job count.
+        EXPECT_NE(run.out.find("11 runs of each of 2 pairs in 4 units"), std::string::npos) << run.out;
         return std::pair{Slurp(out / "runs.csv"), Slurp(out / "pairs.csv")};
     };
     auto [runs, pairs] = balance(1, 5);
@@ -469,19 +581,19 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
     EXPECT_EQ(pairsOverThree, pairs);
     EXPECT_NE(balance(3, 6).first, runs) << "the seed reaches the units";
 
-    // In unit order: the six runs of level 1 with vehicle 1, then those with vehicle 2. No two
+    // In unit order: the eleven runs of level 1 with vehicle 1, then those with vehicle 2. No two
     // alike, so no two units of a pair share a seed.
     std::istringstream lines(runs);
     std::string line;
     std::getline(lines, line);  // the header
     std::vector<std::string> seen;
     while (std::getline(lines, line)) {
-        std::string pair = seen.size() < 6 ? "1,1," : "1,2,";
+        std::string pair = seen.size() < 11 ? "1,1," : "1,2,";
         EXPECT_EQ(line.rfind(pair, 0), 0u) << "run " << seen.size() << ": " << line;
         EXPECT_EQ(std::find(seen.begin(), seen.end(), line), seen.end()) << line;
         seen.push_back(line);
     }
-    EXPECT_EQ(seen.size(), 12u) << runs;
+    EXPECT_EQ(seen.size(), 22u) << runs;
 }
 
 // With an interstitial after every run, held on screen for 4 s, the bot waits for the advert to
@@ -497,7 +609,8 @@ TEST_F(CoinLoopProgramTest, TheBotLaunchesOnlyOnceTheSliderMovesAndNoAdvertShows
                               scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     size_t adverts = 0;
-    for (size_t at = 0; (at = run.err.find("interstitial/impression", at)) != std::string::npos; ++at) ++adverts;
+    std::string log = Slurp(data / "kovra.log");  // information lines reach stderr only with --verbose
+    for (size_t at = 0; (at = log.find("interstitial/impression", at)) != std::string::npos; ++at) ++adverts;
     EXPECT_GE(adverts, 3u) << "an advert between runs";
     std::istringstream lines(run.out);
     int runs = 0;

@@ -83,6 +83,16 @@ TEST_F(ClipEncoderTest, FramesDecodeBackWithTheirCountSizeAndColours) {
         for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[i][c], ClipColor(i)[c], 16) << "frame " << i;
 }
 
+// Files in `folder` named like `clip` or a temporary file of it.
+std::vector<std::string> FilesOf(const fs::path& folder, const fs::path& clip) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.path().filename().string().find(clip.filename().string()) != std::string::npos)
+            found.push_back(e.path().filename().string());
+    return found;
+}
+
 TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesAndStopsLeavingNoFile) {
     struct Case {
         const char* name;
@@ -101,16 +111,14 @@ TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesAndStopsLeavingNoFil
         std::string error;
         EXPECT_FALSE(encoder->Open(c.path, c.format, {}, error)) << c.name;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
-        EXPECT_FALSE(fs::exists(c.path)) << c.name;
-        EXPECT_FALSE(fs::exists(c.path + ".part")) << c.name;
+        EXPECT_EQ(FilesOf(fs::path(c.path).parent_path(), c.path), std::vector<std::string>{}) << c.name;
     }
     auto encoder = CreateClipEncoder();
     std::string error;
     ASSERT_TRUE(encoder->Open(ok, {64, 48, 30, 48000}, {}, error)) << error;
     EXPECT_FALSE(encoder->Finish(error));
     EXPECT_NE(error.find("no frame"), std::string::npos) << error;
-    EXPECT_FALSE(fs::exists(ok));
-    EXPECT_FALSE(fs::exists(ok + ".part"));
+    EXPECT_EQ(FilesOf(dataFolder, ok), std::vector<std::string>{});
     // Dropped midway (the program quit): no short clip is left behind.
     {
         auto dropped = CreateClipEncoder();
@@ -118,8 +126,7 @@ TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesAndStopsLeavingNoFil
         std::vector<uint8_t> frame(64 * 48 * 3, 128);
         for (int i = 0; i < 5; ++i) ASSERT_TRUE(dropped->AddFrame(frame.data()));
     }
-    EXPECT_FALSE(fs::exists(ok));
-    EXPECT_FALSE(fs::exists(ok + ".part"));
+    EXPECT_EQ(FilesOf(dataFolder, ok), std::vector<std::string>{});
 }
 
 }  // namespace

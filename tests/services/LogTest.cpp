@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "ServiceTestSupport.h"
@@ -67,16 +71,23 @@ TEST(LogTest, OutsideTextIsQuotedEscapedAndCut) {
         {"\x1b[2Jgone", 120, "\"\\x1b[2Jgone\""},
         {std::string("cut\0here", 8), 120, "\"cut\\x00here\""},
         {std::string(1000, 'n'), 4, "\"nnnn\"... (1000 bytes)"},
+        // Well-formed UTF-8 stays as it is; anything else is escaped byte by byte.
+        {"h\xc3\xa9llo \xf0\x9f\x9a\x9a", 120, "\"h\xc3\xa9llo \xf0\x9f\x9a\x9a\""},
+        {"bad \xff end", 120, "\"bad \\xff end\""},
+        {"overlong \xc0\xaf", 120, "\"overlong \\xc0\\xaf\""},
+        {"surrogate \xed\xa0\x80", 120, "\"surrogate \\xed\\xa0\\x80\""},
+        {"cut short \xe2\x82", 120, "\"cut short \\xe2\\x82\""},
+        {"\xe2\x82\xac\xe2\x82\xac", 4, "\"\xe2\x82\xac\\xe2\"... (6 bytes)"},  // a character cut by the cap
     };
     for (const Case& c : cases) EXPECT_EQ(Log::Quote(c.text, c.max), c.quoted) << c.quoted;
 
     // Every line is printable and bounded, whoever forgot to quote.
     test::LogCapture capture;
-    Log::Error(std::string("bad \x1b]0;title\x07 name"));
+    Log::Error(std::string("bad \x1b]0;title\x07 name \xfe"));
     Log::Info(std::string(64u << 20, 'x'));
     auto lines = capture.Lines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].text, "bad \\x1b]0;title\\x07 name");
+    EXPECT_EQ(lines[0].text, "bad \\x1b]0;title\\x07 name \\xfe");
     EXPECT_LT(lines[1].text.size(), 9000u);
     EXPECT_NE(lines[1].text.find("(67108864 bytes, cut)"), std::string::npos);
 }
@@ -134,6 +145,89 @@ TEST(FormatFloatTest, ShowsTheShortFormOfEachNumber) {
     for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.value), c.text) << "value " << c.value;
     EXPECT_EQ(FormatFloat(std::numeric_limits<float>::quiet_NaN()), "NaN");
     EXPECT_EQ(FormatFloat(-std::numeric_limits<float>::infinity()), "-Infinity");
+}
+
+// Runs `body` with stderr going to a file; returns what reached it.
+template <class Body>
+std::string Stderr(const std::string& file, Body body) {
+    std::fflush(stderr);
+    int saved = dup(2);
+    int err = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    body();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(err);
+    return test::ReadFile(file);
+}
+
+TEST(LogTest, StderrGetsTheErrorsAndEveryLineOnlyWhenVerbose) {
+    test::TempFolder dir;
+    std::string quiet = Stderr(dir.File("quiet.txt"), [] {
+        Log::Info("impulse 12.5 on bone 3");
+        Log::Error("the disk is full");
+    });
+    EXPECT_EQ(quiet.find("impulse"), std::string::npos) << quiet;
+    EXPECT_NE(quiet.find("ERROR the disk is full"), std::string::npos) << quiet;
+    std::string verbose = Stderr(dir.File("verbose.txt"), [] {
+        Log::SetStderrVerbose(true);
+        Log::Info("impulse 12.5 on bone 3");
+        Log::SetStderrVerbose(false);
+    });
+    EXPECT_NE(verbose.find("INFO  impulse 12.5 on bone 3"), std::string::npos) << verbose;
+}
+
+TEST(LogTest, ALinkAtTheLogsNameIsNotWrittenThrough) {
+    test::TempFolder dir, elsewhere;
+    test::WriteFile(elsewhere.File("victim"), "precious\n");
+    std::filesystem::create_symlink(elsewhere.File("victim"), dir.File("kovra.log"));
+    test::LogCapture capture;
+    Log::OpenFile(dir.File("kovra.log"));
+    Log::Info("a line");
+    Log::CloseFile();
+    EXPECT_EQ(test::ReadFile(elsewhere.File("victim")), "precious\n");
+    ASSERT_FALSE(capture.Errors().empty());
+    EXPECT_NE(capture.Errors()[0].find("cannot open the log file"), std::string::npos) << capture.Errors()[0];
+}
+
+// The file may grow no further for a while (a full disk, here a file size limit, which the kernel
+// enforces on every write as it does a full volume), then may again: the lines from then on
+// follow the last whole line, with a note of how many the file missed.
+TEST(LogTest, AfterAFullDiskTheFileResumesWithItsLastLineWhole) {
+    test::TempFolder dir;
+    const std::string path = dir.File("kovra.log");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);  // the lines the file missed go to stderr
+        Log::SetStderrEnabled(false);
+        Log::OpenFile(path);
+        Log::Info("before " + std::string(60, 'b'));
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        rlimit tight = limit;
+        tight.rlim_cur = static_cast<rlim_t>(std::filesystem::file_size(path) + 40);  // the next line half fits
+        setrlimit(RLIMIT_FSIZE, &tight);
+        for (int i = 0; i < 3; ++i) Log::Info("refused " + std::to_string(i) + " " + std::string(60, 'r'));
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Log::Info("after " + std::string(60, 'a'));
+        Log::CloseFile();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::istringstream in(test::ReadFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(24));
+    ASSERT_EQ(lines.size(), 3u) << test::ReadFile(path);
+    EXPECT_EQ(lines[0], "INFO  before " + std::string(60, 'b'));
+    EXPECT_EQ(lines[1],
+              "ERROR Log: 3 lines could not be written to this file (the disk refused them); they went to stderr");
+    EXPECT_EQ(lines[2], "INFO  after " + std::string(60, 'a'));
 }
 
 }  // namespace

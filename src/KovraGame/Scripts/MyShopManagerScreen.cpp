@@ -1,7 +1,10 @@
 // The shop's screen: building the rows from the controller's template lists, the holder heights,
 // refreshing tabs, highlights, locks and the coin display from the profile, and the tab buttons.
 // The rows sit in a grid of two columns and 200-unit lines, placed by anchors as fractions of
-// the holder, so that a holder squeezed to fit its viewport keeps every row inside it.
+// the holder, so that a holder squeezed to fit its viewport keeps every row inside it. More than
+// six rows in a holder squeezed to less than SQUEEZE_FOR_THREE_COLUMNS of its height (a landscape
+// screen) take three columns whose lines share the height two columns would fill, so that each
+// row keeps a readable height.
 #include <cmath>
 #include <vector>
 
@@ -18,6 +21,9 @@ namespace {
 
 constexpr float ROW_LINE_HEIGHT = 200;
 constexpr int ROW_COLUMNS = 2;
+constexpr int WIDE_ROW_COLUMNS = 3;
+constexpr int MOST_ROWS_IN_TWO_COLUMNS = 6;
+constexpr float SQUEEZE_FOR_THREE_COLUMNS = 0.6f;
 constexpr float ROW_GAP = 12;  // reference units between neighbouring rows
 
 void Show(const ObjectRef& object, bool shown) {
@@ -34,34 +40,42 @@ void DestroyChildren(Object& holder) {
     for (Object* child : children) Destroy(child);
 }
 
-// Places row `index` of a holder `height` high in its grid cell.
-void PlaceRow(Object& row, int index, float height) {
+// Places row `index` of `rows` in a holder `height` high in its grid cell; `wide` for three
+// columns sharing the height.
+void PlaceRow(Object& row, int index, int rows, float height, bool wide) {
     auto* rect = row.GetComponent<RectTransform>();
     if (!rect || height <= 0) return;
-    int column = index % ROW_COLUMNS;
-    int line = index / ROW_COLUMNS;
-    float top = 1 - line * ROW_LINE_HEIGHT / height;
-    float bottom = 1 - (line + 1) * ROW_LINE_HEIGHT / height;
-    rect->anchorMin = {static_cast<float>(column) / ROW_COLUMNS, bottom};
-    rect->anchorMax = {static_cast<float>(column + 1) / ROW_COLUMNS, top};
+    const int columns = wide ? WIDE_ROW_COLUMNS : ROW_COLUMNS;
+    const int lines = (rows + columns - 1) / columns;
+    // Three columns share the part of the holder that two would fill.
+    const float twoColumnLines = static_cast<float>((rows + ROW_COLUMNS - 1) / ROW_COLUMNS);
+    const float lineShare = ROW_LINE_HEIGHT / height * (wide ? twoColumnLines / static_cast<float>(lines) : 1.0f);
+    int column = index % columns;
+    int line = index / columns;
+    float top = 1 - static_cast<float>(line) * lineShare;
+    float bottom = 1 - static_cast<float>(line + 1) * lineShare;
+    rect->anchorMin = {static_cast<float>(column) / static_cast<float>(columns), bottom};
+    rect->anchorMax = {static_cast<float>(column + 1) / static_cast<float>(columns), top};
     rect->pivot = {0.5f, 0.5f};
     rect->anchoredPosition = {0, 0};
     rect->sizeDelta = {-ROW_GAP, -ROW_GAP};
 }
 
 // Sets the holder's height (width untouched) and squeezes it vertically into its parent
-// widget when it is taller, so that every row stays on screen.
-void SetHolderHeight(Object& holder, float height) {
+// widget when it is taller, so that every row stays on screen. Returns the vertical scale.
+float SetHolderHeight(Object& holder, float height) {
     auto* rect = holder.GetComponent<RectTransform>();
-    if (!rect) return;
+    if (!rect) return 1;
     rect->sizeDelta.y = height;
     holder.SetLocalScale({1, 1, 1});
     Object* parent = holder.Parent();
     auto* viewport = parent ? parent->GetComponent<RectTransform>() : nullptr;
-    if (!viewport) return;
+    if (!viewport) return 1;
     float available = viewport->ScreenRect().height;
     float needed = rect->ScreenRect().height;
-    if (needed > available && needed > 0) holder.SetLocalScale({1, available / needed, 1});
+    if (!(needed > available && needed > 0)) return 1;
+    holder.SetLocalScale({1, available / needed, 1});
+    return available / needed;
 }
 
 template <class Row, class Item, class Fill, class Name>
@@ -72,7 +86,9 @@ void BuildRows(Object* holder, const std::vector<TemplateRef>& templates, const 
         return;
     }
     DestroyChildren(*holder);
-    float height = MyShopManager::HolderHeight(static_cast<int>(templates.size()));
+    const int rows = static_cast<int>(templates.size());
+    float height = MyShopManager::HolderHeight(rows);
+    const bool wide = SetHolderHeight(*holder, height) < SQUEEZE_FOR_THREE_COLUMNS && rows > MOST_ROWS_IN_TWO_COLUMNS;
     int index = 0;
     for (const TemplateRef& t : templates) {
         const Item* item = t.GetComponent<Item>();
@@ -87,9 +103,8 @@ void BuildRows(Object* holder, const std::vector<TemplateRef>& templates, const 
         fill(*row, *item);
         rowObject->SetName(rowName(*row));  // "LevelItem3": scripts and tests tap rows by name
         row->UpdateGUI();
-        PlaceRow(*rowObject, index++, height);
+        PlaceRow(*rowObject, index++, rows, height, wide);
     }
-    SetHolderHeight(*holder, height);
 }
 
 template <class Row, class Number>

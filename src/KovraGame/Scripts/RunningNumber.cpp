@@ -48,22 +48,4 @@ Sequence RunningNumber::runCount() {
     }
 }
 
-void FpsText::OnFrame() {
-    Text* t = myText.Get();
-    if (!t) return;
-    float dt = Time::UnscaledDeltaTime();
-    char buffer[32];
-    // Labelled, in whole frames: a bare "60.00" in the corner read as a stray number.
-    std::snprintf(buffer, sizeof buffer, "%ld FPS", dt > 0 ? std::lround(1.0 / static_cast<double>(dt)) : 0L);
-    t->text = buffer;
-}
-
-void RandomImage::OnFirstFrame() {
-    Object& self = GetObject();
-    int n = static_cast<int>(self.ChildCount());
-    if (n == 0) return;
-    int r = Random::Range(0, n);
-    for (int i = 0; i < n; ++i) self.Child(static_cast<size_t>(i))->SetActive(i == r);
-}
-
 }  // namespace kovra

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backends/ads/VastMacros.h"
+#include "engine/services/AtomicFile.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -48,8 +49,9 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
         std::condition_variable changed;
         std::deque<std::string> addresses;
         std::vector<std::function<void()>> answers;
-        bool pumpPosted = false;
-        std::function<void()> postPump;  // set once, before any use
+        // Set once, before any use. Posted for every arrival (a pump finds little to do), so that
+        // none is lost with the queue of an engine that went away meanwhile.
+        std::function<void()> postPump;
     };
     std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
 
@@ -71,7 +73,7 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
             std::lock_guard<std::mutex> lock(box->mutex);
             box->answers.push_back(std::move(answer));
             box->changed.notify_all();
-            if (!std::exchange(box->pumpPosted, true)) box->postPump();
+            box->postPump();
         });
     }
     ~Tracker() {
@@ -83,7 +85,7 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
     void Add(std::string address) {
         std::lock_guard<std::mutex> lock(inbox->mutex);
         inbox->addresses.push_back(std::move(address));
-        if (!std::exchange(inbox->pumpPosted, true)) inbox->postPump();
+        inbox->postPump();
     }
 
     void Pump() {
@@ -93,7 +95,6 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
             std::lock_guard<std::mutex> lock(inbox->mutex);
             fresh.swap(inbox->addresses);
             answers.swap(inbox->answers);
-            inbox->pumpPosted = false;
         }
         for (auto& answer : answers) answer();
         for (auto& a : fresh) {
@@ -175,8 +176,11 @@ int VastTransport::PruneCache(const std::string& folder, long long maxBytes) {
     std::error_code ec;
     long long total = 0;
     int removed = 0;
+    // A linked cache folder is not ours to prune: the files there belong to whatever it points to.
+    if (!IsOwnFolder(folder)) return 0;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
-        if (!e.is_regular_file(ec)) continue;
+        // Only the files themselves: a link in the cache is never followed to what it names.
+        if (e.symlink_status(ec).type() != fs::file_type::regular) continue;
         // A download that never finished leaves its temporary file (".NAME.part-..."): never used.
         if (e.path().filename().string().rfind('.', 0) == 0) {
             removed += fs::remove(e.path(), ec) ? 1 : 0;
@@ -249,8 +253,9 @@ std::string VastTransport::CachePath(const std::string& address) const {
 void VastTransport::FetchMedia(const std::string& address, FileDone done) {
     std::string path = CachePath(address);
     std::error_code ec;
-    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0) return done(true, path, "");
-    fs::create_directories(cacheFolder_, ec);
+    if (fs::is_regular_file(fs::symlink_status(path, ec)) && fs::file_size(path, ec) > 0) return done(true, path, "");
+    std::string whyNot;
+    if (!MakeOwnFolder(cacheFolder_, whyNot)) return done(false, "", "no cache for creatives: " + whyNot);
     HttpRequest request;
     request.url = address;
     request.timeoutSeconds = settings_.requestTimeoutSeconds * 4;

@@ -36,10 +36,9 @@ FfmpegClipEncoder::~FfmpegClipEncoder() {
         }
         worker_.join();
         open_ = false;
-        Close();
-        std::remove(temp_.c_str());
     }
     Close();
+    file_.reset();
 }
 
 bool FfmpegClipEncoder::Open(const std::string& path, const ClipFormat& format, std::vector<float> sound,
@@ -54,14 +53,18 @@ bool FfmpegClipEncoder::Open(const std::string& path, const ClipFormat& format, 
         return false;
     }
     path_ = path;
-    temp_ = path + ".part";
+    file_ = std::make_unique<AtomicFile>();
+    if (!file_->Open(path, error)) {
+        file_.reset();
+        return false;
+    }
     format_ = format;
     sound_ = std::move(sound);
     soundDone_ = 0;
     framesEncoded_ = 0;
     if (!OpenCodecs(error)) {
         Close();
-        std::remove(temp_.c_str());
+        file_.reset();
         return false;
     }
     for (auto& slot : slots_) slot.assign(static_cast<size_t>(format.width) * format.height * 3, 0);
@@ -74,7 +77,7 @@ bool FfmpegClipEncoder::Open(const std::string& path, const ClipFormat& format, 
 }
 
 bool FfmpegClipEncoder::OpenCodecs(std::string& error) {
-    int r = avformat_alloc_output_context2(&format_ctx_, nullptr, "mp4", temp_.c_str());
+    int r = avformat_alloc_output_context2(&format_ctx_, nullptr, "mp4", path_.c_str());
     if (r < 0 || !format_ctx_) {
         error = "cannot make an MP4 container: " + AvError(r);
         return false;
@@ -159,8 +162,9 @@ bool FfmpegClipEncoder::OpenCodecs(std::string& error) {
         error = "cannot convert RGB to YUV";
         return false;
     }
-    if ((r = avio_open(&format_ctx_->pb, temp_.c_str(), AVIO_FLAG_WRITE)) < 0) {
-        error = "cannot write " + temp_ + ": " + AvError(r);
+    // FFmpeg writes (and seeks) by name: the name of our own new file, not the clip's.
+    if ((r = avio_open(&format_ctx_->pb, file_->OpenablePath().c_str(), AVIO_FLAG_WRITE)) < 0) {
+        error = "cannot write " + path_ + ": " + AvError(r);
         return false;
     }
     if ((r = avformat_write_header(format_ctx_, nullptr)) < 0) {
@@ -264,7 +268,7 @@ bool FfmpegClipEncoder::Send(AVCodecContext* codec, AVStream* stream, AVFrame* f
         packet_->stream_index = stream->index;
         r = av_interleaved_write_frame(format_ctx_, packet_);
         if (r < 0) {
-            error = "cannot write to " + temp_ + ": " + AvError(r);
+            error = "cannot write to " + path_ + ": " + AvError(r);
             return false;
         }
     }
@@ -300,15 +304,8 @@ bool FfmpegClipEncoder::Finish(std::string& error) {
         }
     }
     Close();
-    if (ok) {
-        std::error_code ec;
-        std::filesystem::rename(temp_, path_, ec);
-        if (ec) {
-            ok = false;
-            error = "cannot rename " + temp_ + " to " + path_ + ": " + ec.message();
-        }
-    }
-    if (!ok) std::remove(temp_.c_str());
+    if (ok) ok = file_->Commit(error);
+    file_.reset();
     return ok;
 }
 

@@ -6,11 +6,13 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/services/AtomicFile.h"
 #include "platform/clip.h"
 
 struct AVCodecContext;
@@ -44,7 +46,10 @@ private:
     bool Send(AVCodecContext* codec, AVStream* stream, AVFrame* frame, std::string& error);
     void Close();
 
-    std::string path_, temp_;
+    std::string path_;
+    // The file being written: unnamed until Finish gives it the clip's name, so a stopped or
+    // killed export leaves nothing behind.
+    std::unique_ptr<AtomicFile> file_;
     ClipFormat format_;
     std::vector<float> sound_;
     int64_t soundDone_ = 0;

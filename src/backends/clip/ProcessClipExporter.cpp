@@ -110,8 +110,6 @@ bool ProcessClipExporter::Start(const std::string& recordingPath, const std::str
         if (!done.ok) {
             done.error =
                 lastError.empty() ? "the clip maker stopped (status " + std::to_string(status) + ")" : lastError;
-            // A maker stopped midway (the game quit) leaves its file under the encoder's temporary name.
-            std::remove((outPath + ".part").c_str());
         }
         MainThread::Post([state, handler, done] {
             state->busy = false;

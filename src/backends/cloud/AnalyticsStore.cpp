@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "engine/services/SqliteUri.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -88,11 +89,18 @@ bool AnalyticsStore::Exec(const char* sql) {
 bool AnalyticsStore::Open(const std::string& path, bool readOnly) {
     Close();
     path_ = path;
-    // An inspection still opens for writing (without creating): reading a WAL file may need its
-    // shared-memory index made, and a running game may hold the file too.
-    int flags = readOnly ? SQLITE_OPEN_READWRITE : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // An inspection only reads: a read-only connection never checkpoints nor removes the journal
+    // files of a game that may be running, and without a journal (no game has it open) the file
+    // is read as it is, so that not even a journal file is made. Never through a planted link.
+    std::string name = path;
+    int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOFOLLOW;
+    std::error_code noJournal;
+    if (readOnly && !std::filesystem::exists(path + "-wal", noJournal)) {
+        name = ImmutableSqliteUri(path);
+        flags |= SQLITE_OPEN_URI;
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db_, 2000);
             if (readOnly) {
                 // A probe read tells a database from anything else.
@@ -103,7 +111,11 @@ bool AnalyticsStore::Open(const std::string& path, bool readOnly) {
                 return false;
             }
             char* message = nullptr;
-            int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, &message);
+            // A checkpoint after every write (Checkpoint) and this limit keep the journal small:
+            // at its high-water mark it would fill a small volume and refuse every later write.
+            int rc =
+                sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=65536;",
+                             nullptr, nullptr, &message);
             sqlite3_free(message);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) return true;
@@ -165,7 +177,9 @@ int64_t AnalyticsStore::Append(const std::vector<StoredEvent>& events, int64_t c
         Exec("ROLLBACK");
         return -1;
     }
-    return Exec("COMMIT") ? dropped : -1;
+    if (!Exec("COMMIT")) return -1;
+    Checkpoint();
+    return dropped;
 }
 
 std::vector<StoredEvent> AnalyticsStore::Unsent(int limit) {
@@ -200,7 +214,15 @@ bool AnalyticsStore::MarkSent(int64_t firstSeq, int64_t lastSeq) {
         Exec("ROLLBACK");
         return false;
     }
-    return Exec("COMMIT");
+    if (!Exec("COMMIT")) return false;
+    Checkpoint();
+    return true;
+}
+
+void AnalyticsStore::Checkpoint() {
+    // Moves what was committed into the main file; one that fails (a full disk, a reader) is
+    // tried again after the next write.
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 int64_t AnalyticsStore::UnsentCount() {

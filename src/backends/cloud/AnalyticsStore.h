@@ -55,6 +55,7 @@ public:
 
 private:
     bool Exec(const char* sql);
+    void Checkpoint();
     void Close();
     sqlite3* db_ = nullptr;
     std::string path_;

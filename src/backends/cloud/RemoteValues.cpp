@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/services/AtomicFile.h"
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -99,36 +100,10 @@ bool SaveRemoteValues(const std::string& path, const RemoteValuesSnapshot& snaps
     std::string text = json.Dump(2);
     text += '\n';
 
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        ok = w > 0;
-        if (ok) done += static_cast<size_t>(w);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    int err = errno;
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        Log::Error("Remote config: cannot keep the activated values in " + path + ": " + std::strerror(err));
+    std::string error;
+    if (!WriteFileAtomically(path, text, error)) {
+        Log::Error("Remote config: cannot keep the activated values (" + error + ")");
         return false;
-    }
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
     }
     return true;
 }

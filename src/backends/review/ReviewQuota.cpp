@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/services/AtomicFile.h"
 #include "platform/json.h"
 #include "platform/log.h"
 
@@ -45,20 +46,9 @@ bool ReviewQuota::Record(int64_t now) {
     list.Push(JsonValue(now));
     JsonValue root = JsonValue::MakeObject();
     root.Set("shown", std::move(list));
-    std::string temp = file_ + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << root.Dump() << "\n";
-        out.flush();
-        if (!out) {
-            Log::Error("Review: cannot write " + temp);
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), file_.c_str()) != 0) {
-        Log::Error("Review: cannot rename " + temp + " to " + file_);
-        std::remove(temp.c_str());
+    std::string error;
+    if (!WriteFileAtomically(file_, root.Dump() + "\n", error)) {
+        Log::Error("Review: cannot keep when the dialog showed (" + error + ")");
         return false;
     }
     return true;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/services/AtomicFile.h"
 #include "platform/replay.h"
 
 namespace kovra {
@@ -253,26 +254,9 @@ bool DecodeRecording(const std::vector<uint8_t>& bytes, RunRecording& out, std::
 
 bool SaveRecording(const RunRecording& recording, const std::string& path, std::string& error) {
     std::vector<uint8_t> bytes = EncodeRecording(recording);
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-        if (!f) {
-            error = "cannot write " + temp;
-            return false;
-        }
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            error = "cannot write " + temp;
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        error = "cannot rename " + temp + " to " + path + ": " + ec.message();
-        std::remove(temp.c_str());
+    std::string why;
+    if (!WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), why)) {
+        error = "cannot write the recording (" + why + ")";
         return false;
     }
     return true;

@@ -1,8 +1,13 @@
 // The log: one mutex guards the file, the stderr switch and the sinks, so lines from worker
 // threads are written whole and reach the sinks in the order they were written. Lines are made
-// printable (control bytes escaped) and cut at a length cap; the file is rotated past a size cap
-// (kovra.log.1 .. .3 kept), and a file that cannot be written is reported once on stderr.
+// printable (control bytes and broken UTF-8 escaped) and cut at a length cap; each line reaches the
+// file in one write, the file is rotated past a size cap (kovra.log.1 .. .3 kept), and a file that
+// refuses a write (a full disk) is reported once on stderr and tried again at every later line.
 #include "platform/log.h"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +19,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,12 +31,15 @@ constexpr int OLD_FILES_KEPT = 3;
 
 struct LogState {
     std::mutex mutex;
-    FILE* file = nullptr;
+    int fd = -1;
     std::string path;
     size_t maxBytes = 0;
-    size_t written = 0;        // bytes in the current file
-    bool writeFailed = false;  // reported once on stderr
+    size_t written = 0;     // bytes of whole lines in the current file
+    bool failing = false;   // the last write to the file failed; tried again at each line
+    bool reported = false;  // a failing file is reported once on stderr
+    size_t lost = 0;        // lines the file missed while failing
     bool stderrEnabled = true;
+    bool stderrVerbose = false;  // information lines to stderr too, not only errors
     int nextSinkId = 1;
     std::vector<std::pair<int, Log::Sink>> sinks;
 };
@@ -52,44 +61,145 @@ void TimeStamp(char* out, size_t size) {
     std::snprintf(out + n, size - n, ".%03d", millis);
 }
 
-// Control bytes escaped and over-long lines cut; `line` itself when it needs neither (no copy).
+// The length of the well-formed UTF-8 sequence at text[i] (shortest form, no surrogates, at most
+// U+10FFFF), or 0 when the bytes there are not one.
+size_t Utf8Length(std::string_view text, size_t i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n = c < 0x80                   ? 1
+               : (c >= 0xc2 && c <= 0xdf) ? 2
+               : (c >= 0xe0 && c <= 0xef) ? 3
+               : (c >= 0xf0 && c <= 0xf4) ? 4
+                                          : 0;
+    if (n <= 1 || i + n > text.size()) return n == 1 ? 1 : 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return 0;
+    unsigned char d = static_cast<unsigned char>(text[i + 1]);
+    if ((c == 0xe0 && d < 0xa0) || (c == 0xed && d > 0x9f) || (c == 0xf0 && d < 0x90) || (c == 0xf4 && d > 0x8f))
+        return 0;
+    return n;
+}
+
+// Appends text[0, keep) with control bytes and bytes that are not UTF-8 escaped as \xNN; `quote`
+// also escapes quotes, backslashes and the usual white space by name.
+void AppendEscaped(std::string& out, std::string_view text, size_t keep, bool quote) {
+    for (size_t i = 0; i < keep;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (quote) {
+            const char* named = c == '"'    ? "\\\""
+                                : c == '\\' ? "\\\\"
+                                : c == '\n' ? "\\n"
+                                : c == '\t' ? "\\t"
+                                : c == '\r' ? "\\r"
+                                            : nullptr;
+            if (named) {
+                out += named;
+                ++i;
+                continue;
+            }
+        }
+        size_t n = c >= 0x20 && c != 0x7f ? Utf8Length(text, i) : 0;
+        if (n > 0 && i + n <= keep) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        out += hex;
+        ++i;
+    }
+}
+
+bool NeedsEscape(std::string_view line) {
+    for (size_t i = 0; i < line.size();) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c < 0x80 && c >= 0x20 && c != 0x7f) {
+            ++i;
+            continue;
+        }
+        size_t n = c >= 0x80 ? Utf8Length(line, i) : 0;
+        if (n == 0) return true;
+        i += n;
+    }
+    return false;
+}
+
+// Control bytes and broken UTF-8 escaped and over-long lines cut; `line` itself when it needs
+// neither (no copy).
 std::string_view Printable(std::string_view line, std::string& scratch) {
-    bool clean = line.size() <= MAX_LINE_BYTES;
-    for (char c : line) clean = clean && static_cast<unsigned char>(c) >= 0x20 && c != 0x7f;
-    if (clean) return line;
+    if (line.size() <= MAX_LINE_BYTES && !NeedsEscape(line)) return line;
     scratch.clear();
     size_t keep = std::min(line.size(), MAX_LINE_BYTES);
-    for (size_t i = 0; i < keep; ++i) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c >= 0x20 && c != 0x7f) {
-            scratch += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            scratch += hex;
-        }
-    }
+    AppendEscaped(scratch, line, keep, false);
     if (keep < line.size()) scratch.append("... (").append(std::to_string(line.size())).append(" bytes, cut)");
     return scratch;
 }
 
-// kovra.log -> kovra.log.1 -> ... -> kovra.log.3 (the oldest is dropped). Under the lock.
+int OpenForAppend(const std::string& path) {
+    // Never through a link planted at the log's name.
+    return ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+void CloseFd(LogState& s) {
+    if (s.fd >= 0) ::close(s.fd);
+    s.fd = -1;
+}
+
+// kovra.log -> kovra.log.1 -> ... -> kovra.log.3 (the oldest is dropped). Under the lock. Renames
+// and the removal act on the names themselves, never on what a link there points to.
 void Rotate(LogState& s) {
-    if (s.file) std::fclose(s.file);
-    s.file = nullptr;
+    CloseFd(s);
     std::remove((s.path + "." + std::to_string(OLD_FILES_KEPT)).c_str());
     for (int i = OLD_FILES_KEPT - 1; i >= 1; --i)
         std::rename((s.path + "." + std::to_string(i)).c_str(), (s.path + "." + std::to_string(i + 1)).c_str());
     std::rename(s.path.c_str(), (s.path + ".1").c_str());
-    s.file = std::fopen(s.path.c_str(), "a");
+    s.fd = OpenForAppend(s.path);
     s.written = 0;
 }
 
-void ReportWriteFailure(LogState& s, int error) {
-    if (s.writeFailed) return;
-    s.writeFailed = true;
-    std::fprintf(stderr, "kovra: cannot write the log file %s (%s); its lines go to stderr only from here on\n",
-                 s.path.c_str(), std::strerror(error));
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// One whole line to the file, under the lock. After a failed write (a full disk) every line tries
+// again: the file is first cut back to its last whole line, so a line cut short by the failure
+// never runs into the next, and a note says how many lines the file missed.
+void WriteToFile(LogState& s, std::string_view text) {
+    if (s.maxBytes && s.written + text.size() > s.maxBytes) Rotate(s);
+    if (s.fd < 0) return;
+    std::string note;
+    if (s.failing) {
+        if (::ftruncate(s.fd, static_cast<off_t>(s.written)) != 0 && errno != EINVAL) {
+            ++s.lost;
+            return;
+        }
+        note = std::string(text.substr(0, 24)) + "ERROR Log: " + std::to_string(s.lost) +
+               " lines could not be written to this file (the disk refused them); they went to stderr\n";
+    }
+    const size_t noteBytes = note.size();
+    if (note.empty() ? WriteAll(s.fd, text) : WriteAll(s.fd, note.append(text))) {
+        s.written += noteBytes + text.size();
+        s.failing = false;
+        s.lost = 0;
+        return;
+    }
+    int error = errno;
+    s.failing = true;
+    ++s.lost;
+    if (!s.reported) {
+        s.reported = true;
+        std::fprintf(stderr, "kovra: cannot write the log file %s (%s); its lines go to stderr until it can again\n",
+                     s.path.c_str(), std::strerror(error));
+    }
 }
 
 void Write(LogLevel level, std::string_view raw) {
@@ -97,21 +207,17 @@ void Write(LogLevel level, std::string_view raw) {
     char stamp[40];
     TimeStamp(stamp, sizeof stamp);
     const char* tag = level == LogLevel::Error ? "ERROR" : "INFO ";
-    std::string scratch;
+    // Per thread and kept between lines, so a steady stream of lines allocates nothing.
+    thread_local std::string scratch;
+    thread_local std::string text;
     std::string_view line = Printable(raw, scratch);
+    text.clear();
+    text.append(stamp).append(" ").append(tag).append(" ").append(line).append("\n");
     std::lock_guard lock(s.mutex);
-    if (s.stderrEnabled || (s.writeFailed && s.file)) {
-        std::fprintf(stderr, "%s %s %.*s\n", stamp, tag, static_cast<int>(line.size()), line.data());
-    }
-    if (s.file && !s.writeFailed) {
-        if (s.maxBytes && s.written + line.size() + 40 > s.maxBytes) Rotate(s);
-        if (s.file) {
-            int n = std::fprintf(s.file, "%s %s %.*s\n", stamp, tag, static_cast<int>(line.size()), line.data());
-            // Flushed at once: a crash right after keeps the line, and a full disk shows here.
-            if (n < 0 || std::fflush(s.file) != 0) ReportWriteFailure(s, errno);
-            else s.written += static_cast<size_t>(n);
-        }
-    }
+    bool toConsole = s.stderrEnabled && (level == LogLevel::Error || s.stderrVerbose);
+    if (s.fd >= 0) WriteToFile(s, text);
+    // A line the file missed goes to stderr, so that it is not lost.
+    if (toConsole || (s.fd >= 0 && s.failing)) std::fwrite(text.data(), 1, text.size(), stderr);
     for (auto& [id, sink] : s.sinks) sink(level, line);
 }
 
@@ -139,54 +245,46 @@ void RemoveSink(int id) {
 void OpenFile(const std::string& path, size_t maxBytes) {
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(path, ec);
-    FILE* file = nullptr;
+    int fd = -1;
+    int error = 0;
     {
         LogState& s = State();
         std::lock_guard lock(s.mutex);
-        if (s.file) std::fclose(s.file);
-        s.file = nullptr;
+        CloseFd(s);
         s.path = path;
         s.maxBytes = maxBytes;
-        s.writeFailed = false;
+        // On a small volume the log (this file and the three old ones) keeps to a quarter of it,
+        // so that it never takes the room the settings need to save.
+        std::string folder = std::filesystem::path(path).parent_path().string();
+        struct statvfs volume {};
+        if (::statvfs(folder.empty() ? "." : folder.c_str(), &volume) == 0 && volume.f_blocks > 0) {
+            uintmax_t share = static_cast<uintmax_t>(volume.f_blocks) * volume.f_frsize / (4 * (OLD_FILES_KEPT + 1));
+            if (share > 0 && (s.maxBytes == 0 || share < s.maxBytes)) s.maxBytes = static_cast<size_t>(share);
+        }
+        s.failing = s.reported = false;
+        s.lost = 0;
         s.written = ec ? 0 : static_cast<size_t>(size);
         if (maxBytes && s.written >= maxBytes) Rotate(s);  // a log grown over many starts
-        else s.file = std::fopen(path.c_str(), "a");
-        file = s.file;
+        else s.fd = OpenForAppend(path);
+        fd = s.fd;
+        error = errno;
     }
-    if (!file)
-        Error("Log: cannot open the log file " + Quote(path) + " (" + std::strerror(errno) +
+    if (fd < 0)
+        Error("Log: cannot open the log file " + Quote(path) + " (" + std::strerror(error) +
               "); lines go to stderr only");
 }
 
 void CloseFile() {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.file) std::fclose(s.file);
-    s.file = nullptr;
-    s.writeFailed = false;
+    CloseFd(s);
+    s.failing = s.reported = false;
 }
 
 std::string Quote(std::string_view text, size_t maxBytes) {
     std::string out = "\"";
     size_t keep = std::min(text.size(), maxBytes);
-    for (size_t i = 0; i < keep; ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20 || c == 0x7f) {
-                    char hex[8];
-                    std::snprintf(hex, sizeof hex, "\\x%02x", c);
-                    out += hex;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
+    AppendEscaped(out, text, keep, true);
     out += '"';
     if (keep < text.size()) out.append("... (").append(std::to_string(text.size())).append(" bytes)");
     return out;
@@ -196,6 +294,12 @@ void SetStderrEnabled(bool enabled) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.stderrEnabled = enabled;
+}
+
+void SetStderrVerbose(bool verbose) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.stderrVerbose = verbose;
 }
 
 }  // namespace Log

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/services/PreferenceStorage.h"
+#include "engine/services/SqliteUri.h"
 #include "platform/debug.h"
 #include "platform/log.h"
 
@@ -97,21 +98,6 @@ std::string Column(sqlite3_stmt* st, int i) {
                 : "";
 }
 
-// file:PATH?immutable=1 with the characters a URI path may not hold escaped.
-std::string ImmutableUri(const std::string& path) {
-    std::string uri = "file:";
-    for (unsigned char c : path) {
-        if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            uri += hex;
-        } else {
-            uri += static_cast<char>(c);
-        }
-    }
-    return uri + "?immutable=1";
-}
-
 // Opens the connection and checks, reads and loads the whole file before anything is written to
 // it, so that a file found damaged, or a database that is not ours, is set aside exactly as found
 // (the journal mode and our table come only after). ReadOnly never writes at all.
@@ -122,7 +108,9 @@ OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
         s.saved.clear();
         return r;
     };
-    int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // Never through a link planted at the settings file's name.
+    int flags = (access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                SQLITE_OPEN_NOFOLLOW;
     int rc = sqlite3_open_v2(path.c_str(), &s.db, flags, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     sqlite3_extended_result_codes(s.db, 1);
@@ -135,7 +123,7 @@ OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
         // A WAL file in a folder we may not write: SQLite cannot make the shared-memory file it
         // reads through. Read the file as it is, as an immutable one.
         CloseConnection(s);
-        rc = sqlite3_open_v2(ImmutableUri(path).c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        rc = sqlite3_open_v2(ImmutableSqliteUri(path).c_str(), &s.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
         if (rc != SQLITE_OK) return fail(rc);
         sqlite3_extended_result_codes(s.db, 1);
         check.clear();
@@ -183,6 +171,9 @@ OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
     const char* setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
+        // A checkpoint after every save (below) and this limit keep the journal at a save's size:
+        // on a small volume a journal at its high-water mark would refuse every later save.
+        "PRAGMA journal_size_limit=65536;"
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     const char* upsert =
@@ -430,6 +421,9 @@ bool PreferenceStore::Save() {
         if (!Step(s.upsert)) return fail("write");
     }
     if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
+    // Committed; the checkpoint only moves it into the main file, and one that fails (a full
+    // disk) is tried again after the next save.
+    sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     for (auto& [key, value] : s.pending) {
         if (value) s.saved[key] = std::move(*value);
         else s.saved.erase(key);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/services/AtomicFile.h"
 #include "engine/services/DataFolder.h"
 #include "engine/services/PreferenceStorage.h"
 #include "platform/log.h"
@@ -88,6 +89,14 @@ void Stop() {
 namespace App {
 
 const std::string& DataFolder() { return State().dataFolder; }
+
+std::string DataSubfolder(const std::string& name) {
+    std::string path = (std::filesystem::path(State().dataFolder) / name).string();
+    std::string error;
+    if (MakeOwnFolder(path, error)) return path;
+    Log::Error("Data folder: " + error + "; nothing is written there");
+    return {};
+}
 bool IsHeadless() { return State().headless; }
 
 }  // namespace App
