@@ -5,13 +5,15 @@
 // `render_level1_frame_ms_p50=` for the game's level 1 at its start menu and
 // `render_level1_run_frame_ms_p50=` two seconds into a launch, and the same launch at 1920x1080 as
 // `render_level1_run_1080_frame_ms_p50=`. `*_first_ms` is the first frame (shader compiles,
-// glyph atlases, meshes and pictures of the level). `--screenshot=FILE [--scenario=frame|level1|level1_run]`
-// writes one frame as PNG instead of timing.
+// glyph atlases, meshes and pictures of the level). `--level=N` times level N instead of level 1
+// (the figures say `levelN`). `--screenshot=FILE [--scenario=frame|level1|level1_run]` writes one
+// frame as PNG instead of timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -21,6 +23,7 @@
 #include "backends/sdl_gl/WindowFrontend.h"
 #include "engine/EngineCore.h"
 #include "platform/engine.h"
+#include "support/EngineWorld.h"
 #if KOVRA_BENCH_LEVEL
 #include "KovraGame/RegisterGame.h"
 #include "backends/bullet/BulletPhysics.h"
@@ -28,6 +31,10 @@
 #endif
 
 using namespace kovra;
+
+namespace {
+int g_levelNo = 1;  // the game's level the level scenarios show
+}  // namespace
 
 namespace {
 
@@ -43,19 +50,10 @@ Object* Mesh(const char* name, const char* kind, Vec3 pos, Vec3 scale, Color col
     return o;
 }
 
-Object* Widget(Object* parent, Vec2 aMin, Vec2 aMax, Vec2 pivot, Vec2 pos, Vec2 size) {
-    Object* o = CreateObject("widget", parent);
-    auto* rt = o->AddComponent<RectTransform>();
-    rt->anchorMin = aMin;
-    rt->anchorMax = aMax;
-    rt->pivot = pivot;
-    rt->anchoredPosition = pos;
-    rt->sizeDelta = size;
-    return o;
-}
+using test::CreateWidget;
 
 Text* Label(Object* parent, const char* s, float size, TextAlign align = TextAlign::MiddleCenter) {
-    Object* o = Widget(parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    Object* o = CreateWidget(parent, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     auto* t = o->AddComponent<Text>();
     t->text = s;
     t->fontSize = size;
@@ -132,38 +130,39 @@ void BuildUi() {
     Object* canvas = CreateObject("canvas");
     canvas->AddComponent<RectTransform>();
     canvas->AddComponent<Canvas>();
-    Object* bar = Widget(canvas, {0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 110});
+    Object* bar = CreateWidget(canvas, {0, 1}, {1, 1}, {0.5f, 1}, {}, {0, 110});
     bar->AddComponent<Image>()->color = {0, 0, 0, 0.45f};
-    Object* coins = Widget(bar, {0, 0}, {0, 1}, {0, 0.5f}, {30, 0}, {360, 0});
+    Object* coins = CreateWidget(bar, {0, 0}, {0, 1}, {0, 0.5f}, {30, 0}, {360, 0});
     Label(coins, "Coins 12,480", 54, TextAlign::MiddleLeft)->GetObject().AddComponent<Outline>();
-    Object* damage = Widget(bar, {1, 0}, {1, 1}, {1, 0.5f}, {-30, 0}, {420, 0});
+    Object* damage = CreateWidget(bar, {1, 0}, {1, 1}, {1, 0.5f}, {-30, 0}, {420, 0});
     Label(damage, "Damage 3,215", 54, TextAlign::MiddleRight);
-    Object* level = Widget(bar, {0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}, {}, {300, 0});
+    Object* level = CreateWidget(bar, {0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}, {}, {300, 0});
     Label(level, "LEVEL 1", 60);
-    Object* slider = Widget(canvas, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {700, 50});
+    Object* slider = CreateWidget(canvas, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {700, 50});
     slider->AddComponent<Image>()->color = {0.1f, 0.1f, 0.1f, 0.7f};
     auto* s = slider->AddComponent<Slider>();
-    Object* fill = Widget(slider, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    Object* fill = CreateWidget(slider, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     fill->AddComponent<Image>()->color = {0.95f, 0.7f, 0.1f, 1};
-    Object* handle = Widget(slider, {0, 0}, {0, 1}, {0.5f, 0.5f}, {}, {30, 20});
+    Object* handle = CreateWidget(slider, {0, 0}, {0, 1}, {0.5f, 0.5f}, {}, {30, 20});
     handle->AddComponent<Image>()->color = {1, 1, 1, 1};
     s->fillRect = fill;
     s->handleRect = handle;
     s->SetValue(0.65f);
     const char* buttons[] = {"JUMP", "VIEW", "ANGLE", "SHOP"};
     for (int i = 0; i < 4; ++i) {
-        Object* b = Widget(canvas, {1, 0}, {1, 0}, {1, 0}, {-30, 30 + 130.0f * static_cast<float>(i)}, {220, 110});
+        Object* b =
+            CreateWidget(canvas, {1, 0}, {1, 0}, {1, 0}, {-30, 30 + 130.0f * static_cast<float>(i)}, {220, 110});
         b->AddComponent<Image>()->color = {0.15f, 0.55f, 0.25f, 0.9f};
         b->AddComponent<Button>();
         Label(b, buttons[i], 44);
     }
-    Object* dial = Widget(canvas, {0, 0}, {0, 0}, {0, 0}, {30, 30}, {160, 160});
+    Object* dial = CreateWidget(canvas, {0, 0}, {0, 0}, {0, 0}, {30, 30}, {160, 160});
     auto* img = dial->AddComponent<Image>();
     img->filled = true;
     img->fillMethod = FillMethod::Radial360;
     img->fillAmount = 0.6f;
     img->color = {0.9f, 0.2f, 0.2f, 0.9f};
-    Label(Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}),
+    Label(CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 120}, {900, 120}),
           "Drag to steer, tap JUMP to fly", 40);
 }
 
@@ -199,6 +198,7 @@ struct Scene {
             Backends::SetPhysics(std::make_unique<BulletPhysics>());
             c.contentRoot = KOVRA_SOURCE_CONTENT_DIR;
             engine = std::make_unique<EngineCore>(c);
+            PreferenceStore::SetInt("SelectedLevel", g_levelNo);
             if (!engine->LoadSceneNow("MyLevel")) return false;
             for (int i = 0; i < 30; ++i) engine->Frame(1.0f / 60);  // start menu shown, level built
             if (run) {
@@ -295,6 +295,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--screenshot=", 13) == 0) screenshot = argv[i] + 13;
         else if (std::strncmp(argv[i], "--scenario=", 11) == 0) scenario = argv[i] + 11;
+        else if (std::strncmp(argv[i], "--level=", 8) == 0) g_levelNo = std::max(1, std::atoi(argv[i] + 8));
         else args.push_back(argv[i]);
     }
     if (!screenshot.empty()) {
@@ -309,8 +310,9 @@ int main(int argc, char** argv) {
     g_scene.reset();
     if (g_frameMs["frame"].empty()) std::printf("render_frame_ms_p50=skipped (no OpenGL context)\n");
     PrintFigures("render_frame", "frame");
-    PrintFigures("render_level1_frame", "level1");
-    PrintFigures("render_level1_run_frame", "level1_run");
-    PrintFigures("render_level1_run_1080_frame", "level1_run_1080");
+    const std::string level = "render_level" + std::to_string(g_levelNo);
+    PrintFigures(level + "_frame", "level1");
+    PrintFigures(level + "_run_frame", "level1_run");
+    PrintFigures(level + "_run_1080_frame", "level1_run_1080");
     return 0;
 }

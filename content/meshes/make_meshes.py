@@ -117,6 +117,22 @@ def torus(tube=0.12, nu=32, nv=8):
     return verts, [tuple(remap.get(i, i) for i in t) for t in tris]
 
 
+def crowd(count=17, spacing=8.0):
+    """A row of `count` seated fans `spacing` metres apart along Z, each a body and a head, in
+    metres (laid as it is, not scaled): one draw for a whole row of one shirt colour."""
+    verts, tris = [], []
+    for i in range(count):
+        z = (i - (count - 1) / 2) * spacing
+        for size, y in (((0.5, 0.8, 0.45), 0.4), ((0.3, 0.3, 0.3), 0.95)):
+            v, t = superellipsoid(2.5, size, nu=8, nv=5)
+            v = [(x, y + vy, z + vz) for x, vy, vz in v]
+            t = orient(v, t, lambda m, c=(0, y, z): c)
+            base = len(verts)
+            verts += v
+            tris += [(a + base, b + base, c + base) for a, b, c in t]
+    return verts, tris
+
+
 def cab_warp(x, y, z):
     # The windscreen leans back: the top of the front face moves toward the rear.
     t = y + 0.5  # 0 at the bottom, 1 at the top
@@ -133,8 +149,10 @@ def ring_centre(major):
 
 
 def write(name, mesh, centre=lambda m: (0, 0, 0)):
+    """Writes a mesh, wound outward from `centre` (None: the mesh is wound already)."""
     verts, tris = mesh
-    tris = orient(verts, tris, centre)
+    if centre:
+        tris = orient(verts, tris, centre)
     data = {"vertices": [[round(c, 4) for c in v] for v in verts], "triangles": [i for t in tris for i in t]}
     with open(os.path.join(HERE, name + ".json"), "w") as f:
         json.dump(data, f, separators=(",", ":"))
@@ -151,6 +169,7 @@ def main():
     write("cone", cone())
     write("blob", superellipsoid(2.4, nu=16, nv=10))
     write("ring", torus(), ring_centre(0.5 - 0.12 / 2))
+    write("crowd", crowd(), None)
 
 
 if __name__ == "__main__":

@@ -140,7 +140,7 @@ def dress_vehicle(truck, v, geo):
 
 DARK_METAL = [0.16, 0.16, 0.17]
 CHROME = [0.85, 0.86, 0.9]
-LAMP = [1.0, 0.96, 0.8]
+LAMP = [1.6, 1.5, 1.2]  # above white: lamps read as lit at night too
 FLAME = [3.2, 1.7, 0.4, 0.85]  # brighter than white: a flame glows in any light
 FLAME_CORE = [3.5, 3.2, 2.2, 0.9]
 
@@ -467,7 +467,7 @@ def factory_scenery(track_len, width, centre_z):
         for x in (-6, 6):
             out.append(mesh("LampCable", "box", [0.1, 0.1, 0.1], (x, 10, z), (0.04, 2, 0.04), shadows=False))
             out.append(mesh("LampTube", "box", glow([1.0, 0.92, 0.65], 4), (x, 9.0, z), (0.5, 0.25, 3.0), shadows=False))
-            out.append(mesh("LightPool", "cylinder", glow([1.0, 0.80, 0.45, 0.3], 2.6), (x, 0.03, z), (7, 0.005, 7), shadows=False))
+            out.append(mesh("LightPool", "cylinder", glow([1.0, 0.68, 0.28, 0.35], 2.6), (x, 0.03, z), (7, 0.005, 7), shadows=False))
         z += 14
     for x in (-width / 2 + 1.2, width / 2 - 1.2):
         out.append(mesh("SafetyLine", "box", [0.95, 0.80, 0.15], (x, 0.02, centre_z), (0.25, 0.01, track_len), shadows=False))
@@ -621,12 +621,11 @@ def arena_scenery(track_len, width, centre_z):
         for row in range(4):
             x = side * (width / 2 + 3 + row * 2)
             out.append(mesh("Stand", "box", [0.45, 0.45, 0.50], (x, 0.75 + row * 1.5, centre_z), (2, 1.5 + row * 3.0, track_len), shadows=False))
-            k = row * 3
-            z = z0 + 2
-            while z < z1 - 2:
-                out.append(mesh("Fan", "capsule", crowd[k % 5], (x, 1.5 + row * 3.0 + 0.5, z + (row % 2) * 0.8), (0.5, 0.45, 0.5), shadows=False))
-                z += 1.6
-                k += 1
+            # One row of fans per shirt colour, interleaved 1.6 m apart (meshes/crowd.json: 17
+            # fans 8 m apart, in metres).
+            for k in range(5):
+                z = centre_z + (k - 2) * 1.6 + (row % 2) * 0.8
+                out.append(mesh("Fans", "meshes/crowd.json", crowd[(k + row * 3) % 5], (x, 1.5 + row * 3.0, z), (1, 1, 1), shadows=False))
         for z in (z0 + 15, centre_z, z1 - 15):
             tx = side * (width / 2 + 13)
             out.append(mesh("FloodTower", "box", [0.35, 0.35, 0.38], (tx, 11, z), (0.6, 22, 0.6), shadows=False))

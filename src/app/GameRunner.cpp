@@ -24,9 +24,7 @@
 #include "backends/ads/AdNetworkSetup.h"
 #include "backends/ads/AdScreen.h"
 #include "backends/bullet/BulletPhysics.h"
-#include "backends/clip/ProcessClipExporter.h"
 #include "backends/cloud/CloudSettings.h"
-#include "backends/ffmpeg/FfmpegVideo.h"
 #include "backends/review/DesktopReview.h"
 #include "engine/EngineCore.h"
 #include "engine/Services.h"
@@ -43,6 +41,13 @@
 #include "platform/reflect.h"
 #include "platform/runtime.h"
 
+// The web build (KOVRA_WEB) has no FFmpeg: the browser decodes video, and clips are not exported.
+#if KOVRA_WEB
+#include "backends/web/WebVideo.h"
+#else
+#include "backends/clip/ProcessClipExporter.h"
+#include "backends/ffmpeg/FfmpegVideo.h"
+#endif
 #if KOVRA_HAS_WINDOW
 #include "backends/sdl_gl/SdlMixerAudio.h"
 #include "backends/sdl_gl/WindowFrontend.h"
@@ -147,20 +152,24 @@ std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& optio
 }
 
 // Windowed runs play through the mixer when a device opens; headless runs, and windows without
-// a sound device, record what would have played and go on silently.
+// a sound device, go on silently (keeping no record of what would have played).
 std::unique_ptr<AudioSystem> PickAudio(bool silent) {
     std::unique_ptr<AudioSystem> audio;
 #if KOVRA_HAS_WINDOW
     if (!silent) audio = CreateSdlMixerAudio();
 #endif
-    if (!audio) audio = std::make_unique<SilentAudio>();
+    if (!audio) audio = std::make_unique<SilentAudio>(false);
     return audio;
 }
 
 void InstallEngineBackends(bool silent, bool headless) {
     Backends::SetPhysics(std::make_unique<BulletPhysics>());
     Backends::SetAudio(PickAudio(silent));
+#if KOVRA_WEB
+    Backends::SetVideo(CreateWebVideo());
+#else
     Backends::SetVideo(CreateFfmpegVideo());
+#endif
     // Our own review flow: a five-star dialog when windowed, a log line when headless.
     Review::SetService(CreateDesktopReviewService({"", "", headless, nullptr}));
 }
@@ -428,6 +437,7 @@ std::optional<int> GameRun::Stages::StartServices() {
     }
     ConfigureRecording(options.recordFile);
     // SAVE CLIP runs this program again to render and encode, so the game never waits for it.
+#if !KOVRA_WEB
     if (!replay) {
         // This very program, even when its file was replaced (an update) while it runs.
         std::error_code ec;
@@ -435,6 +445,7 @@ std::optional<int> GameRun::Stages::StartServices() {
         Clips::SetExporter(
             std::make_unique<ProcessClipExporter>("/proc/self/exe", std::vector<std::string>{"--content", contentAbs}));
     }
+#endif
     return std::nullopt;
 }
 

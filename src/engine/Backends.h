@@ -1,6 +1,6 @@
-// The seams between the engine loop and its backends (physics, audio, window). The app installs
-// one implementation of each at start-up; the engine calls them in its frame order. Game code
-// never includes this header. Main thread only.
+// The seams between the engine loop and its backends (physics, audio, video, window). The app
+// installs one implementation of each at start-up (app/GameRunner.cpp); the engine calls them in
+// its frame order. Game code never includes this header. Main thread only.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +17,14 @@ class PhysicsBackend;
 
 // Steps the physics world. The engine calls FixedStep once per fixed step, after every
 // component's OnPhysicsStep; the backend steps, writes dynamic transforms back and delivers
-// contact-begin and trigger-enter hooks (Engine::DeliverContactBegin / DeliverTriggerEnter).
+// contact-begin and trigger-enter hooks (Dispatch::ContactBegin / Dispatch::TriggerEnter below).
 class PhysicsSystem {
 public:
     virtual ~PhysicsSystem() = default;
     virtual void FixedStep(float dt) = 0;
     // Called after destroyed objects were removed at the end of a frame.
     virtual void AfterDestroy() {}
-    // Called before a scene load destroys the old scene's objects, and after the new one exists.
+    // Called before a scene load (or the engine's end) destroys the old scene's objects.
     virtual void BeforeSceneLoad() {}
     // What the physics components talk to (engine/PhysicsBackend.h); nullptr: the components keep
     // their values and nothing simulates them.

@@ -13,7 +13,7 @@ ContactTracker::ContactTracker() {
     current_.reserve(512);
 }
 
-void ContactTracker::Step(const std::vector<Key>& touching, std::vector<bool>& began) {
+void ContactTracker::Step(const std::vector<Touch>& touching, std::vector<bool>& began) {
     ++step_;
     began.assign(touching.size(), false);
     current_.clear();
@@ -21,15 +21,20 @@ void ContactTracker::Step(const std::vector<Key>& touching, std::vector<bool>& b
     // Recent touches before `upTo` stay remembered until their grace runs out.
     auto keepRecent = [&](const Key* upTo) {
         for (; prev < previous_.size() && (!upTo || previous_[prev].key < *upTo); ++prev)
-            if (step_ - previous_[prev].step <= GRACE_STEPS) current_.push_back(previous_[prev]);
+            if (step_ - previous_[prev].step <= REST_MEMORY_STEPS) current_.push_back(previous_[prev]);
     };
     for (std::size_t i = 0; i < touching.size(); ++i) {
-        const Key& key = touching[i];
-        KOVRA_ASSERT(i == 0 || touching[i - 1] < key, "touching pairs come sorted and each once");
+        const Key& key = touching[i].key;
+        KOVRA_ASSERT(i == 0 || touching[i - 1].key < key, "touching pairs come sorted and each once");
         keepRecent(&key);
         bool known = prev < previous_.size() && previous_[prev].key == key;
-        if (known) ++prev;
-        else began[i] = true;
+        if (known) {
+            uint64_t apart = step_ - previous_[prev].step - 1;  // steps without a touch in between
+            ++prev;
+            began[i] = apart > GRACE_STEPS && !(apart <= REST_MEMORY_STEPS && touching[i].closingSpeed < RETOUCH_SPEED);
+        } else {
+            began[i] = true;
+        }
         current_.push_back({key, step_});
     }
     keepRecent(nullptr);

@@ -1,8 +1,10 @@
 // Which touching pairs begin a contact in a step: the backend hands over this step's touching
-// pairs and learns which of them are new. A pair apart for at most GRACE_STEPS steps that touches
-// again continues its old contact: resting and pressed bodies lose and regain their points from
-// step to step, and each of those must not count as a new impact. Main thread only; allocates
-// nothing once its vectors have grown.
+// pairs and learns which of them are new. Resting, pressed and jittering bodies lose and regain
+// their points from step to step, and none of those may count as a new impact: a pair apart for
+// at most GRACE_STEPS steps that touches again continues its old contact, and so does a pair apart
+// for at most REST_MEMORY_STEPS that comes back slower than RETOUCH_SPEED. A first touch, a fast
+// return and a return after longer apart begin a contact. Main thread only; allocates nothing once
+// its vectors have grown.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,8 @@ namespace kovra {
 class ContactTracker {
 public:
     static constexpr uint64_t GRACE_STEPS = 3;
+    static constexpr uint64_t REST_MEMORY_STEPS = 25;  // half a second of fixed steps
+    static constexpr float RETOUCH_SPEED = 1.0f;       // m/s along the contact normal
 
     // A touch: the two sides' ids (lower id in the high half) and, where a side has several
     // colliders that report on their own (trigger entries), which parts.
@@ -27,10 +31,16 @@ public:
         return {(lo << 32) | hi, parts};
     }
 
+    // A touching pair and how fast its sides closed along the contact normal before the step.
+    struct Touch {
+        Key key;
+        float closingSpeed = 0;
+    };
+
     ContactTracker();
-    // One step: `touching` holds this step's touching pairs, sorted and each once. Sets
+    // One step: `touching` holds this step's touching pairs, sorted by key and each once. Sets
     // began[i] for each pair that begins a contact now (began is resized to match).
-    void Step(const std::vector<Key>& touching, std::vector<bool>& began);
+    void Step(const std::vector<Touch>& touching, std::vector<bool>& began);
     // Forgets every touch (a new world).
     void Clear();
 

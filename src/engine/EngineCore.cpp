@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cassert>
 #include <chrono>
+#include <cmath>
 
 #include "engine/EngineState.h"
 #include "engine/Services.h"
@@ -37,6 +38,7 @@ EngineState& EngineState::Current() {
 
 EngineCore::EngineCore(const EngineConfig& config) : config_(config), state_(std::make_unique<EngineState>()) {
     assert(!g_current && "only one engine at a time");
+    KOVRA_ASSERT(config.maxStepsPerFrame > 0, "EngineConfig::maxStepsPerFrame must be 1 or more");
     Debug::SetMainThread();
     g_current = this;
     state_->core = this;
@@ -106,8 +108,9 @@ void DrainQueue(EngineState& s) {
 
 void RunFirstFrames(EngineState& s) {
     if (s.firstFrame.empty()) return;
-    // Components created during this step wait for the next frame.
-    std::vector<Component*> batch;
+    // Components created during this step wait for the next frame. The two lists trade their
+    // storage each frame, so components waiting while inactive cost no allocation.
+    std::vector<Component*>& batch = s.firstFrameBatch;
     batch.swap(s.firstFrame);
     for (size_t i = 0; i < batch.size(); ++i) {
         Component* c = batch[i];
@@ -122,6 +125,7 @@ void RunFirstFrames(EngineState& s) {
         flags |= COMPONENT_FIRST_FRAME;
         c->OnFirstFrame();
     }
+    batch.clear();
 }
 
 // Calls a hook on every live component of the hook's list that has had its first frame. The list
@@ -143,6 +147,8 @@ void PerformSceneLoad(EngineState& s);
 
 void EngineCore::Frame(float frameSeconds) {
     KOVRA_ASSERT_MAIN_THREAD();
+    KOVRA_ASSERT(frameSeconds >= 0 && std::isfinite(frameSeconds),
+                 "EngineCore::Frame: the frame time must be a finite number of seconds, 0 or more");
     EngineState& s = *state_;
     float unscaled = std::clamp(frameSeconds, 0.0f, MAX_FRAME_SECONDS);
     s.unscaledDeltaTime = unscaled;
@@ -288,34 +294,38 @@ Object* CreateObject(const std::string& name, Object* parent) {
     return o;
 }
 
-Object* Instantiate(const TemplateRef& templ, Object* parent, bool keepWorld) {
+namespace {
+// A scene copy of the template's root under `parent`, its creation hooks still to come (the
+// caller places it, then RefreshActive runs them); nullptr with an error line when the template
+// cannot be read.
+Object* CloneTemplateRoot(EngineState& s, const TemplateRef& templ, Object* parent, const Object** root) {
     KOVRA_ASSERT_MAIN_THREAD();
-    EngineState& s = EngineState::Current();
     TemplateData* t = s.LoadTemplate(templ.path);
     if (!t || !t->root) {
         Log::Error("cannot instantiate template \"" + templ.path + "\"");
         return nullptr;
     }
-    Object* o = s.CloneTree(t->root, parent, false);
-    if (parent && keepWorld) {
-        // The authored root placement is a world placement: re-express it under the parent.
-        Vec3 p = t->root->LocalPosition();
-        Quat r = t->root->LocalRotation();
-        o->SetPositionAndRotation(p, r);
-    }
+    *root = t->root;
+    return s.CloneTree(t->root, parent, false);
+}
+}  // namespace
+
+Object* Instantiate(const TemplateRef& templ, Object* parent, bool keepWorld) {
+    EngineState& s = EngineState::Current();
+    const Object* root = nullptr;
+    Object* o = CloneTemplateRoot(s, templ, parent, &root);
+    if (!o) return nullptr;
+    // The authored root placement is a world placement: re-express it under the parent.
+    if (parent && keepWorld) o->SetPositionAndRotation(root->LocalPosition(), root->LocalRotation());
     s.RefreshActive(o);
     return o;
 }
 
 Object* Instantiate(const TemplateRef& templ, Vec3 position, Quat rotation, Object* parent) {
-    KOVRA_ASSERT_MAIN_THREAD();
     EngineState& s = EngineState::Current();
-    TemplateData* t = s.LoadTemplate(templ.path);
-    if (!t || !t->root) {
-        Log::Error("cannot instantiate template \"" + templ.path + "\"");
-        return nullptr;
-    }
-    Object* o = s.CloneTree(t->root, parent, false);
+    const Object* root = nullptr;
+    Object* o = CloneTemplateRoot(s, templ, parent, &root);
+    if (!o) return nullptr;
     o->SetPositionAndRotation(position, rotation);
     s.RefreshActive(o);
     return o;
@@ -355,6 +365,7 @@ Component* FindFirstOfType(bool (*accepts)(const Component*)) {
 }
 
 const std::vector<Object*>& RootObjects() { return EngineState::Current().roots; }
+uint64_t TreeVersion() { return EngineState::Current().treeVersion; }
 
 namespace App {
 void Quit() { EngineState::Current().core->RequestQuit(); }
@@ -377,6 +388,7 @@ Rect SafeArea() {
 
 namespace MainThread {
 void Post(std::function<void()> work) {
+    KOVRA_ASSERT(work, "MainThread::Post: no work given");
     EngineState* s = EngineState::CurrentOrNull();
     if (!s) return;
     std::lock_guard<std::mutex> lock(s->queueMutex);
@@ -397,13 +409,23 @@ float WheelDelta() { return EngineState::Current().pointerCaptured ? 0.0f : Engi
 // ---- backend.h ----
 
 namespace Backends {
-void SetPhysics(std::unique_ptr<PhysicsSystem> physics) { g_physics = std::move(physics); }
-void SetAudio(std::unique_ptr<AudioSystem> audio) { g_audio = std::move(audio); }
-void SetFrontend(std::unique_ptr<Frontend> frontend) { g_frontend = std::move(frontend); }
+void SetPhysics(std::unique_ptr<PhysicsSystem> physics) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_physics = std::move(physics);
+}
+void SetAudio(std::unique_ptr<AudioSystem> audio) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_audio = std::move(audio);
+}
+void SetFrontend(std::unique_ptr<Frontend> frontend) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_frontend = std::move(frontend);
+}
 PhysicsSystem* Physics() { return g_physics.get(); }
 AudioSystem* Audio() { return g_audio.get(); }
 Frontend* FrontendOrNull() { return g_frontend.get(); }
 void ReserveScreenEdges(int top, int bottom) {
+    KOVRA_ASSERT_MAIN_THREAD();
     if (g_current) g_current->SetReservedEdges(top, bottom);
 }
 void CapturePointer(Object* root) {
@@ -412,7 +434,10 @@ void CapturePointer(Object* root) {
 void ReleasePointer() {
     if (g_current) g_current->ReleasePointer();
 }
-void SetVideo(std::unique_ptr<VideoSystem> video) { g_video = std::move(video); }
+void SetVideo(std::unique_ptr<VideoSystem> video) {
+    KOVRA_ASSERT_MAIN_THREAD();
+    g_video = std::move(video);
+}
 VideoSystem* Video() { return g_video.get(); }
 TextureId NewTextureId() {
     static uint32_t next = 1;

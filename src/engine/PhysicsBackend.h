@@ -40,6 +40,7 @@ public:
     virtual bool WorldCenterOfMass(const RigidBody& body, Vec3& centre) = 0;
     virtual void SetSleepThresholds(RigidBody& body, float linear, float angular) = 0;
     virtual void SetFrictionAxes(RigidBody& body, Vec3 scale) = 0;
+    virtual void SetSweeps(RigidBody& body, bool sweeps) = 0;
     virtual void WakeUp(RigidBody& body) = 0;
     virtual bool IsSleeping(const RigidBody& body) = 0;
 

@@ -12,6 +12,7 @@
 #include "engine/PhysicsBackend.h"
 #include "engine/PhysicsSettings.h"
 #include "platform/assets.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -119,6 +120,8 @@ void RigidBody::SetAngularVelocity(Vec3 velocity) {
 }
 
 void RigidBody::AddForce(Vec3 force, ForceMode mode) {
+    KOVRA_ASSERT(std::isfinite(force.x) && std::isfinite(force.y) && std::isfinite(force.z),
+                 "RigidBody::AddForce: the force must be finite");
     Pending& p = state_.value.pending;
     switch (mode) {
         case ForceMode::Force: p.force += force; break;
@@ -130,6 +133,8 @@ void RigidBody::AddForce(Vec3 force, ForceMode mode) {
 }
 
 void RigidBody::AddTorque(Vec3 torque, ForceMode mode) {
+    KOVRA_ASSERT(std::isfinite(torque.x) && std::isfinite(torque.y) && std::isfinite(torque.z),
+                 "RigidBody::AddTorque: the torque must be finite");
     Pending& p = state_.value.pending;
     switch (mode) {
         case ForceMode::Force: p.torque += torque; break;
@@ -142,7 +147,16 @@ void RigidBody::AddTorque(Vec3 torque, ForceMode mode) {
 
 void RigidBody::AddForceAtPosition(Vec3 force, Vec3 position, ForceMode mode) {
     AddForce(force, mode);
-    AddTorque(Vec3::Cross(position - WorldCenterOfMass(), force), mode);
+    // A mass-independent push turns the body as the same push scaled by its mass: through its
+    // inertia (applied as the mass-free angular modes, a bus hit at its end spun like a bone).
+    Vec3 lever = position - WorldCenterOfMass();
+    float mass = mass_ > 0 && std::isfinite(mass_) ? mass_ : 1.0f;  // as the body is built
+    switch (mode) {
+        case ForceMode::Force:
+        case ForceMode::Impulse: AddTorque(Vec3::Cross(lever, force), mode); break;
+        case ForceMode::Acceleration: AddTorque(Vec3::Cross(lever, force * mass), ForceMode::Force); break;
+        case ForceMode::VelocityChange: AddTorque(Vec3::Cross(lever, force * mass), ForceMode::Impulse); break;
+    }
 }
 
 void RigidBody::AddExplosionForce(float force, Vec3 centre, float radius, float upwardsModifier, ForceMode mode) {
@@ -182,6 +196,12 @@ void RigidBody::SetFrictionAxes(Vec3 scale) {
     auto clamp = [](float f) { return std::isfinite(f) && f > 0 ? std::min(f, 1.0f) : 0.0f; };
     frictionAxes_ = {clamp(scale.x), clamp(scale.y), clamp(scale.z)};
     if (PhysicsBackend* p = Backend(); p && Record()) p->SetFrictionAxes(*this, frictionAxes_);
+}
+
+void RigidBody::SetSweeps(bool sweeps) {
+    if (sweeps == sweeps_) return;
+    sweeps_ = sweeps;
+    if (PhysicsBackend* p = Backend(); p && Record()) p->SetSweeps(*this, sweeps);
 }
 
 void RigidBody::WakeUp() {

@@ -35,6 +35,13 @@ Vec3 CapSpin(const RigidBody& body, Vec3 w) {
     return w;
 }
 
+void Settle(Vec3& v, Vec3& w) {
+    if (v.SqrMagnitude() < REST_SPEED * REST_SPEED && w.SqrMagnitude() < REST_ANGULAR_SPEED * REST_ANGULAR_SPEED) {
+        v = {};
+        w = {};
+    }
+}
+
 bool BreaksBeforeSolve(const Joint& joint) { return joint.breakForce <= 0 || joint.breakTorque <= 0; }
 
 bool BreaksUnder(const Joint& joint, Vec3 force, Vec3 torque) {

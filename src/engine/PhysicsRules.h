@@ -33,13 +33,23 @@ void ApplyRequests(RigidBody& body, float inverseMass, const InverseInertia& inv
 // the positions move (joints and contacts spin a light bone far past its cap inside the solve).
 Vec3 CapSpin(const RigidBody& body, Vec3 angularVelocity);
 
+// A body no request pushed this step that leaves the solve slower than both rest speeds is
+// stopped: the solver leaves resting bodies (a rider lying on the ground, an arm on its chest)
+// creeping at a few centimetres per second, and a creeping body never comes to rest or sleeps.
+inline constexpr float REST_SPEED = 0.1f;          // m/s
+inline constexpr float REST_ANGULAR_SPEED = 0.2f;  // rad/s
+void Settle(Vec3& velocity, Vec3& angularVelocity);
+
 // A threshold of zero or less gives way before the next solve (any load exceeds it).
 bool BreaksBeforeSolve(const Joint& joint);
 // After the solve: the magnitude of the joint's total force or torque above its threshold.
 // Logs the break.
 bool BreaksUnder(const Joint& joint, Vec3 force, Vec3 torque);
 
-// Two touching colliders act with the averages of their materials.
+// Two touching colliders act with the averages of their materials, and every contact resists
+// rolling: the torque it may oppose to a roll is this length times its normal force, so capsules
+// and spheres come to rest on the ground instead of rocking for ever (and can then sleep).
+inline constexpr float ROLLING_RESISTANCE = 0.02f;
 float CombinedFriction(const PhysicsMaterial& a, const PhysicsMaterial& b);
 float CombinedBounce(const PhysicsMaterial& a, const PhysicsMaterial& b);
 

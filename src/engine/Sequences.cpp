@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/EngineState.h"
+#include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -30,6 +31,7 @@ Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(WaitUnti
 }
 
 void Component::StartSequence(Sequence sequence) {
+    KOVRA_ASSERT_MAIN_THREAD();
     Sequence::Handle h = sequence.Release();
     if (!h) return;
     if (!IsLive()) {

@@ -19,8 +19,11 @@ void SetMainThread();
 #define KOVRA_ASSERT_MAIN_THREAD() ((void)0)
 #else
 #define KOVRA_ASSERT(cond, what) ((cond) ? (void)0 : ::kovra::Debug::Fail(__FILE__, __LINE__, what))
-#define KOVRA_ASSERT_MAIN_THREAD()  \
-    (::kovra::Debug::OnMainThread() \
-         ? (void)0                  \
-         : ::kovra::Debug::Fail(__FILE__, __LINE__, "main-thread-only call from another thread"))
+#define KOVRA_ASSERT_MAIN_THREAD()                                                                      \
+    (::kovra::Debug::OnMainThread()                                                                     \
+         ? (void)0                                                                                      \
+         : ::kovra::Debug::Fail(__FILE__, __LINE__,                                                     \
+                                "main-thread-only call from another thread: hand the work to the main " \
+                                "thread with MainThread::Post (platform/runtime.h), which runs it at "  \
+                                "the start of the next frame"))
 #endif

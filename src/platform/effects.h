@@ -4,9 +4,6 @@
 // its particles. Implemented in src/effects (kovra_effects). Main thread only.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "platform/engine.h"
 
 namespace kovra {
@@ -48,7 +45,6 @@ private:
 // object's uniform scale scales speed and size. The particles live in the ParticleSystem of the
 // same object (platform/render.h, added when missing), which the renderer draws; its storage is
 // reserved once on creation, so the per-frame update never allocates.
-
 class ParticleBurst : public Component {
 public:
     int count = 24;

@@ -35,6 +35,11 @@ struct HttpRequest {
     // is not an error. After any failure no file exists under this name (an older one is kept).
     // Temporary files that a killed process's downloads left in that folder are removed first.
     std::string downloadPath;
+    // With downloadPath: a download cut off (a failure, a cancel, the process ending) keeps what
+    // arrived beside the file (".NAME.partial"), and the next request for the same path asks only
+    // for the rest (Range, with If-Range when the server gave an ETag or Last-Modified); a server
+    // that sends the whole file instead starts it afresh.
+    bool resumable = false;
 };
 
 enum class HttpResult {

@@ -72,8 +72,10 @@ public:
 
     void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
     void AddTorque(Vec3 torque, ForceMode mode = ForceMode::Force);
-    // The force through the centre of mass plus the torque (position − world centre of mass) × force,
-    // both in the same mode. In Acceleration mode the turn therefore ignores inertia too.
+    // The force through the centre of mass plus the torque (position − world centre of mass) × force.
+    // Force and Impulse: the torque in the same mode. Acceleration and VelocityChange: the turn is
+    // that of the push scaled by the mass (a Force or Impulse torque of lever × force·mass), so it
+    // goes through the inertia like any push at a point.
     void AddForceAtPosition(Vec3 force, Vec3 position, ForceMode mode = ForceMode::Force);
     // Radial push: magnitude force·(1 − d/radius), d = distance from `centre` to the closest point
     // of the body's colliders, applied at that point (at the centre of mass when `centre` is inside
@@ -87,6 +89,12 @@ public:
     // grips sideways. Every contact of the body takes it.
     Vec3 FrictionAxes() const { return frictionAxes_; }
     void SetFrictionAxes(Vec3 scale);
+
+    // A small fast body sweeps its motion each step so that it cannot pass through thin colliders
+    // (on by default). A body carried by another, as a rider fastened to its truck, need not:
+    // switching it off saves the sweeps' cost.
+    bool Sweeps() const { return sweeps_; }
+    void SetSweeps(bool sweeps);
 
     // The body may sleep after 2 s below both speeds (m/s, rad/s).
     void SetSleepThresholds(float linear, float angular);
@@ -122,6 +130,7 @@ private:
     float sleepAngular_ = 0.1f;
     float maxAngularVelocity_ = 50;
     Vec3 frictionAxes_{1, 1, 1};
+    bool sweeps_ = true;
     struct State {
         Vec3 velocity, angularVelocity;  // set before the body exists; applied when it is built
         Pending pending;

@@ -1,6 +1,6 @@
 // Component types by name and their authored fields. Each component declares its fields once in
-// VisitFields; the content loader, the template cloner (which remaps references into the copy)
-// and debugging tools all walk them through a FieldVisitor. Registration happens at start-up, on
+// VisitFields; the content loader and the template cloner (which remaps references into the copy)
+// walk them through a FieldVisitor. Registration happens at start-up, on
 // the main thread, through each library's Register...Components function (no static initialisers,
 // so nothing is lost when linking static libraries).
 #pragma once
@@ -120,7 +120,7 @@ struct ComponentType {
 };
 
 // Lets a component type list its handlers: `static void DeclareHandlers(HandlerList<T>& h)
-// { h.Add("OnStartPlayButton", &T::OnStartPlayButton); }`
+// { h.Add<&T::OnStartPlayButton>("OnStartPlayButton"); }`
 template <class T>
 class HandlerList {
 public:

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "AdNetworkWorld.h"
@@ -79,6 +81,41 @@ protected:
             }
             res.set_content(Full(), "application/xml");
         });
+        // Pods, fallbacks and wrapper attributes: documents built from named ads.
+        const std::map<std::string, std::function<std::string()>> docs = {
+            {"pod",
+             [this] {
+                 return Doc(Ad("second", "video", "sequence=\"2\"") + Ad("alone", "video") +
+                            Ad("first", "video", "sequence=\"1\""));
+             }},
+            {"pod-broken", [this] { return Doc(Ad("first", "none", "sequence=\"1\"") + Ad("alone", "video")); }},
+            {"nofollow",
+             [this] { return Doc(WrapperAd("nofollow", "/vast/wrap/1", "followAdditionalWrappers=\"false\"")); }},
+            {"single", [this] { return Doc(WrapperAd("single", "/vast/doc/pod", "allowMultipleAds=\"false\"")); }},
+            {"fallback",
+             [this] {
+                 return Doc(WrapperAd("fb", "/vast/doc/noad", "fallbackOnNoAd=\"true\"") + Ad("alone", "video"));
+             }},
+            {"nofallback", [this] { return Doc(WrapperAd("nofb", "/vast/doc/noad") + Ad("alone", "video")); }},
+            {"noad",
+             [this] {
+                 return "<VAST version=\"4.2\"><Error>" + server->Url("/t/noad?code=[ERRORCODE]") + "</Error></VAST>";
+             }},
+            {"v5", [this] { return Doc(Ad("future", "video"), "5.0"); }},
+            {"interactive",
+             [this] {
+                 return Doc(
+                     Ad("vpaid", "video", "",
+                        "<MediaFile delivery=\"progressive\" type=\"application/javascript\" apiFramework=\"VPAID\">" +
+                            server->Url("/media/vpaid.js") + "</MediaFile>"));
+             }},
+        };
+        s.Get(R"(/vast/doc/([a-z0-9-]+))", [this, docs](const httplib::Request& req, httplib::Response& res) {
+            Hit(req);
+            auto it = docs.find(req.matches[1]);
+            if (it == docs.end()) return void(res.status = 404);
+            res.set_content(it->second(), "application/xml");
+        });
         s.Get("/slow/pixel", [this](const httplib::Request& req, httplib::Response& res) {
             Hit(req);
             server->Pause(3);
@@ -138,6 +175,29 @@ protected:
         return "<VAST version=\"4.1\"><Ad><Wrapper><AdSystem>loopback</AdSystem><VASTAdTagURI><![CDATA[" +
                server->Url(next) + "]]></VASTAdTagURI><Impression>" + t + "-impression</Impression><Error><![CDATA[" +
                t + "-error?code=[ERRORCODE]]]></Error></Wrapper></Ad></VAST>";
+    }
+
+    std::string Doc(const std::string& ads, const std::string& version = "4.1") const {
+        return "<VAST version=\"" + version + "\">" + ads + "</VAST>";
+    }
+    // An inline ad named `name`, its video at /media/MEDIA.mp4, its pixels /t/NAME-EVENT.
+    std::string Ad(const std::string& name, const std::string& media, const std::string& attributes = "",
+                   const std::string& moreFiles = "") const {
+        std::string t = server->Url("/t/" + name);
+        return "<Ad id=\"" + name + "\" " + attributes + "><InLine><AdSystem>loopback</AdSystem><AdTitle>" + name +
+               "</AdTitle><Impression>" + t + "-impression</Impression><Error><![CDATA[" + t +
+               "-error?code=[ERRORCODE]]]></Error><Creatives><Creative><Linear><Duration>00:00:02</Duration>"
+               "<TrackingEvents><Tracking event=\"complete\">" +
+               t + "-complete</Tracking></TrackingEvents><MediaFiles>" + moreFiles +
+               "<MediaFile delivery=\"progressive\" type=\"video/mp4\" width=\"480\" height=\"270\">" +
+               server->Url("/media/" + media + ".mp4") +
+               "</MediaFile></MediaFiles></Linear></Creative></Creatives></InLine></Ad>";
+    }
+    std::string WrapperAd(const std::string& name, const std::string& next, const std::string& attributes = "") const {
+        std::string t = server->Url("/t/" + name);
+        return "<Ad><Wrapper " + attributes + "><AdSystem>loopback</AdSystem><VASTAdTagURI><![CDATA[" +
+               server->Url(next) + "]]></VASTAdTagURI><Impression>" + t + "-impression</Impression><Error><![CDATA[" +
+               t + "-error?code=[ERRORCODE]]]></Error></Wrapper></Ad>";
     }
 
     // A skippable linear ad with progress offsets, verification it cannot run and macros in its
@@ -383,6 +443,58 @@ TEST_F(VastAdapter, MacrosSkipOffsetProgressAndParallelPixels) {
     Ads::Install(nullptr);
     network.reset();
     EXPECT_EQ(Hits("/t/start").size(), 2u);
+}
+
+// Which ads of a document play, in which order, and which Error addresses report what.
+TEST_F(VastAdapter, PodsFallbacksWrapperAttributesAndReportedErrors) {
+    struct Case {
+        const char* doc;
+        std::vector<std::string> shown;   // titles in the order shown; empty: the load fails
+        std::vector<std::string> errors;  // Error hits, in any order
+    };
+    const Case cases[] = {
+        {"pod", {"first", "second"}, {}},
+        {"pod-broken", {"alone"}, {"/t/first-error?code=401"}},
+        {"nofollow", {}, {"/t/nofollow-error?code=302", "/t/wrap-1-error?code=302"}},
+        {"single", {"alone"}, {}},
+        {"fallback", {"alone"}, {"/t/fb-error?code=303", "/t/noad?code=303"}},
+        {"nofallback", {}, {"/t/nofb-error?code=303", "/t/noad?code=303"}},
+        {"noad", {}, {"/t/noad?code=-2"}},
+        {"v5", {}, {"/t/future-error?code=102"}},
+        {"interactive", {"vpaid"}, {"/t/vpaid-error?code=409"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        TearDown();
+        SetUp();
+        StartVast(std::string("/vast/doc/") + c.doc);
+        std::string error;
+        std::shared_ptr<InterstitialAd> ad = LoadInterstitial(&error);
+        std::vector<std::string> shown;
+        if (ad) {
+            ad->Show();
+            for (int i = 0; i < 60 * 20 && network->Screen().ShowingFullScreen(); ++i) {
+                const AdCreative* creative = network->Screen().FullScreen().creative;
+                if (creative && (shown.empty() || shown.back() != creative->title)) shown.push_back(creative->title);
+                network->Screen().Complete();
+                network->Screen().Close();
+                Step();
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << error;
+        std::vector<std::string> errors;
+        for (int i = 0; i < 200 && errors.size() < c.errors.size(); ++i) {
+            errors.clear();
+            for (const std::string& h : Hits("/t/"))
+                if (h.find("error") != std::string::npos || h.rfind("/t/noad", 0) == 0) errors.push_back(h);
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::sort(errors.begin(), errors.end());
+        std::vector<std::string> expected = c.errors;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(errors, expected);
+    }
 }
 
 TEST_F(VastAdapter, TheCreativeCacheIsPrunedOldestFirst) {

@@ -148,6 +148,38 @@ TEST(VastDocument, MacrosAreFilledEncodedOrLeft) {
     EXPECT_EQ(busted.find_first_not_of("0123456789"), std::string::npos);
 }
 
+// The MediaFile that plays is the one that fits the screen and the link, not the first listed;
+// streaming and interactive files are never chosen.
+TEST(VastDocument, TheMediaFileFitsTheScreenAndTheBandwidth) {
+    VastParseResult r = ParseVast(R"(<VAST version="4.1"><Ad><InLine><Creatives><Creative><Linear>
+      <Duration>00:00:10</Duration><MediaFiles>
+        <MediaFile delivery="streaming" type="video/mp4" width="1280" height="720">hls.mp4</MediaFile>
+        <MediaFile delivery="progressive" type="video/mp4" width="1280" height="720" apiFramework="VPAID">vpaid.mp4</MediaFile>
+        <MediaFile delivery="progressive" type="video/mp4" width="1920" height="1080" bitrate="4000">big.mp4</MediaFile>
+        <MediaFile delivery="progressive" type="video/mp4" width="1280" height="720" minBitrate="1500" maxBitrate="2500">hd.mp4</MediaFile>
+        <MediaFile delivery="progressive" type="video/mp4" width="640" height="360" bitrate="800">small.mp4</MediaFile>
+      </MediaFiles></Linear></Creative></Creatives></InLine></Ad></VAST>)");
+    ASSERT_EQ(r.kind, VastParseResult::Kind::Ad);
+    struct Case {
+        VastMediaFit fit;
+        const char* file;
+    };
+    const Case cases[] = {
+        {{1280, 720, 0}, "hd.mp4"},  // the bandwidth unknown: the size decides
+        {{1920, 1080, 0}, "big.mp4"},     {{640, 360, 0}, "small.mp4"},
+        {{1280, 720, 1000}, "small.mp4"},  // hd.mp4 needs 2000 kbps
+        {{1920, 1080, 100}, "small.mp4"},  // every file is too much: the least of them
+    };
+    for (const Case& c : cases) {
+        AdCreative creative;
+        int code = 0;
+        std::string why;
+        ASSERT_TRUE(VastResolver::ChooseCreative(r.ad, AdFormat::Interstitial, creative, code, why, c.fit)) << why;
+        EXPECT_EQ(creative.file, c.file) << c.fit.screenWidth << "x" << c.fit.screenHeight << " at "
+                                         << c.fit.bandwidthKbps;
+    }
+}
+
 // Prices and address lists come from the ad server: a price no advert can have is dropped (it
 // would overflow the paid value in micro-units), and each list keeps a bounded number of addresses
 // (each one becomes a request of ours).

@@ -687,12 +687,12 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
     ASSERT_FALSE(game.empty());
     auto balance = [&](int jobs, int seed) {
         fs::path out = scratch / ("balance-" + std::to_string(jobs) + "-" + std::to_string(seed));
-        ProgramRun run = RunKovra({"balance", "--runs", "6", "--jobs", std::to_string(jobs), "--seed",
+        ProgramRun run = RunKovra({"balance", "--runs", "11", "--jobs", std::to_string(jobs), "--seed",
                                    std::to_string(seed), "--content", game.string(), "--out", out.string()},
                                   scratch);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        // Six runs a pair are a unit of five and one of one, whatever the job count.
-        EXPECT_NE(run.out.find("6 runs of each of 2 pairs in 4 units"), std::string::npos) << run.out;
+        // Eleven runs a pair are a unit of ten and one of one, whatever the job count.
+        EXPECT_NE(run.out.find("11 runs of each of 2 pairs in 4 units"), std::string::npos) << run.out;
         return std::pair{Slurp(out / "runs.csv"), Slurp(out / "pairs.csv")};
     };
     auto [runs, pairs] = balance(1, 5);
@@ -701,19 +701,19 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
     EXPECT_EQ(pairsOverThree, pairs);
     EXPECT_NE(balance(3, 6).first, runs) << "the seed reaches the units";
 
-    // In unit order: the six runs of level 1 with vehicle 1, then those with vehicle 2. No two
+    // In unit order: the eleven runs of level 1 with vehicle 1, then those with vehicle 2. No two
     // alike, so no two units of a pair share a seed.
     std::istringstream lines(runs);
     std::string line;
     std::getline(lines, line);  // the header
     std::vector<std::string> seen;
     while (std::getline(lines, line)) {
-        std::string pair = seen.size() < 6 ? "1,1," : "1,2,";
+        std::string pair = seen.size() < 11 ? "1,1," : "1,2,";
         EXPECT_EQ(line.rfind(pair, 0), 0u) << "run " << seen.size() << ": " << line;
         EXPECT_EQ(std::find(seen.begin(), seen.end(), line), seen.end()) << line;
         seen.push_back(line);
     }
-    EXPECT_EQ(seen.size(), 12u) << runs;
+    EXPECT_EQ(seen.size(), 22u) << runs;
 }
 
 // With an interstitial after every run, held on screen for 4 s, the bot waits for the advert to

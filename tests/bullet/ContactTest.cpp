@@ -45,13 +45,16 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     }
 }
 
-TEST_F(ContactTest, ATouchThatBreaksForAFewStepsIsOneContactALongerGapIsANewOne) {
-    // A ball resting on the ground is lifted clear of it (beyond the contact distance) for a few
-    // steps and put back, as a pressed limb jitters against a surface.
+TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
+    // A ball resting on the ground is lifted clear of it (beyond the contact distance) for some
+    // steps and put back, as a pressed limb jitters against a surface: a short gap, or a slow
+    // return within half a second, continues the contact; a knock after the short gap or any
+    // return after longer apart is a new one.
     struct Case {
         int stepsApart;
+        float returnSpeed;
         size_t contacts;
-    } cases[] = {{1, 1}, {2, 1}, {3, 1}, {5, 2}, {30, 2}};
+    } cases[] = {{1, 2, 1}, {3, 2, 1}, {5, 2, 2}, {5, 0.3f, 1}, {20, 0.3f, 1}, {20, 2, 2}, {40, 0.3f, 2}};
     for (const Case& c : cases) {
         Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
         Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0}, 0.5f, 2);
@@ -67,9 +70,9 @@ TEST_F(ContactTest, ATouchThatBreaksForAFewStepsIsOneContactALongerGapIsANewOne)
             Steps();
         }
         ball->SetPosition(rest);
-        rb->SetVelocity({0, -1, 0});  // comes back with a knock
+        rb->SetVelocity({0, -c.returnSpeed, 0});
         Steps(10);
-        EXPECT_EQ(probe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps";
+        EXPECT_EQ(probe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps at " << c.returnSpeed;
         EXPECT_EQ(groundProbe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps";
         Destroy(ground);
         Destroy(ball);
@@ -216,6 +219,26 @@ TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
         else EXPECT_LT(ball->Position().y, -1.0f) << c.ballLayer << "/" << c.groundLayer;
         Destroy(ground);
         Destroy(ball);
+        Steps();
+    }
+}
+
+// A small fast body sweeps its motion and stops at a thin wall; with its sweeps switched off (a
+// carried body) it is left to the discrete test and passes through.
+TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
+    Physics::SetGravity({0, 0, 0});
+    for (bool sweeps : {true, false}) {
+        Object* wall = Box("wall", Kind::Static, {5, 0, 0}, {0.05f, 4, 4});
+        Object* pellet = Sphere("pellet", Kind::Dynamic, {0, 0, 0}, 0.1f, 0.5f);
+        RigidBody* rb = FreeBody(pellet);
+        rb->SetSweeps(sweeps);
+        Steps();
+        rb->SetVelocity({200, 0, 0});  // 4 m per step
+        Steps(5);
+        if (sweeps) EXPECT_LT(pellet->Position().x, 5.0f);
+        else EXPECT_GT(pellet->Position().x, 5.0f);
+        Destroy(wall);
+        Destroy(pellet);
         Steps();
     }
 }

@@ -82,5 +82,28 @@ TEST_F(ContentTest, RestingBodySleepsAndARequestWakesIt) {
     EXPECT_GT(crate->Position().z, 1.0f);
 }
 
+// Round bodies set rolling come to rest and sleep (contacts resist rolling, and a body the solver
+// leaves creeping is stopped); one lying under a body that drives on stays where it lies, asleep,
+// instead of being carried along as if game code had placed it.
+TEST_F(ContentTest, RollingBodiesComeToRestAndSleepWhereTheyLie) {
+    Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
+    Object* cart = Box("cart", Kind::Dynamic, {0, 0.5f, -20}, {2, 1, 4}, 500);
+    Object* ball = Sphere("ball", Kind::Dynamic, {5, 0.5f, 0}, 0.5f, 3);
+    Object* limb = Make<CapsuleCollider>("limb", Kind::Dynamic, {10, 0.5f, 0}, 3);
+    limb->GetComponent<CapsuleCollider>()->direction = 0;  // lying across the road
+    limb->GetComponent<CapsuleCollider>()->radius = 0.1f;
+    limb->SetParent(cart, true);  // the figure's bones hang under its truck in the hierarchy
+    ball->GetComponent<RigidBody>()->SetAngularVelocity({0, 0, -4});
+    limb->GetComponent<RigidBody>()->SetAngularVelocity({0, 0, -4});
+    Steps(50 * 8);
+    for (Object* o : {ball, limb}) EXPECT_TRUE(o->GetComponent<RigidBody>()->IsSleeping()) << o->Name();
+    Vec3 lying = limb->Position();
+    cart->GetComponent<RigidBody>()->SetVelocity({0, 0, 5});
+    Steps(50);
+    EXPECT_GT(cart->Position().z, -19.0f) << "the cart drove on";
+    EXPECT_LT(Vec3::Distance(limb->Position(), lying), 1e-3f);
+    EXPECT_TRUE(limb->GetComponent<RigidBody>()->IsSleeping());
+}
+
 }  // namespace
 }  // namespace kovra::test

@@ -84,6 +84,40 @@ TEST_F(ForceTest, ForceAtPositionAddsTheLeverTorqueAndForceAtTheCentreDoesNotTur
     EXPECT_NEAR(rb->AngularVelocity().x, 5 / (0.4f * 2 * 0.25f), 1e-2f);
 }
 
+// A mass-independent push at a point (a blast's velocity change, the drive's acceleration) turns
+// the body as the same push scaled by its mass would: through its inertia, so a six-tonne bus hit
+// at its end is not spun like a bone.
+TEST_F(ForceTest, MassIndependentPushAtAPointTurnsTheBodyThroughItsInertia) {
+    struct Case {
+        const char* name;
+        Vec3 size;
+        float mass;
+        ForceMode massFree, scaled;
+    } cases[] = {
+        {"BusVelocityChange", {2.5f, 3, 10}, 6000, ForceMode::VelocityChange, ForceMode::Impulse},
+        {"BoneVelocityChange", {0.1f, 0.1f, 0.4f}, 3, ForceMode::VelocityChange, ForceMode::Impulse},
+        {"BusAcceleration", {2.5f, 3, 10}, 6000, ForceMode::Acceleration, ForceMode::Force},
+    };
+    for (const Case& c : cases) {
+        Object* a = Box("pushed", Kind::Dynamic, {0, 100, 0}, c.size, c.mass);
+        Object* b = Box("scaled", Kind::Dynamic, {50, 100, 0}, c.size, c.mass);
+        RigidBody* ra = FreeBody(a);
+        RigidBody* rb = FreeBody(b);
+        Steps();
+        Vec3 push{0, 5, 0};
+        Vec3 lever{0, 0, c.size.z * 0.4f};  // near one end
+        ra->AddForceAtPosition(push, ra->WorldCenterOfMass() + lever, c.massFree);
+        rb->AddForceAtPosition(push * c.mass, rb->WorldCenterOfMass() + lever, c.scaled);
+        Steps();
+        EXPECT_TRUE(Near(ra->Velocity(), rb->Velocity(), 1e-3f)) << c.name;
+        EXPECT_TRUE(Near(ra->AngularVelocity(), rb->AngularVelocity(), 1e-3f)) << c.name;
+        EXPECT_GT(ra->AngularVelocity().Magnitude(), 1e-3f) << c.name;
+        Destroy(a);
+        Destroy(b);
+        Steps();
+    }
+}
+
 TEST_F(ForceTest, ExplosionFallsOffLinearlyWithTheDistanceToTheSurface) {
     // Ball of radius 0.5, mass 2, impulse mode, force 10, centre at the origin.
     struct Case {

@@ -294,7 +294,7 @@ TEST_F(BusyScene, TenSecondsOfTheSameSceneGiveTheSameHashTwice) {
 
 // The same scene against a pinned hash, so that a change of physics behaviour between commits
 // shows. A change meant to alter the simulation updates the pin in the same commit.
-constexpr uint64_t PINNED_BUSY_SCENE_HASH = 0x30a1fe80792b1be4ull;
+constexpr uint64_t PINNED_BUSY_SCENE_HASH = 0x01bb4aedc7148ad4ull;
 
 TEST_F(BusyScene, TenSecondsMatchThePinnedHash) {
     uint64_t hash = Run().second;

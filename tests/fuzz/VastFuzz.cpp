@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!r.error.empty());
         return 0;
     }
-    if (r.kind == kovra::VastParseResult::Kind::Empty) return 0;
+    if (r.kind == kovra::VastParseResult::Kind::Empty || r.kind == kovra::VastParseResult::Kind::UnsupportedVersion)
+        return 0;
+    FUZZ_CHECK(!r.ads.empty() && kovra::VastPlayOrder(r.ads, true).size() <= r.ads.size());
     if (r.ad.isWrapper) FUZZ_CHECK(!r.ad.adTagUri.empty());
     FUZZ_CHECK(r.ad.durationSeconds >= 0);
     using kovra::AdFormat;

@@ -15,6 +15,7 @@
 #include "KovraGame/Scripts/MyReceiver.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/ObstacleStopTruck.h"
+#include "KovraGame/Scripts/RagdollRigidBody.h"
 #include "KovraGame/Scripts/Spring.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/TutorialTrigger.h"

@@ -5,6 +5,8 @@
 #include "KovraGame/RegisterGame.h"
 #include "KovraGame/Scripts/AngelSelector.h"
 #include "KovraGame/Scripts/CountDownController.h"
+#include "KovraGame/Scripts/FpsText.h"
+#include "KovraGame/Scripts/RandomImage.h"
 #include "KovraGame/Scripts/RunningNumber.h"
 #include "KovraGame/Scripts/SliderController.h"
 #include "KovraGame/Scripts/SoundManager.h"

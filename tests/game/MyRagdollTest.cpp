@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameWorld.h"
+#include "KovraGame/Scripts/RagdollRigidBody.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "platform/effects.h"
@@ -72,7 +73,7 @@ TEST_F(RagdollTest, JumpBreaksTheFixedJointsAndThrowsTheMainBodyUp) {
     EXPECT_FALSE(limb->IsBroken());
     Step();
     EXPECT_FALSE(ragdoll->isAttachedToTruck());
-    // 1000 / 20 kg = 50 m/s on the pelvis alone; the hinge then shares it with the chest.
+    // 1000 shared by the 30 kg of bones: 33 m/s for each.
     EXPECT_GT(pelvis->Position().y, restingY + 0.3f);
     EXPECT_GT(ragdoll->MainBody()->Velocity().y, 10);
 

@@ -164,13 +164,14 @@ TEST_F(TruckTest, DrivePushActsAtTheCentreOfMassMarker) {
     PhysicsAccess::Requests(*body) = {};
     truck->OnPhysicsStep();
     EXPECT_NEAR(PhysicsAccess::Requests(*body).acceleration.z, 4, 1e-4f);
-    EXPECT_NEAR(PhysicsAccess::Requests(*body).angularAcceleration.Magnitude(), 0, 1e-4f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).torque.Magnitude(), 0, 1e-4f * body->Mass());
 
     marker->SetLocalPosition({0, 1.5f, 0.8f});  // one metre above the centre
     PhysicsAccess::Requests(*body) = {};
     truck->OnPhysicsStep();
-    // (up 1) x (forward 4) = +4 about X: the nose dips.
-    EXPECT_NEAR(PhysicsAccess::Requests(*body).angularAcceleration.x, 4, 1e-3f);
+    // (up 1) x (forward 4) = +4 about X, turned through the inertia as the mass-scaled push
+    // (a torque of 4 x mass): the nose dips.
+    EXPECT_NEAR(PhysicsAccess::Requests(*body).torque.x, 4 * body->Mass(), 1e-3f * body->Mass());
     EXPECT_NEAR(PhysicsAccess::Requests(*body).acceleration.z, 4, 1e-4f);
 }
 
@@ -184,7 +185,7 @@ TEST_F(TruckTest, WithoutAMarkerThePushGoesThroughTheCentre) {
     PhysicsAccess::Requests(*truck->Body()) = {};
     truck->OnPhysicsStep();
     EXPECT_NEAR(PhysicsAccess::Requests(*truck->Body()).acceleration.z, 4, 1e-4f);
-    EXPECT_NEAR(PhysicsAccess::Requests(*truck->Body()).angularAcceleration.Magnitude(), 0, 1e-6f);
+    EXPECT_NEAR(PhysicsAccess::Requests(*truck->Body()).torque.Magnitude(), 0, 1e-6f);
 }
 
 TEST_F(TruckTest, EngineLoopStartsOnceAndObeysTheSoundSwitch) {

@@ -91,6 +91,44 @@ TEST_F(SpringTest, KicksTheTruckBodyThatEntered) {
     EXPECT_GT(truck->Body()->Velocity().y, 0.5f);
 }
 
+// A kick gives any body at most MAX_KICK_SPEED, and whichever part of the vehicle enters first
+// kicks the body it belongs to: a wheel its truck, a bone its own body.
+TEST_F(SpringTest, KickIsBoundedForAnyMassAndReachesTheBodyOfThePartThatEntered) {
+    struct Case {
+        const char* name;
+        float mass;
+        bool viaWheel;
+        float atLeast;
+    } cases[] = {
+        {"LightBodyCapped", 2, false, Spring::MAX_KICK_SPEED * 0.5f},
+        {"TruckThroughItsChassis", 1000, false, 0.5f},
+        {"HeavyTruckThroughAWheel", 6000, true, 0.1f},
+    };
+    MakeController(State::GO);
+    for (const Case& c : cases) {
+        Object* pad = CreateObject("Spring");
+        auto* spring = pad->AddComponent<Spring>();
+        spring->explosive_force = 420000;
+        MyTruck* truck = Truck({0, -0.5f, 0}, 1);
+        RigidBody* body = truck->GetObject().GetComponent<RigidBody>();
+        body->SetMass(c.mass);
+        Collider* entering = truck->GetObject().GetComponent<Collider>();
+        if (c.viaWheel) {
+            auto* wheel = truck->wheels[0]->AddComponent<SphereCollider>();
+            wheel->radius = 0.4f;
+            entering = wheel;
+        }
+        Step();
+        spring->OnTriggerEnter(*entering);
+        Step();
+        EXPECT_GT(body->Velocity().y, c.atLeast) << c.name;
+        EXPECT_LE(body->Velocity().Magnitude(), Spring::MAX_KICK_SPEED * 1.01f) << c.name;
+        Destroy(pad);
+        Destroy(&truck->GetObject());
+        Step();
+    }
+}
+
 struct PatrolCase {
     const char* name;
     std::vector<Vec3> points;
@@ -279,7 +317,7 @@ TEST_F(PropsTest, BarrelBlastPushesAndTipsEveryVehicleWithoutLaunchingIt) {
             }
             ASSERT_TRUE(barrel->HasExploded());
             EXPECT_GT(Vec3::Dot(vehicle->Position() - start, away), 1.0f) << "pushed away";
-            EXPECT_GT(mostTilt, 3.0f) << "tipped";
+            EXPECT_GT(mostTilt, 2.0f) << "tipped";  // a long heavy truck pitches least
             EXPECT_LT(mostTilt, 60.0f) << "not turned over";
             EXPECT_LT(rise, 1.5f) << "not launched";
             EXPECT_GT(fling, 3.0f) << "the figure is flung";

@@ -15,6 +15,7 @@
 #include "KovraGame/Scripts/ClipSaver.h"
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyShopManager.h"
+#include "KovraGame/Scripts/RagdollRigidBody.h"
 #include "KovraGame/Scripts/ReplayDirector.h"
 #include "KovraGame/Scripts/ReplayPlayer.h"
 #include "KovraGame/Scripts/RunRecorder.h"

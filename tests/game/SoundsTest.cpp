@@ -21,7 +21,8 @@ protected:
     std::vector<std::string> LoopsStarted() {
         std::vector<std::string> loops;
         for (size_t i = seen_; i < audio->played.size(); ++i)
-            if (audio->played[i].loop) loops.push_back(std::filesystem::path(audio->played[i].path).filename().string());
+            if (audio->played[i].loop)
+                loops.push_back(std::filesystem::path(audio->played[i].path).filename().string());
         seen_ = audio->played.size();
         return loops;
     }
@@ -104,9 +105,10 @@ TEST_F(SceneSounds, EveryBlastSpringStopBarrierAndPaneIsHeard) {
         EXPECT_FALSE(pane->ActiveSelf());
         for (const char* file : {"blast.wav", "spring.wav", "glass.wav", "barrier.wav"})
             EXPECT_EQ(Played(file), on) << file << (on ? " is heard" : " plays with the switch off");
-        EXPECT_EQ(std::count_if(audio->played.begin(), audio->played.end(),
-                                [](const SilentAudio::Played& p) { return p.path.find("barrier.wav") != std::string::npos; }),
-                  on ? 1 : 0);
+        EXPECT_EQ(
+            std::count_if(audio->played.begin(), audio->played.end(),
+                          [](const SilentAudio::Played& p) { return p.path.find("barrier.wav") != std::string::npos; }),
+            on ? 1 : 0);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "net/NetFixture.h"
+#include "support/EngineWorld.h"
 
 namespace kovra::test {
 namespace {
@@ -114,6 +115,57 @@ TEST_F(HttpDownloadTest, LeftoversOfKilledDownloadsGoWithTheNextDownload) {
     EXPECT_EQ(Names(),
               (std::vector<std::string>{".clip.mp4.part-BBBBBB", ".settings", "clip.mp4", "notes.part-DDDDDD"}));
     EXPECT_EQ(Read(folder / "clip.mp4"), std::string(5000, 'b'));
+}
+
+// A resumable download asks only for the rest of what a cut one kept: appended when the server
+// sends that range, started afresh when it sends the whole file, and the kept part dropped when
+// it sends another range.
+TEST_F(HttpDownloadTest, AResumableDownloadAsksForTheRestOfWhatItKept) {
+    auto& s = http.server;
+    s.Get("/whole", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 200;
+        res.set_chunked_content_provider("video/mp4", [](size_t, httplib::DataSink& sink) {
+            sink.write(std::string(5000, 'w').data(), 5000);
+            sink.done();
+            return true;
+        });
+    });
+    s.Get("/other-range", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 206;
+        res.set_header("Content-Range", "bytes 0-9/5000");
+        res.set_chunked_content_provider("video/mp4", [](size_t, httplib::DataSink& sink) {
+            sink.write("0123456789", 10);
+            sink.done();
+            return true;
+        });
+    });
+    struct Case {
+        const char* path;
+        HttpResult result;
+        std::string file;  // under the final name; empty: none
+        size_t partAfter;  // bytes the kept part holds afterwards
+    };
+    const Case cases[] = {
+        {"/big", HttpResult::Success, std::string(5000, 'b'), 0},
+        {"/whole", HttpResult::Success, std::string(5000, 'w'), 0},
+        {"/other-range", HttpResult::DataError, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        WriteFile(folder / ".clip.mp4.partial", std::string(1000, 'b'));
+        HttpRequest request = Get(c.path);
+        request.downloadPath = (folder / "clip.mp4").string();
+        request.resumable = true;
+        HttpResponse r = Fetch(request);
+        EXPECT_EQ(r.result, c.result) << r.error;
+        std::string file = fs::exists(folder / "clip.mp4") ? Read(folder / "clip.mp4") : "";
+        EXPECT_TRUE(file == c.file) << file.size() << " bytes: " << file.substr(0, 20);
+        std::error_code ec;
+        EXPECT_EQ(fs::exists(folder / ".clip.mp4.partial") ? fs::file_size(folder / ".clip.mp4.partial", ec) : 0u,
+                  c.partAfter);
+    }
 }
 
 TEST_F(HttpDownloadTest, UnwritableFolderIsADataError) {

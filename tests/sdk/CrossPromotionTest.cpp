@@ -152,6 +152,27 @@ protected:
                 return true;
             });
         });
+        // Half of the file the first time, cut off; the rest when asked for the range.
+        server.server.Get("/promo/resumable.mp4", [this](const httplib::Request& req, httplib::Response& res) {
+            ++requests;
+            {
+                std::lock_guard<std::mutex> lock(rangeMutex);
+                ranges.push_back(req.get_header_value("Range"));
+                ifRanges.push_back(req.get_header_value("If-Range"));
+            }
+            res.set_header("ETag", "\"v1\"");
+            size_t half = clip.size() / 2;
+            if (req.has_header("Range")) {
+                res.set_content(clip, "video/mp4");  // the server answers the range itself: 206
+                return;
+            }
+            res.set_content_provider(clip.size(), "video/mp4",
+                                     [this, half](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;
+                                         sink.write(clip.data(), half);
+                                         return true;
+                                     });
+        });
         server.Start();
     }
     void TearDown() override {
@@ -200,6 +221,8 @@ protected:
     LoopbackServer server;
     std::string clip;
     std::atomic<int> requests{0};
+    std::mutex rangeMutex;
+    std::vector<std::string> ranges, ifRanges;  // guarded by rangeMutex
     Object* promo = nullptr;
     Object* panel = nullptr;
     VideoPlayer* vp = nullptr;
@@ -229,16 +252,35 @@ TEST_F(CrossPromotion, DownloadsOnceThenPlaysFromTheCacheWithoutARequest) {
     EXPECT_EQ(requests.load(), 0);
 }
 
-TEST_F(CrossPromotion, FailedDownloadsSwitchThePanelOffAndLeaveNoFile) {
+TEST_F(CrossPromotion, FailedDownloadsSwitchThePanelOffAndLeaveNoFileUnderTheName) {
     for (const char* path : {"/promo/missing.mp4", "/promo/cut.mp4"}) {
         SCOPED_TRACE(path);
         StartPanel(RallyList(path));
         ASSERT_TRUE(StepUntil([&] { return Off(); }));
         EXPECT_FALSE(panel->ActiveSelf()) << "never shown";
         EXPECT_FALSE(std::filesystem::exists(Cached(KovraCrossPromotion::GetFilename(path))));
-        for (const auto& e : std::filesystem::directory_iterator(dataFolder))
-            EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     }
+    // The error page of the 404 is not kept as part of the video; the cut half is, to resume.
+    EXPECT_EQ(std::filesystem::file_size(Cached(".missing.mp4.partial")), 0u);
+    EXPECT_EQ(std::filesystem::file_size(Cached(".cut.mp4.partial")), clip.size() / 2);
+}
+
+// A download cut off part-way (a slow link, the menu left) goes on at the next scene load with a
+// range request for the rest, and the video is whole.
+TEST_F(CrossPromotion, ACutDownloadResumesWithARangeRequestAtTheNextSceneLoad) {
+    StartPanel(RallyList("/promo/resumable.mp4"));
+    ASSERT_TRUE(StepUntil([&] { return Off(); }));
+    StartPanel(RallyList("/promo/resumable.mp4"));
+    ASSERT_TRUE(StepUntil([&] { return Off() || panel->ActiveSelf(); }));
+    ASSERT_FALSE(Off());
+    std::lock_guard<std::mutex> lock(rangeMutex);
+    EXPECT_EQ(ranges, (std::vector<std::string>{"", "bytes=" + std::to_string(clip.size() / 2) + "-"}));
+    EXPECT_EQ(ifRanges, (std::vector<std::string>{"", "\"v1\""}));
+    std::ifstream in(Cached("resumable.mp4"), std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    EXPECT_TRUE(got.str() == clip) << got.str().size() << " bytes, not " << clip.size();
+    EXPECT_FALSE(std::filesystem::exists(Cached(".resumable.mp4.partial")));
 }
 
 TEST_F(CrossPromotion, AddressesAndListsThatCannotBeUsedSwitchThePanelOffWithoutARequest) {
@@ -282,7 +324,13 @@ TEST_F(CrossPromotion, ADamagedCachedVideoIsTriedOnceWithoutTheFilePrefixThenKee
     // The file that cannot be played (a portal's page saved under the name, a damaged disk) is
     // not trusted again: the next start downloads the video afresh and plays it.
     EXPECT_FALSE(std::filesystem::exists(Cached("kovra-rally.mp4")));
+    // Not in this process, though: the next scene load does not fetch it.
+    StartPanel(RallyList());
+    Step(5);
+    EXPECT_TRUE(Off());
+    EXPECT_EQ(requests.load(), 0);
     Restart();
+    KovraCrossPromotion::ForgetGivenUpVideos();  // as a new process starts
     StartPanel(RallyList());
     ASSERT_TRUE(StepUntil([&] { return vp->FramesShown() > 0; }));
     EXPECT_EQ(requests.load(), 1);

@@ -23,16 +23,6 @@ protected:
         // A camera whose sky is dark, so that the widgets' colours stand out.
         CreateObject("camera")->AddComponent<Camera>()->background = {0, 0, 0, 1};
     }
-    Object* Widget(Object* parent, Vec2 aMin, Vec2 aMax, Vec2 pivot, Vec2 pos, Vec2 size) {
-        Object* o = CreateObject("widget", parent);
-        auto* rt = o->AddComponent<RectTransform>();
-        rt->anchorMin = aMin;
-        rt->anchorMax = aMax;
-        rt->pivot = pivot;
-        rt->anchoredPosition = pos;
-        rt->sizeDelta = size;
-        return o;
-    }
     Image* ImageOf(Object* o, Color c) {
         auto* img = o->AddComponent<Image>();
         img->color = c;
@@ -80,7 +70,7 @@ TEST_F(UiDraw, WidgetsAreAnchoredAndScaledAtTwoWindowSizes) {
     };
     std::vector<Object*> widgets;
     for (const AnchorCase& c : cases) {
-        widgets.push_back(Widget(canvas, c.aMin, c.aMax, c.pivot, c.pos, c.size));
+        widgets.push_back(CreateWidget(canvas, c.aMin, c.aMax, c.pivot, c.pos, c.size));
         ImageOf(widgets.back(), {0, 1, 0, 1});
     }
     for (int size = 0; size < 2; ++size) {
@@ -116,16 +106,16 @@ TEST_F(UiDraw, WidgetsAreAnchoredAndScaledAtTwoWindowSizes) {
 }
 
 TEST_F(UiDraw, DrawOrderFollowsHierarchyAndCanvasSortOrder) {
-    Object* under = Widget(canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    Object* under = CreateWidget(canvas, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     ImageOf(under, {1, 0, 0, 1});
-    Object* over = Widget(canvas, {0.25f, 0.25f}, {0.75f, 0.75f}, {0.5f, 0.5f}, {}, {});
+    Object* over = CreateWidget(canvas, {0.25f, 0.25f}, {0.75f, 0.75f}, {0.5f, 0.5f}, {}, {});
     ImageOf(over, {0, 1, 0, 1});
     // A second canvas created first but sorted above: its blue square covers the middle.
     Object* top = CreateObject("top canvas");
     top->AddComponent<RectTransform>();
     top->AddComponent<Canvas>()->sortOrder = 5;
     canvas->GetComponent<Canvas>()->sortOrder = 1;
-    ImageOf(Widget(top, {0.45f, 0.45f}, {0.55f, 0.55f}, {0.5f, 0.5f}, {}, {}), {0, 0, 1, 1});
+    ImageOf(CreateWidget(top, {0.45f, 0.45f}, {0.55f, 0.55f}, {0.5f, 0.5f}, {}, {}), {0, 0, 1, 1});
     Step();
     RenderFrame();
     EXPECT_TRUE(IsRed(At(10, 10)));
@@ -141,8 +131,9 @@ TEST_F(UiDraw, DrawOrderFollowsHierarchyAndCanvasSortOrder) {
 TEST_F(UiDraw, ACanvasWithoutARectStillDrawsItsWidgets) {
     Object* bare = CreateObject("bare canvas");
     bare->AddComponent<Canvas>();
-    ImageOf(Widget(Widget(bare, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {}, {}),
-            {0, 0, 1, 1});
+    ImageOf(
+        CreateWidget(CreateWidget(bare, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {}), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {}, {}),
+        {0, 0, 1, 1});
     Step();
     RenderFrame();
     EXPECT_TRUE(IsBlue(At(40, 90)));
@@ -170,7 +161,7 @@ TEST_F(UiDraw, FilledImagesDrawTheirFraction) {
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Object* w = Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {480, 480});
+        Object* w = CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {480, 480});
         Image* img = ImageOf(w, {0, 1, 0, 1});
         img->filled = true;
         img->fillMethod = c.method;
@@ -206,9 +197,9 @@ TEST_F(UiDraw, PicturesAndRawImagesKeepTheirTopRowUp) {
     const uint8_t pic[] = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
     std::filesystem::create_directories(dataFolder / "content" / "pictures");
     ASSERT_TRUE(stbi_write_png((dataFolder / "content/pictures/split.png").string().c_str(), 2, 2, 4, pic, 8));
-    Object* picture = Widget(canvas, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {40, 0}, {400, 400});
+    Object* picture = CreateWidget(canvas, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {40, 0}, {400, 400});
     ImageOf(picture, {1, 1, 1, 1})->picture.path = "pictures/split.png";
-    Object* raw = Widget(canvas, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-40, 0}, {400, 400});
+    Object* raw = CreateWidget(canvas, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {-40, 0}, {400, 400});
     auto* rawImage = raw->AddComponent<RawImage>();
     rawImage->texture = TextureRegistry::Create();
     Step();
@@ -226,8 +217,8 @@ TEST_F(UiDraw, PicturesAndRawImagesKeepTheirTopRowUp) {
         EXPECT_TRUE(IsBlue(At(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height * 0.1f))));
     }
 
-    ImageOf(Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100, 100}), {0, 1, 0, 1})->picture.path =
-        "pictures/missing.png";
+    ImageOf(CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {100, 100}), {0, 1, 0, 1})
+        ->picture.path = "pictures/missing.png";
     Step();
     RenderFrame();
     RenderFrame();
@@ -248,7 +239,7 @@ TEST_F(UiDraw, TextIsDrawnInsideItsRectangleByAlignment) {
     };
     for (const AlignCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.align));
-        Object* w = Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1000, 600});
+        Object* w = CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {1000, 600});
         auto* text = w->AddComponent<Text>();
         text->text = "Hi";
         text->fontSize = 100;
@@ -278,7 +269,7 @@ TEST_F(UiDraw, TextIsDrawnInsideItsRectangleByAlignment) {
 }
 
 TEST_F(UiDraw, LongTextWrapsAtSpacesInsideItsWidth) {
-    Object* w = Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {500, 600});
+    Object* w = CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {500, 600});
     auto* text = w->AddComponent<Text>();
     text->text = "one two three four five six";
     text->fontSize = 60;
@@ -290,7 +281,7 @@ TEST_F(UiDraw, LongTextWrapsAtSpacesInsideItsWidth) {
 }
 
 TEST_F(UiDraw, OutlineDrawsTheEffectColourAroundAnImage) {
-    Object* w = Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {200, 200});
+    Object* w = CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {200, 200});
     ImageOf(w, {0, 1, 0, 1});
     auto* outline = w->AddComponent<Outline>();
     outline->effectColor = {1, 0, 0, 1};
@@ -310,11 +301,11 @@ TEST_F(UiDraw, OutlineDrawsTheEffectColourAroundAnImage) {
 }
 
 TEST_F(UiDraw, SliderPartsFollowTheValue) {
-    Object* sliderObject = Widget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {800, 80});
+    Object* sliderObject = CreateWidget(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {800, 80});
     auto* slider = sliderObject->AddComponent<Slider>();
-    Object* fill = Widget(sliderObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
+    Object* fill = CreateWidget(sliderObject, {0, 0}, {1, 1}, {0.5f, 0.5f}, {}, {});
     ImageOf(fill, {0, 1, 0, 1});
-    Object* handle = Widget(sliderObject, {0, 0}, {0, 1}, {0.5f, 0.5f}, {}, {40, 0});
+    Object* handle = CreateWidget(sliderObject, {0, 0}, {0, 1}, {0.5f, 0.5f}, {}, {40, 0});
     ImageOf(handle, {0, 0, 1, 1});
     slider->fillRect = fill;
     slider->handleRect = handle;

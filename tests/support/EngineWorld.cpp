@@ -11,6 +11,17 @@ void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+Object* CreateWidget(Object* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 size) {
+    Object* o = CreateObject("widget", parent);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchorMin = anchorMin;
+    rt->anchorMax = anchorMax;
+    rt->pivot = pivot;
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return o;
+}
+
 std::string EngineWorld::ContentRoot() const { return KOVRA_SOURCE_DIR "/content"; }
 
 void EngineWorld::Open(const std::filesystem::path& folder, bool captureLog) {

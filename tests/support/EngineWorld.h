@@ -60,4 +60,8 @@ private:
 // Writes a file under a folder, creating parents (test content).
 void WriteFile(const std::filesystem::path& path, const std::string& text);
 
+// A UI widget: an object under `parent` with a RectTransform of these anchors, pivot, anchored
+// position and size.
+Object* CreateWidget(Object* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 pivot, Vec2 position, Vec2 size);
+
 }  // namespace kovra::test

@@ -1,8 +1,9 @@
 #include "KovraGame/Scripts/ImpactCounter.h"
 
-#include <cassert>
 #include <climits>
 #include <cmath>
+
+#include "platform/debug.h"
 
 namespace kovra {
 
@@ -14,8 +15,9 @@ int ImpactCounter::DamageOf(float impulse) {
 }
 
 void ImpactCounter::Listen(Slot slot, Component* component, ImpactListener* listener) {
-    assert(slot >= 0 && slot < SLOT_COUNT && "ImpactCounter::Listen: no such slot");
-    assert((component == nullptr) == (listener == nullptr) && "ImpactCounter::Listen: a listener needs its component");
+    KOVRA_ASSERT(slot >= 0 && slot < SLOT_COUNT, "ImpactCounter::Listen: no such slot");
+    KOVRA_ASSERT((component == nullptr) == (listener == nullptr),
+                 "ImpactCounter::Listen: a listener needs its component");
     listeners_[slot] = component ? Entry{component->Handle(), listener} : Entry{};
 }
 

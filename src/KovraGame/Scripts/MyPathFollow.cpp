@@ -1,6 +1,7 @@
 #include "KovraGame/Scripts/MyPathFollow.h"
 
 #include "KovraGame/Scripts/SceneHelpers.h"
+#include "platform/debug.h"
 
 namespace kovra {
 
@@ -18,7 +19,11 @@ bool MyPathFollow::Usable() const {
     return true;
 }
 
-Vec3 MyPathFollow::PointPosition(int i) const { return points[static_cast<size_t>(i)]->Position(); }
+Vec3 MyPathFollow::PointPosition(int i) const {
+    KOVRA_ASSERT(i >= 0 && static_cast<size_t>(i) < points.size() && points[static_cast<size_t>(i)],
+                 "MyPathFollow::PointPosition: no such point");
+    return points[static_cast<size_t>(i)]->Position();
+}
 
 void MyPathFollow::OnFirstFrame() {
     fromPoint = 0;

@@ -9,14 +9,6 @@
 namespace kovra {
 
 namespace {
-// Depth-first walk without building a list: isAttachedToTruck runs every frame.
-bool HasLiveFixedJoint(const Object& node) {
-    for (Component* c : node.Components())
-        if (auto* joint = dynamic_cast<FixedJoint*>(c); joint && !joint->IsBroken()) return true;
-    for (const Object* child : node.Children())
-        if (HasLiveFixedJoint(*child)) return true;
-    return false;
-}
 
 // Lets go at once (the rest of this frame's steps fly free) and removes the components at the
 // end of the frame. Returns how many joints were still holding.
@@ -72,13 +64,40 @@ void MyRagdoll::SetKinematicRecursive(Object* node, bool isKinematic) {
     for (Object* child : node->Children()) SetKinematicRecursive(child, isKinematic);
 }
 
-bool MyRagdoll::IsHeldByJoints() const { return HasLiveFixedJoint(GetObject()); }
+bool MyRagdoll::IsHeldByJoints() const {
+    // The fixed joints below the root are looked up again only when the tree changed; otherwise
+    // this reads their broken flags (several times a frame during a run).
+    if (jointsVersion_ != TreeVersion()) {
+        jointsVersion_ = TreeVersion();
+        jointScratch_.clear();
+        GetObject().GetComponentsInChildren<FixedJoint>(jointScratch_, true);
+        fixedJoints_.assign(jointScratch_.begin(), jointScratch_.end());
+    }
+    for (const Ref<FixedJoint>& ref : fixedJoints_)
+        if (FixedJoint* joint = ref.Get(); joint && !joint->IsBroken()) return true;
+    return false;
+}
 
 bool MyRagdoll::isAttachedToTruck() const { return releasedFrame_ == Time::FrameCount() || IsHeldByJoints(); }
 
 void MyRagdoll::JumpRagdoll() {
     if (BreakFixedJoints(GetObject()) > 0) releasedFrame_ = Time::FrameCount();
-    if (RigidBody* body = mainRigidBody.Get()) body->AddForce(Vec3::Up() * JUMP_IMPULSE, ForceMode::Impulse);
+    RigidBody* main = mainRigidBody.Get();
+    if (!main) return;
+    // The jump's impulse is shared by every bone in proportion to its mass, so the whole figure
+    // leaves at one speed: all of it on the main bone alone tore the limbs past their joints'
+    // limits for several steps while the joints dragged them along.
+    std::vector<RigidBody*>& bones = scratchBodies_;
+    bones.clear();
+    GetObject().GetComponentsInChildren<RigidBody>(bones);
+    float mass = 0;
+    for (RigidBody* b : bones) mass += b->IsKinematic() ? 0 : b->Mass();
+    if (!(mass > 0) || std::find(bones.begin(), bones.end(), main) == bones.end()) {
+        main->AddForce(Vec3::Up() * JUMP_IMPULSE, ForceMode::Impulse);
+        return;
+    }
+    for (RigidBody* b : bones)
+        if (!b->IsKinematic()) b->AddForce(Vec3::Up() * (JUMP_IMPULSE / mass), ForceMode::VelocityChange);
 }
 
 void MyRagdoll::OnFirstFrame() {
@@ -86,7 +105,43 @@ void MyRagdoll::OnFirstFrame() {
     state = State::ALIVE;
 }
 
+void MyRagdoll::HoldOnToTheTruck() {
+    if (!holdFound_) {
+        holdFound_ = true;
+        std::vector<FixedJoint*> joints;
+        GetObject().GetComponentsInChildren<FixedJoint>(joints);
+        for (FixedJoint* j : joints)
+            if (j->connectedBody.Get()) {
+                holdJoint_ = j;
+                break;
+            }
+        std::vector<RigidBody*> bones;
+        GetObject().GetComponentsInChildren<RigidBody>(bones);
+        for (RigidBody* b : bones) holdBones_.push_back(b);
+    }
+    FixedJoint* joint = holdJoint_.Get();
+    RigidBody* truck = joint && !joint->IsBroken() && joint->Enabled() ? joint->connectedBody.Get() : nullptr;
+    bool holding = truck && !truck->IsKinematic();
+    if (holding != sweepsOff_) {
+        // Carried bones cannot pass through anything the truck does not: their sweeps against
+        // tunnelling stop while the rider is fastened and come back when it lets go.
+        sweepsOff_ = holding;
+        for (const Ref<RigidBody>& ref : holdBones_)
+            if (RigidBody* bone = ref.Get()) bone->SetSweeps(!holding);
+    }
+    if (!holding) return;
+    Vec3 v = truck->Velocity(), w = truck->AngularVelocity(), centre = truck->WorldCenterOfMass();
+    for (const Ref<RigidBody>& ref : holdBones_) {
+        RigidBody* bone = ref.Get();
+        if (!bone || bone->IsKinematic()) continue;
+        Vec3 carried = v + Vec3::Cross(w, bone->WorldCenterOfMass() - centre);
+        bone->AddForce((carried - bone->Velocity()) * HOLD_PER_STEP, ForceMode::VelocityChange);
+        bone->AddTorque((w - bone->AngularVelocity()) * HOLD_PER_STEP, ForceMode::VelocityChange);
+    }
+}
+
 void MyRagdoll::OnPhysicsStep() {
+    HoldOnToTheTruck();
     MyLevelManager* manager = MyLevelManager::instance;
     if (!manager) return;
     if (manager->GetPlayedSec() < startDelay) return;

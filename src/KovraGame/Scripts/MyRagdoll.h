@@ -3,10 +3,13 @@
 // the run once its main body has been still for about four seconds. Main thread only.
 #pragma once
 
+#include <vector>
+
 #include "platform/engine.h"
 
 namespace kovra {
 
+class FixedJoint;
 class RigidBody;
 
 class MyRagdoll : public Component {
@@ -39,6 +42,9 @@ public:
     bool IsHeldByJoints() const;
     Sequence CountDownToDie();
 
+    // Share of a fastened bone's motion relative to its truck taken away each physics step.
+    static constexpr float HOLD_PER_STEP = 0.5f;
+
     State GetState() const { return state; }
     RigidBody* MainBody() const;
 
@@ -48,32 +54,24 @@ public:
 
 private:
     float MainSpeed() const;
+    // While fastened to a moving truck, the limbs move with it: left alone they swing and jitter
+    // on the truck's pushes, and where they happen to be at the jump decides the run.
+    void HoldOnToTheTruck();
     // True from MAX_RUN_SECONDS after the launch: the watch then takes the figure as still.
     bool PastRunLimit() const;
 
     State state = State::ALIVE;
     float startDelay = 2;
-    int64_t releasedFrame_ = -1;  // frame in which the jump removed joints
+    int64_t releasedFrame_ = -1;             // frame in which the jump removed joints
+    std::vector<RigidBody*> scratchBodies_;  // the jump's bones (kept to reuse its storage)
+    bool holdFound_ = false;                 // the fastening joint was looked for
+    bool sweepsOff_ = false;                 // the bones' sweeps are off while it holds on
+    Ref<FixedJoint> holdJoint_;              // a joint fastening the ragdoll to its truck
+    std::vector<Ref<RigidBody>> holdBones_;
+    // The fixed joints below the root as of tree version jointsVersion_ (IsHeldByJoints).
+    mutable std::vector<Ref<FixedJoint>> fixedJoints_;
+    mutable std::vector<FixedJoint*> jointScratch_;
+    mutable uint64_t jointsVersion_ = 0;
 };
-
-// A bone that counts for damage: every hard impact during GO is reported to the controller and
-// may leave a blood burst at the contact points.
-class RagdollRigidBody : public Component {
-public:
-    static constexpr float MIN_IMPULSE = 1.0f;
-    static constexpr float COUNT_AFTER = 1.0f;  // seconds after the launch
-    static constexpr int BLOOD_CHANCE_PERCENT = 10;
-
-    TemplateRef bloodEffect;  // may be empty: damage only
-
-    // Uniform scale of a blood burst for an impact of magnitude m: m / 200, but above 2 it is 3.
-    static float BloodScale(float magnitude);
-
-    void VisitFields(FieldVisitor& v) override;
-    void OnContactBegin(const Collision& collision) override;
-};
-
-// Marker on the hip bone of ragdoll templates; nothing reads it.
-class RagdollHip : public Component {};
 
 }  // namespace kovra

@@ -1,8 +1,9 @@
+#include "KovraGame/Scripts/RagdollRigidBody.h"
+
 #include <cmath>
 #include <cstdio>
 
 #include "KovraGame/Scripts/MyLevelManager.h"
-#include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "platform/physics.h"
@@ -16,6 +17,9 @@ float RagdollRigidBody::BloodScale(float magnitude) {
 
 void RagdollRigidBody::VisitFields(FieldVisitor& v) { v.Field("bloodEffect", bloodEffect); }
 
+// The blood template is read now, with the scene, not at the first hard impact of a drive.
+void RagdollRigidBody::OnCreated() { (void)bloodEffect.Root(); }
+
 void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     // Cheap tests first: most contacts of a run are light touches or fall outside GO.
     MyLevelManager* manager = MyLevelManager::instance;
@@ -26,7 +30,9 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
 
     char magnitude[32];
     std::snprintf(magnitude, sizeof magnitude, "%.2f", static_cast<double>(m));
-    Log::Info("transform=" + GetObject().Name() + "collision.impulse.magnitude = " + magnitude);
+    static std::string line;  // kept between impacts: logging one allocates nothing
+    line.assign("transform=").append(GetObject().Name()).append("collision.impulse.magnitude = ").append(magnitude);
+    Log::Info(line);
     const Vec3 at = collision.contactCount > 0 ? collision.GetContact(0).point : GetObject().Position();
     manager->Impacts().Report(GetObject(), m, at);
 

@@ -48,21 +48,4 @@ Sequence RunningNumber::runCount() {
     }
 }
 
-void FpsText::OnFrame() {
-    Text* t = myText.Get();
-    if (!t) return;
-    float dt = Time::UnscaledDeltaTime();
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", dt > 0 ? 1.0 / static_cast<double>(dt) : 0.0);
-    t->text = buffer;
-}
-
-void RandomImage::OnFirstFrame() {
-    Object& self = GetObject();
-    int n = static_cast<int>(self.ChildCount());
-    if (n == 0) return;
-    int r = Random::Range(0, n);
-    for (int i = 0; i < n; ++i) self.Child(static_cast<size_t>(i))->SetActive(i == r);
-}
-
 }  // namespace kovra

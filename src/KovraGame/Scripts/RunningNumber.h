@@ -27,20 +27,4 @@ private:
     float time = 0;
 };
 
-// Shows the frame rate (1 / frame time, two decimals) on the Text of its object.
-class FpsText : public Component {
-public:
-    void OnFirstFrame() override { myText = GetComponent<Text>(); }
-    void OnFrame() override;
-
-private:
-    Ref<Text> myText;
-};
-
-// Shows one randomly chosen child of its object on its first frame and hides the others.
-class RandomImage : public Component {
-public:
-    void OnFirstFrame() override;
-};
-
 }  // namespace kovra

@@ -1,5 +1,7 @@
 #include "KovraGame/Scripts/Spring.h"
 
+#include <algorithm>
+
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "KovraGame/Scripts/SoundManager.h"
@@ -22,7 +24,8 @@ void Spring::OnFirstFrame() {
 
 void Spring::OnTriggerEnter(Collider& other) {
     Object& node = other.GetObject();
-    Log::Info("OnTrigger Enter other=" + node.Name());
+    static std::string line;  // kept between touches: logging one allocates nothing
+    Log::Info(line.assign("OnTrigger Enter other=").append(node.Name()));
     if (springEnabled) return;
     bool truck = isUnderTag(&node, "Truck");
     if (!truck && !isUnderTag(&node, "Player")) return;
@@ -31,13 +34,23 @@ void Spring::OnTriggerEnter(Collider& other) {
     StartSequence(StartSpring());
     if (SoundManager* sound = SoundManager::instance) sound->PlaySpringSound();
 
+    // The part that entered first kicks the body it belongs to: a wheel or the cab its vehicle's
+    // body, a bone of a riding rider that bone.
     RigidBody* body = nullptr;
     if (truck) {
-        body = node.GetComponent<RigidBody>();
-    } else if (MyRagdoll* ragdoll = node.GetComponent<MyRagdoll>()) {
+        body = other.AttachedRigidBody();
+    } else if (MyRagdoll* ragdoll = node.GetComponentInParent<MyRagdoll>()) {
         body = ragdoll->mainRigidBody.Get();
     }
-    if (body) body->AddExplosionForce(explosive_force, GetObject().Position(), KICK_RADIUS, 0, ForceMode::Force);
+    if (body) Kick(*body);
+}
+
+void Spring::Kick(RigidBody& body) const {
+    // The radial push for one step, at most MAX_KICK_SPEED for the body's mass: the authored
+    // force lifts a truck, and gave a light bone hundreds of metres per second.
+    float step = Time::FixedDeltaTime();
+    float force = std::min(explosive_force, MAX_KICK_SPEED * body.Mass() / step);
+    body.AddExplosionForce(force, GetObject().Position(), KICK_RADIUS, 0, ForceMode::Force);
 }
 
 Sequence Spring::StartSpring() {

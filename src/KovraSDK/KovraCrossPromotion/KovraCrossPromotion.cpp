@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "KovraSDK/StatManager/JsonHelper.h"
 #include "KovraSDK/StatManager/StatManager.h"
@@ -14,6 +15,12 @@ namespace kovra {
 namespace {
 
 using Item = KovraCrossPromotion::KovraCrossPromotionItem;
+
+// Videos of this process that could not be played: not fetched again until the next start.
+std::set<std::string>& GivenUp() {
+    static std::set<std::string> names;
+    return names;
+}
 
 // A signed decimal 32-bit integer, as the list's weights are written ("10", "-3", " 7 ").
 std::optional<int> ParseWeight(const std::optional<std::string>& text) {
@@ -106,6 +113,10 @@ void KovraCrossPromotion::FetchVideoFile(const std::string& videoUrl) {
         return;
     }
     const std::string dest = App::DataFolder() + "/" + name;
+    if (GivenUp().count(dest)) {
+        DisableCrossPromotion();
+        return;
+    }
     std::error_code ec;
     if (std::filesystem::exists(dest, ec)) OnVideoReady(dest);
     else StartSequence(DownloadVideoFile(videoUrl, dest));
@@ -119,6 +130,8 @@ Sequence KovraCrossPromotion::DownloadVideoFile(std::string url, std::string des
     request.downloadPath = dest;
     request.maxBytes = MAX_VIDEO_BYTES;
     request.timeoutSeconds = DOWNLOAD_TIMEOUT_SECONDS;
+    // A download slower than one stay in the menu goes on where it stopped at the next scene load.
+    request.resumable = true;
     // The handle lives in this sequence: when the panel goes away or is switched off, the
     // sequence ends and dropping the handle cancels the transfer before its answer can arrive.
     std::optional<HttpResponse> outcome;
@@ -149,9 +162,11 @@ void KovraCrossPromotion::OnVideoReady(const std::string& dest) {
     // disk) would otherwise be trusted by every later start: it goes, and the next one downloads.
     player->onGaveUp = [dest](const std::string&) {
         std::error_code ec;
-        if (VideoPlayer::CanDecode() && std::filesystem::remove(dest, ec))
+        if (VideoPlayer::CanDecode() && std::filesystem::remove(dest, ec)) {
+            GivenUp().insert(dest);
             Log::Error("KovraCrossPromotion: " + dest +
                        " cannot be played; removed, the next start downloads it again");
+        }
     };
     player->StartPlayVideo();
 }
@@ -161,5 +176,7 @@ void KovraCrossPromotion::OnClicked() {
 }
 
 void KovraCrossPromotion::DisableCrossPromotion() { GetObject().SetActive(false); }
+
+void KovraCrossPromotion::ForgetGivenUpVideos() { GivenUp().clear(); }
 
 }  // namespace kovra

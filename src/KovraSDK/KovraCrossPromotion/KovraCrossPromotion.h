@@ -1,7 +1,7 @@
 // The cross-promotion panel: picks one promoted application from the remote list by weight,
-// downloads its video once into the data folder, shows it through KovraVideoPlayer and opens the
-// application's store page on a tap. It switches its own object off when anything fails before the
-// video is ready. Owned by the start menu; main thread only.
+// downloads its video once into the data folder (a cut download resumes at the next scene load), shows it through
+// KovraVideoPlayer and opens the application's store page on a tap. It switches its own object off when anything fails
+// before the video is ready. Owned by the start menu; main thread only.
 #pragma once
 
 #include <functional>
@@ -62,6 +62,9 @@ public:
     void OnVideoReady(const std::string& dest);
     void OnClicked();
     void DisableCrossPromotion();
+    // A video that could not be played is not fetched again by this process; a new process (or
+    // a test playing one) starts without that memory.
+    static void ForgetGivenUpVideos();
 
     const std::optional<KovraCrossPromotionItem>& Chosen() const { return kovraCrossPromotion; }
 

@@ -31,6 +31,14 @@ struct AdCreative {
     std::vector<std::pair<std::string, std::string>> tracking;  // event name, address
     double priceCpm = 0;
     std::string priceCurrency;
+    std::vector<AdCreative> podNext;  // the rest of an ad pod, shown after this one in order
+};
+
+// What the MediaFile choice fits: the screen in pixels and the link's measured speed (0: unknown).
+struct VastMediaFit {
+    int screenWidth = 1280;
+    int screenHeight = 720;
+    int bandwidthKbps = 0;
 };
 
 }  // namespace kovra

@@ -1,5 +1,7 @@
 #include "backends/ads/AdNetwork.h"
 
+#include <filesystem>
+
 #include "backends/ads/AdBanner.h"
 #include "backends/ads/AdFullScreen.h"
 #include "backends/ads/AdNetworkCore.h"
@@ -15,6 +17,17 @@ namespace kovra {
 bool AdNetworkCore::ChildDirected() {
     std::lock_guard<std::mutex> lock(configMutex);
     return config.tagForChildDirectedTreatment == TagForChildDirectedTreatment::True;
+}
+
+VastMediaFit AdNetworkCore::MediaFit() const { return {screenWidth.load(), screenHeight.load(), bandwidthKbps.load()}; }
+
+void AdNetworkCore::MeasureDownload(const std::string& path, std::chrono::steady_clock::duration took) {
+    double seconds = std::chrono::duration<double>(took).count();
+    std::error_code ec;
+    auto bytes = std::filesystem::file_size(path, ec);
+    // A file from the cache, or one too small to time, says nothing of the link.
+    if (ec || seconds < 0.05 || bytes < 64 * 1024) return;
+    bandwidthKbps = static_cast<int>(std::min(1e9, static_cast<double>(bytes) * 8 / 1000 / seconds));
 }
 
 std::string AdNetworkCore::Expanded(const std::string& address, VastMacroValues values) {

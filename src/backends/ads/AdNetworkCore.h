@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,6 +35,10 @@ struct AdNetworkCore : std::enable_shared_from_this<AdNetworkCore> {
     // An address the client calls, its macros filled in (the request configuration's among them).
     std::string Expanded(const std::string& address, VastMacroValues values = {});
     bool ChildDirected();
+    // The screen (set by the screen each frame) and the speed of the last creative download.
+    VastMediaFit MediaFit() const;
+    void MeasureDownload(const std::string& path, std::chrono::steady_clock::duration took);
+    std::atomic<int> screenWidth{1280}, screenHeight{720}, bandwidthKbps{0};
     ResponseInfo NewResponse(const AdCreative& creative);
 };
 

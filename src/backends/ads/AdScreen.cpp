@@ -44,6 +44,7 @@ const char* const QUARTILES[] = {"firstQuartile", "midpoint", "thirdQuartile", "
 AdScreen::AdScreen(AdNetworkCore& core, bool autoViewer) : core_(core), autoViewer_(autoViewer) {}
 
 AdScreen::~AdScreen() {
+    if (ShowingFullScreen()) HoldPointer(false);  // the game has its pointer back
     if (Object* o = driver_.Get()) Destroy(o);
 }
 
@@ -92,6 +93,9 @@ void AdScreen::Present(std::shared_ptr<FullScreenAd> ad, AdFormat format, const 
     showing_.ad = ad;
     showing_.format = format;
     showing_.creative = creative;
+    showing_.pod = std::move(showing_.creative.podNext);
+    showing_.creative.podNext.clear();
+    ++serial_;
     showing_.onReward = std::move(onReward);
     showing_.timeScale = Time::TimeScale();
     Time::SetTimeScale(0);
@@ -157,6 +161,7 @@ void AdScreen::Advance(double seconds) {
         core_.TrackEvent(showing_.creative, QUARTILES[showing_.quartiles], Moment());
         ++showing_.quartiles;
     }
+    if (showing_.quartiles == 4 && !showing_.pod.empty()) return NextInPod();
     if (showing_.quartiles == 4) {
         showing_.completed = true;
         Log::Info("AdNetwork: the video played to its end");
@@ -169,6 +174,8 @@ void AdScreen::Advance(double seconds) {
 }
 
 void AdScreen::Tick(double unscaledSeconds) {
+    core_.screenWidth = Screen::Width();
+    core_.screenHeight = Screen::Height();
     if (ShowingFullScreen()) {
         // A scene loaded under the advert (a retry's reload) may set its own time scale: that
         // is the one to restore, and the game stays held until the advert closes.
@@ -211,13 +218,36 @@ void AdScreen::UpdateView() {
     view_.creative = view_.showing ? &showing_.creative : nullptr;
     view_.elapsed = showing_.elapsed;
     view_.closeShown = CloseShown();
+    view_.serial = serial_;
     view_.countdown = 0;
     if (view_.showing && showing_.format == AdFormat::Rewarded && IsVideo() && !showing_.completed)
         view_.countdown = static_cast<int>(std::ceil(Duration() - showing_.elapsed - 1e-9));
     if (overlay_) overlay_->Update(view_, bannerViews_);
 }
 
+void AdScreen::NextInPod() {
+    // The next ad of the pod takes the screen: its own impression, quartiles and skip offset.
+    Showing& s = showing_;
+    s.creative = std::move(s.pod.front());
+    s.pod.erase(s.pod.begin());
+    s.elapsed = 0;
+    s.quartiles = 0;
+    s.progressSent = -1;
+    s.completed = false;
+    s.closePending = false;
+    s.impressed = false;
+    s.waitedForFrame = 0;
+    ++serial_;
+    Log::Info("AdNetwork: the pod goes on with \"" + s.creative.title + "\"");
+    UpdateView();
+}
+
 void AdScreen::End(bool failed) {
+    if (!failed && IsVideo() && !showing_.completed && !showing_.pod.empty()) {
+        // A skip inside a pod skips that ad only.
+        core_.TrackEvent(showing_.creative, "skip", Moment());
+        return NextInPod();
+    }
     Showing ended = std::move(showing_);
     showing_ = Showing{};
     Time::SetTimeScale(ended.timeScale);
@@ -265,6 +295,7 @@ void AdScreen::PlaybackFailed(const std::string& why) {
     if (Backends::Video())
         core_.worker->Post(
             [core = core_.shared_from_this(), file = showing_.creative.file] { core->transport->Forget(file); });
+    if (!showing_.pod.empty()) return NextInPod();
     End(true);
 }
 

@@ -30,7 +30,8 @@ public:
         const AdCreative* creative = nullptr;
         double elapsed = 0;
         bool closeShown = false;
-        int countdown = 0;  // rewarded: whole seconds until the reward, 0 once earned
+        int countdown = 0;    // rewarded: whole seconds until the reward, 0 once earned
+        unsigned serial = 0;  // changes with every creative shown (the next ad of a pod too)
     };
     virtual void Update(const FullScreenView& fullScreen, const std::vector<AdBanner::View>& banners) = 0;
     // The widgets of the full-screen advert, the only ones a tap reaches while it shows.
@@ -79,6 +80,7 @@ private:
         int quartiles = 0;         // tracking events sent: 1 first quartile ... 4 complete
         double progressSent = -1;  // progress offsets up to here are sent
         bool impressed = false;
+        std::vector<AdCreative> pod;  // the pod's ads still to show after this one
         double waitedForFrame = 0;
         bool completed = false;
         bool closePending = false;
@@ -89,6 +91,7 @@ private:
     bool CloseShown() const;
     void Advance(double seconds);
     void End(bool failed = false);
+    void NextInPod();
     void Impression();
     VastMacroValues Moment() const;  // the macros of this moment of the show
     void Fail(const std::shared_ptr<FullScreenAd>& ad, const std::string& why, int vastCode,
@@ -100,6 +103,7 @@ private:
     const bool autoViewer_;
     Showing showing_;
     AdOverlay::FullScreenView view_;
+    unsigned serial_ = 0;
     std::vector<std::weak_ptr<AdBanner>> banners_;
     std::vector<AdBanner::View> bannerViews_;  // reused each frame
     std::unique_ptr<AdOverlay> overlay_;

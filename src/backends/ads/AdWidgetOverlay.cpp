@@ -176,9 +176,10 @@ void AdWidgetOverlay::UpdateFullScreen(const FullScreenView& view) {
     }
     const float density = Density(Screen::Width(), Screen::Height());
     const bool isVideo = view.creative->kind == AdCreative::Kind::Video;
-    if (shownCreative_ != view.creative) {
+    if (shownCreative_ != view.creative || shownSerial_ != view.serial) {
         // A new advert: its picture or its video, fitted to 90% of the screen.
         shownCreative_ = view.creative;
+        shownSerial_ = view.serial;
         videoEnded_ = false;
         full->SetActive(true);
         Show(picture_, !isVideo);

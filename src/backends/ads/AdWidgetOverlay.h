@@ -42,6 +42,7 @@ private:
     ObjectRef fullScreen_, picture_, video_, closeButton_, countdown_;
     std::vector<BannerWidget> banners_;
     const AdCreative* shownCreative_ = nullptr;  // the full-screen creative the widgets show
+    unsigned shownSerial_ = 0;
     bool videoEnded_ = false;
     int shownLabel_ = -2;  // the countdown the label shows (-1: a plain "Ad")
 };

@@ -1,5 +1,6 @@
 #include "backends/ads/VastDocument.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -63,6 +64,7 @@ void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
     pugi::xml_node clicks = linear.child("VideoClicks");
     if (std::string through = Trimmed(clicks.child("ClickThrough")); !through.empty()) ad.clickThrough = through;
     for (pugi::xml_node c : clicks.children("ClickTracking")) AddIfSet(ad.clickTracking, c);
+    if (linear.child("MediaFiles").child("InteractiveCreativeFile")) ad.interactiveFile = true;
     for (pugi::xml_node m : linear.child("MediaFiles").children("MediaFile")) {
         if (ad.mediaFiles.size() >= VAST_MAX_LIST) break;
         VastMediaFile file;
@@ -71,6 +73,11 @@ void ReadLinear(VastAd& ad, const pugi::xml_node& linear) {
         file.delivery = m.attribute("delivery").value();
         file.width = m.attribute("width").as_int();
         file.height = m.attribute("height").as_int();
+        file.apiFramework = m.attribute("apiFramework").value();
+        file.bitrateKbps = m.attribute("bitrate").as_int();
+        if (file.bitrateKbps <= 0)
+            file.bitrateKbps = (m.attribute("minBitrate").as_int() + m.attribute("maxBitrate").as_int()) / 2;
+        if (file.bitrateKbps < 0) file.bitrateKbps = 0;
         if (!file.uri.empty()) ad.mediaFiles.push_back(std::move(file));
     }
 }
@@ -128,6 +135,62 @@ double ParseVastOffset(std::string_view text, double durationSeconds) {
     return ParseVastDuration(text);
 }
 
+namespace {
+
+bool Flag(const pugi::xml_node& node, const char* name, bool fallback) {
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a) return fallback;
+    std::string_view v = a.value();
+    return v == "true" || v == "1";
+}
+
+// One Ad element, inline or wrapper; false with the reason when it is neither.
+bool ReadAd(const pugi::xml_node& adNode, VastAd& ad, std::string& error) {
+    pugi::xml_node body = adNode.child("InLine");
+    if (!body) {
+        body = adNode.child("Wrapper");
+        if (!body) {
+            error = "the Ad has neither InLine nor Wrapper";
+            return false;
+        }
+        ad.isWrapper = true;
+        ad.adTagUri = Trimmed(body.child("VASTAdTagURI"));
+        if (ad.adTagUri.empty()) {
+            error = "the Wrapper has no VASTAdTagURI";
+            return false;
+        }
+        ad.followAdditionalWrappers = Flag(body, "followAdditionalWrappers", true);
+        ad.allowMultipleAds = Flag(body, "allowMultipleAds", false);
+        ad.fallbackOnNoAd = Flag(body, "fallbackOnNoAd", false);
+    }
+    ad.id = adNode.attribute("id").value();
+    ad.sequence = std::max(0, adNode.attribute("sequence").as_int());
+    ad.adSystem = Trimmed(body.child("AdSystem"));
+    ad.title = Trimmed(body.child("AdTitle"));
+    for (pugi::xml_node i : body.children("Impression")) AddIfSet(ad.impressions, i);
+    for (pugi::xml_node e : body.children("Error")) AddIfSet(ad.errors, e);
+    if (pugi::xml_node pricing = body.child("Pricing")) {
+        // Only a price an advert can have: NaN, infinities or huge values would overflow the
+        // paid value in micro-units, and a negative one is no price.
+        double cpm = std::strtod(Trimmed(pricing).c_str(), nullptr);
+        ad.priceCpm = std::isfinite(cpm) && cpm > 0 && cpm <= VAST_MAX_PRICE_CPM ? cpm : 0;
+        ad.priceCurrency = pricing.attribute("currency").value();
+    }
+    ReadCreatives(ad, body.child("Creatives"));
+    ReadVerifications(ad, body);
+    return true;
+}
+
+// VAST 2, 3 and 4 are read; a document without a version is taken as one of them.
+bool SupportedVersion(const pugi::xml_node& vast) {
+    pugi::xml_attribute version = vast.attribute("version");
+    if (!version) return true;
+    int major = std::atoi(version.value());
+    return major >= 2 && major <= 4;
+}
+
+}  // namespace
+
 VastParseResult ParseVast(std::string_view xml) {
     VastParseResult result;
     pugi::xml_document doc;
@@ -142,44 +205,52 @@ VastParseResult ParseVast(std::string_view xml) {
         result.error = "the document's root element is not VAST";
         return result;
     }
-    pugi::xml_node adNode = vast.child("Ad");
-    VastAd& ad = result.ad;
     // An empty response may still carry Error addresses at the root, to report the no-fill.
-    for (pugi::xml_node e : vast.children("Error")) AddIfSet(ad.errors, e);
-    if (!adNode) {
+    for (pugi::xml_node e : vast.children("Error")) AddIfSet(result.rootErrors, e);
+    result.ad.errors = result.rootErrors;
+    if (!SupportedVersion(vast)) {
+        result.kind = VastParseResult::Kind::UnsupportedVersion;
+        result.error = std::string("VAST version ") + vast.attribute("version").value() + " is not supported";
+        // Its Error addresses are still taken, to report the version.
+        for (pugi::xml_node adNode : vast.children("Ad"))
+            for (pugi::xml_node body : {adNode.child("InLine"), adNode.child("Wrapper")})
+                for (pugi::xml_node e : body.children("Error")) AddIfSet(result.ad.errors, e);
+        return result;
+    }
+    for (pugi::xml_node adNode : vast.children("Ad")) {
+        if (result.ads.size() >= VAST_MAX_LIST) break;
+        VastAd ad;
+        if (!ReadAd(adNode, ad, result.error)) {
+            result.ads.clear();
+            return result;
+        }
+        result.ads.push_back(std::move(ad));
+    }
+    if (result.ads.empty()) {
         result.kind = VastParseResult::Kind::Empty;
         return result;
     }
-    pugi::xml_node body = adNode.child("InLine");
-    if (!body) {
-        body = adNode.child("Wrapper");
-        if (!body) {
-            result.error = "the Ad has neither InLine nor Wrapper";
-            return result;
-        }
-        ad.isWrapper = true;
-        ad.adTagUri = Trimmed(body.child("VASTAdTagURI"));
-        if (ad.adTagUri.empty()) {
-            result.error = "the Wrapper has no VASTAdTagURI";
-            return result;
-        }
-    }
-    ad.id = adNode.attribute("id").value();
-    ad.adSystem = Trimmed(body.child("AdSystem"));
-    ad.title = Trimmed(body.child("AdTitle"));
-    for (pugi::xml_node i : body.children("Impression")) AddIfSet(ad.impressions, i);
-    for (pugi::xml_node e : body.children("Error")) AddIfSet(ad.errors, e);
-    if (pugi::xml_node pricing = body.child("Pricing")) {
-        // Only a price an advert can have: NaN, infinities or huge values would overflow the
-        // paid value in micro-units, and a negative one is no price.
-        double cpm = std::strtod(Trimmed(pricing).c_str(), nullptr);
-        ad.priceCpm = std::isfinite(cpm) && cpm > 0 && cpm <= VAST_MAX_PRICE_CPM ? cpm : 0;
-        ad.priceCurrency = pricing.attribute("currency").value();
-    }
-    ReadCreatives(ad, body.child("Creatives"));
-    ReadVerifications(ad, body);
+    // The first Ad as it was read, with the root's Error addresses before its own.
+    std::vector<std::string> errors = result.rootErrors;
+    errors.insert(errors.end(), result.ads.front().errors.begin(), result.ads.front().errors.end());
+    result.ad = result.ads.front();
+    result.ad.errors = std::move(errors);
     result.kind = VastParseResult::Kind::Ad;
     return result;
+}
+
+std::vector<const VastAd*> VastPlayOrder(const std::vector<VastAd>& ads, bool podsAllowed) {
+    std::vector<const VastAd*> pod, alone;
+    for (const VastAd& ad : ads) (ad.sequence > 0 ? pod : alone).push_back(&ad);
+    std::stable_sort(pod.begin(), pod.end(),
+                     [](const VastAd* a, const VastAd* b) { return a->sequence < b->sequence; });
+    if (!podsAllowed) {
+        std::vector<const VastAd*> first;
+        if (!alone.empty()) first.push_back(alone.front());
+        return first;
+    }
+    pod.insert(pod.end(), alone.begin(), alone.end());
+    return pod;
 }
 
 }  // namespace kovra

@@ -1,5 +1,6 @@
-// A VAST document read into plain records: the first Ad of the document, inline or wrapper, with
-// its tracking addresses, media files and static images. Pure functions over text; any thread.
+// A VAST document read into plain records: its Ads, inline or wrapper, with their tracking
+// addresses, media files and static images, the pod order and the wrapper attributes. Pure
+// functions over text; any thread.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@ namespace kovra {
 // VAST error codes used by the client ([ERRORCODE] of the Error addresses).
 namespace VastError {
 constexpr int XML_PARSE = 100;
+constexpr int VERSION = 102;
 constexpr int WRAPPER = 300;
 constexpr int WRAPPER_TIMEOUT = 301;
 constexpr int WRAPPER_LIMIT = 302;
@@ -20,6 +22,7 @@ constexpr int NO_ADS_AFTER_WRAPPER = 303;
 constexpr int MEDIA_NOT_FOUND = 401;
 constexpr int NO_SUPPORTED_MEDIA = 403;
 constexpr int MEDIA_DISPLAY = 405;
+constexpr int INTERACTIVE_SKIPPED = 409;
 constexpr int UNDEFINED = 900;
 }  // namespace VastError
 
@@ -30,10 +33,12 @@ constexpr double VAST_MAX_PRICE_CPM = 1e6;
 
 struct VastMediaFile {
     std::string uri;
-    std::string type;      // MIME type, "video/mp4"
-    std::string delivery;  // "progressive" or "streaming"
+    std::string type;          // MIME type, "video/mp4"
+    std::string delivery;      // "progressive" or "streaming"
+    std::string apiFramework;  // "VPAID": an interactive file, not played here
     int width = 0;
     int height = 0;
+    int bitrateKbps = 0;  // bitrate, or the middle of minBitrate..maxBitrate; 0 when not given
 };
 
 // A StaticResource picture, from a NonLinear or a Companion creative.
@@ -49,6 +54,13 @@ struct VastImage {
 struct VastAd {
     bool isWrapper = false;
     std::string adTagUri;  // wrapper: where the next document is
+    int sequence = 0;      // place in the pod, from 1; 0: a stand-alone ad
+    // Wrapper attributes: whether the next document may hold wrappers, pods, and whether another
+    // ad of this document is tried when the wrapped one brings none.
+    bool followAdditionalWrappers = true;
+    bool allowMultipleAds = false;
+    bool fallbackOnNoAd = false;
+    bool interactiveFile = false;  // an InteractiveCreativeFile or VPAID file that is not played
     std::string id;
     std::string adSystem;
     std::string title;
@@ -67,13 +79,20 @@ struct VastAd {
 };
 
 struct VastParseResult {
-    enum class Kind { Ad, Empty, Malformed };
+    enum class Kind { Ad, Empty, Malformed, UnsupportedVersion };
     Kind kind = Kind::Malformed;
-    VastAd ad;          // Kind::Ad
-    std::string error;  // Kind::Malformed: what is wrong
+    VastAd ad;                            // the first Ad (Kind::Ad), the root's Error addresses first;
+                                          // Empty, UnsupportedVersion: only the Error addresses
+    std::vector<VastAd> ads;              // Kind::Ad: every Ad in document order, each with its own
+    std::vector<std::string> rootErrors;  // the root's Error addresses (a no-ad answer's report)
+    std::string error;                    // Malformed, UnsupportedVersion: what is wrong
 };
 
 VastParseResult ParseVast(std::string_view xml);
+
+// The order ads are tried in: the pod by sequence, then the stand-alone ads as fallbacks. Without
+// pods allowed (a wrapper's allowMultipleAds="false") only the first stand-alone ad.
+std::vector<const VastAd*> VastPlayOrder(const std::vector<VastAd>& ads, bool podsAllowed);
 
 // "HH:MM:SS" or "HH:MM:SS.mmm"; negative when the text is not a duration.
 double ParseVastDuration(std::string_view text);

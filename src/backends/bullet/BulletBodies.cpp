@@ -62,6 +62,11 @@ void BulletPhysics::SetFrictionAxes(RigidBody& body, Vec3 scale) {
         rb->setAnisotropicFriction(ToBt(scale), btCollisionObject::CF_ANISOTROPIC_FRICTION);
 }
 
+void BulletPhysics::SetSweeps(RigidBody& body, bool sweeps) {
+    BodyRecord* r = PhysicsAccess::Record(body);
+    if (r && r->rb && r->body) r->rb->setCcdMotionThreshold(sweeps ? r->sweepThreshold : 0);
+}
+
 void BulletPhysics::WakeUp(RigidBody& body) {
     if (btRigidBody* rb = Built(body)) rb->activate(true);
 }

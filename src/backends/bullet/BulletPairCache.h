@@ -1,5 +1,6 @@
-// Bullet's pair cache with a deterministic pair order that allocates nothing per step: Bullet's
-// own deterministic mode sorts a fresh index array every step; this one keeps the array.
+// Bullet's pair cache with a deterministic pair order that allocates nothing per step and sorts
+// only when pairs came or went: Bullet's own deterministic mode sorts a fresh index array every
+// step; this one keeps the sorted array while the pair array is unchanged.
 // Internal to the Bullet backend; main thread only.
 #pragma once
 
@@ -14,13 +15,26 @@ class SortedPairCache : public btHashedOverlappingPairCache {
 public:
     using btHashedOverlappingPairCache::processAllOverlappingPairs;
 
+    // Every change of the pair array passes here (a removal moves the last pair into its slot).
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
+        int before = getNumOverlappingPairs();
+        btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
+        changed_ |= getNumOverlappingPairs() != before;
+        return pair;
+    }
+    void* removeOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1,
+                                btDispatcher* dispatcher) override {
+        changed_ = true;
+        return btHashedOverlappingPairCache::removeOverlappingPair(proxy0, proxy1, dispatcher);
+    }
+
     void processAllOverlappingPairs(btOverlapCallback* callback, btDispatcher* dispatcher,
                                     const btDispatcherInfo& info) override {
         if (!info.m_deterministicOverlappingPairs) {
             btHashedOverlappingPairCache::processAllOverlappingPairs(callback, dispatcher);
             return;
         }
-        Sort();
+        if (changed_ || static_cast<int>(order_.size()) != getNumOverlappingPairs()) Sort();
         for (size_t i = 0; i < order_.size(); ++i) {
             Entry at = order_[i];
             btBroadphasePair& pair = getOverlappingPairArray()[at.index];
@@ -38,6 +52,7 @@ private:
     };
     static bool Less(const Entry& x, const Entry& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
     void Sort() {
+        changed_ = false;
         btBroadphasePairArray& pairs = getOverlappingPairArray();
         order_.clear();
         for (int i = 0; i < pairs.size(); ++i) {
@@ -48,6 +63,7 @@ private:
         std::sort(order_.begin(), order_.end(), Less);
     }
     std::vector<Entry> order_;
+    bool changed_ = true;
 };
 
 }  // namespace kovra

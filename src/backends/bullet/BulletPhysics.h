@@ -62,6 +62,7 @@ public:
     bool WorldCenterOfMass(const RigidBody& body, Vec3& centre) override;
     void SetSleepThresholds(RigidBody& body, float linear, float angular) override;
     void SetFrictionAxes(RigidBody& body, Vec3 scale) override;
+    void SetSweeps(RigidBody& body, bool sweeps) override;
     void WakeUp(RigidBody& body) override;
     bool IsSleeping(const RigidBody& body) override;
     Closest ClosestPoint(const RigidBody& body, Vec3 centre, float maxDistance, Vec3& point, float& distance,
@@ -77,6 +78,8 @@ public:
     btDiscreteDynamicsWorld& World() { return *world_; }
     // Between the solve and the integration of positions (called by the world).
     void CapAngularSpeeds();
+    // Set while Bullet sweeps the bodies' motions against tunnelling (called by the world).
+    void SetSweeping(bool sweeping) { sweeping_ = sweeping; }
     size_t BodyCount() const;  // records in the world (bodies, static colliders, trigger proxies)
 
 private:
@@ -114,6 +117,7 @@ private:
     void CollectPairs();
     void DeliverEvents();
     void BuildEvent(size_t first, size_t last);
+    float ClosingSpeed(const Pair& pair) const;  // before the step, along the pair's first normal
 
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -132,8 +136,8 @@ private:
     std::vector<BodyRecord*> statics_;                  // static colliders in the world
     std::vector<JointRecord*> breakable_;               // joints in the world
     std::vector<Pair> pairs_;
-    std::vector<TouchKey> touchKeys_;  // this step's touching pairs, sorted
-    std::vector<size_t> touchFirst_;   // each key's first entry in pairs_, then pairs_.size()
+    std::vector<ContactTracker::Touch> touchKeys_;  // this step's touching pairs, sorted
+    std::vector<size_t> touchFirst_;                // each key's first entry in pairs_, then pairs_.size()
     std::vector<bool> began_;
     ContactTracker tracker_;
     std::vector<ContactEvent> events_;
@@ -141,6 +145,7 @@ private:
     uint32_t nextId_ = 1;
     bool dirty_ = false;
     float stepDt_ = 0.02f;
+    bool sweeping_ = false;  // while Bullet sweeps the bodies' motions (integrateTransforms)
 };
 
 }  // namespace kovra

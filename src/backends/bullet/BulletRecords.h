@@ -30,6 +30,7 @@ struct BodyRecord {
     bool needsBuild = true;   // shapes or centre of mass changed
     bool needsReAdd = false;  // kind or mass changed: remove and re-add (broadphase groups follow)
     bool awakeBeforeStep = false;
+    bool pushedThisStep = false;  // requests were applied before this step's solve
     bool hasLast = false;
 
     RigidBody* body = nullptr;     // the owning body (bodies and their trigger proxies)
@@ -46,11 +47,14 @@ struct BodyRecord {
     uint32_t layerBits = 0;  // layers of the parts, for overlap queries
 
     btTransform localPose = btTransform::getIdentity();  // trigger proxies: pose in the body frame
-    Vec3 comOffset{};  // bodies: centre of mass from the object origin, body-rotation frame
+    float sweepThreshold = 0;  // bodies: motion per step above which the body sweeps (0: never)
+    Vec3 comOffset{};          // bodies: centre of mass from the object origin, body-rotation frame
     btVector3 localInertia{0, 0, 0};
     Vec3 lastPosition{};  // object placement last written or followed (teleport detection)
     Quat lastRotation{};
     int depth = 0;                   // hierarchy depth: parents are written back before children
+    BodyRecord* carrier = nullptr;   // the body of the nearest ancestor that has one, when depth was taken
+    bool written = false;            // its pose was written back in this step
     const Object* parent = nullptr;  // the parent when depth was taken (re-parenting re-sorts)
     btVector3 preVelocity{0, 0, 0};
     std::vector<BodyRecord*> proxies;  // bodies: records of their trigger colliders

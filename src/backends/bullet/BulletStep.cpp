@@ -15,8 +15,11 @@ namespace {
 bool Moved(Vec3 p, Quat q, Vec3 lastP, Quat lastQ) {
     float tol = 1e-5f * (1.0f + std::fabs(p.x) + std::fabs(p.y) + std::fabs(p.z));
     if ((p - lastP).SqrMagnitude() > tol * tol) return true;
+    // A rotation composed through the hierarchy differs from the one written in its last bits (a
+    // dot product one step below 1 is 6e-8 off): only a turn of more than about 0.15 degrees is
+    // game code placing the object, or every such rounding would wake and place the body anew.
     float dot = q.x * lastQ.x + q.y * lastQ.y + q.z * lastQ.z + q.w * lastQ.w;
-    return 1.0f - std::fabs(dot) > 1e-9f;
+    return 1.0f - std::fabs(dot) > 1e-6f;
 }
 
 btTransform BodyTransform(Vec3 p, Quat q, Vec3 com) { return btTransform(ToBt(q), ToBt(p + q * com)); }
@@ -96,11 +99,13 @@ void BulletPhysics::ApplyRequests(float dt) {
         }
         if (!rb.isActive()) {
             r->awakeBeforeStep = false;
+            r->pushedThisStep = false;
             r->preVelocity.setZero();
             if (!PhysicsRules::HasRequests(body)) continue;
             rb.activate(true);
         }
         r->awakeBeforeStep = true;
+        r->pushedThisStep = PhysicsRules::HasRequests(body);
         r->preVelocity = rb.getLinearVelocity();
         Vec3 v = FromBt(rb.getLinearVelocity());
         Vec3 w = FromBt(rb.getAngularVelocity());
@@ -115,7 +120,11 @@ void BulletPhysics::ApplyRequests(float dt) {
 void BulletPhysics::CapAngularSpeeds() {
     for (BodyRecord* r : bodies_) {
         if (r->kind != BodyKind::Dynamic || !r->rb->isActive()) continue;
-        r->rb->setAngularVelocity(ToBt(PhysicsRules::CapSpin(*r->body, FromBt(r->rb->getAngularVelocity()))));
+        Vec3 v = FromBt(r->rb->getLinearVelocity());
+        Vec3 w = PhysicsRules::CapSpin(*r->body, FromBt(r->rb->getAngularVelocity()));
+        if (!r->pushedThisStep) PhysicsRules::Settle(v, w);
+        r->rb->setLinearVelocity(ToBt(v));
+        r->rb->setAngularVelocity(ToBt(w));
     }
 }
 
@@ -127,9 +136,14 @@ void BulletPhysics::WriteBack() {
     Vec3 parentPosition, parentScale;
     Quat parentInverse;
     for (BodyRecord* r : bodies_) {
+        r->written = false;
         if (r->kind != BodyKind::Dynamic) continue;
         const btRigidBody& rb = *r->rb;
-        if (!r->awakeBeforeStep && !rb.isActive()) continue;
+        // A sleeping body keeps its place in the world when the body it hangs under moved in
+        // this step (a rider lying on the road while its truck drives on): left alone, it would
+        // follow the truck as if game code had placed it.
+        if (!r->awakeBeforeStep && !rb.isActive() && !(r->carrier && r->carrier->written)) continue;
+        r->written = true;
         const btTransform& t = rb.getWorldTransform();
         Quat q = FromBt(t.getRotation());
         Vec3 p = FromBt(t.getOrigin()) - q * r->comOffset;
@@ -198,7 +212,7 @@ void BulletPhysics::CollectPairs() {
     touchFirst_.clear();
     for (size_t i = 0; i < pairs_.size(); ++i) {
         if (i > 0 && pairs_[i].key == pairs_[i - 1].key) continue;
-        touchKeys_.push_back(pairs_[i].key);
+        touchKeys_.push_back({pairs_[i].key, ClosingSpeed(pairs_[i])});
         touchFirst_.push_back(i);
     }
     touchFirst_.push_back(pairs_.size());
@@ -206,6 +220,14 @@ void BulletPhysics::CollectPairs() {
     events_.clear();
     for (size_t k = 0; k < touchKeys_.size(); ++k)
         if (began_[k]) BuildEvent(touchFirst_[k], touchFirst_[k + 1]);
+}
+
+float BulletPhysics::ClosingSpeed(const Pair& pair) const {
+    auto* m = static_cast<const btPersistentManifold*>(pair.manifold);
+    auto* r0 = static_cast<const BodyRecord*>(m->getBody0()->getUserPointer());
+    auto* r1 = static_cast<const BodyRecord*>(m->getBody1()->getUserPointer());
+    // Bullet's normal points from body1 toward body0: body0 closes when it moves against it.
+    return -(PreVelocity(*r0) - PreVelocity(*r1)).dot(m->getContactPoint(0).m_normalWorldOnB);
 }
 
 void BulletPhysics::BuildEvent(size_t first, size_t last) {

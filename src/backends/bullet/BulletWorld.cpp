@@ -25,6 +25,10 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
     return PhysicsRules::CombinedBounce({0, a->getRestitution()}, {0, b->getRestitution()});
 }
 
+btScalar RollingResistance(const btCollisionObject*, const btCollisionObject*) {
+    return PhysicsRules::ROLLING_RESISTANCE;
+}
+
 // Bodies made of several colliders take their material per touching child: Bullet gives a body
 // one friction and bounce, so the combined values are set on each new or refreshed point instead.
 const PhysicsMaterial* MaterialOf(const btCollisionObjectWrapper* w, int index) {
@@ -57,7 +61,9 @@ public:
 protected:
     void integrateTransforms(btScalar timeStep) override {
         owner_.CapAngularSpeeds();
+        owner_.SetSweeping(true);
         btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+        owner_.SetSweeping(false);
     }
 
 private:
@@ -77,12 +83,21 @@ bool ShouldPair(const BodyRecord& a, const BodyRecord& b) {
     return a.alive && b.alive && PhysicsRules::ShouldPair(SideOf(a), SideOf(b));
 }
 
+// A dynamic body that sweeps its motion against tunnelling (see BuildBody).
+bool Sweeps(const BodyRecord& r) { return r.rb && r.kind == BodyKind::Dynamic && r.rb->getCcdMotionThreshold() > 0; }
+
 struct PairFilter : btOverlapFilterCallback {
+    explicit PairFilter(const bool& sweeping) : sweeping_(sweeping) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
         auto* b = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
-        return a && b && ShouldPair(*a, *b);
+        if (!a || !b || !ShouldPair(*a, *b)) return false;
+        // Two bodies that both sweep do not stop each other's sweep: each would find the other at
+        // the start of its sweep, step after step, and both would stand still in the air while
+        // their joints stretch. Their contacts still act in the solver like any other.
+        return !(sweeping_ && Sweeps(*a) && Sweeps(*b));
     }
+    const bool& sweeping_;
 };
 
 int Depth(const Object& o) {
@@ -99,6 +114,7 @@ BulletPhysics::BulletPhysics() {
     gCalculateCombinedFrictionCallback = &AverageFriction;
     gCalculateCombinedRestitutionCallback = &AverageRestitution;
     gContactAddedCallback = &PairMaterial;
+    gCalculateCombinedRollingFrictionCallback = &RollingResistance;
     MakeWorld();
     // Room for a busy level, so that steady steps do not grow these.
     pairs_.reserve(512);
@@ -144,7 +160,7 @@ void BulletPhysics::MakeWorld() {
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
     world_->setInternalTickCallback(&BulletPhysics::PreTick, this, true);
-    filter_ = std::make_unique<PairFilter>();
+    filter_ = std::make_unique<PairFilter>(sweeping_);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     querySphere_ = std::make_unique<btSphereShape>(1.0f);
     queryObject_ = std::make_unique<btCollisionObject>();
@@ -443,7 +459,8 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
         shape->getAabb(btTransform::getIdentity(), lo, hi);
         btVector3 e = (hi - lo) * 0.5f;
         float minHalf = std::min(e.x(), std::min(e.y(), e.z()));
-        r.rb->setCcdMotionThreshold(minHalf);
+        r.sweepThreshold = minHalf;
+        r.rb->setCcdMotionThreshold(body.Sweeps() ? minHalf : 0);
         r.rb->setCcdSweptSphereRadius(minHalf * 0.8f);
     }
     r.depth = Depth(obj);
@@ -698,6 +715,9 @@ void BulletPhysics::SortBodies() {
     for (BodyRecord* r : bodies_) {
         r->depth = Depth(*r->object);
         r->parent = r->object->Parent();
+        r->carrier = nullptr;
+        for (const Object* up = r->parent; up && !r->carrier; up = up->Parent())
+            if (const RigidBody* body = up->GetComponent<RigidBody>()) r->carrier = PhysicsAccess::Record(*body);
     }
     std::stable_sort(bodies_.begin(), bodies_.end(),
                      [](const BodyRecord* a, const BodyRecord* b) { return a->depth < b->depth; });

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace kovra {
 
@@ -95,18 +96,23 @@ bool CurlTransfer::Begin() {
         std::filesystem::path folder = final.parent_path();
         if (folder.empty()) folder = ".";
         std::string name = final.filename().string();
+        if (request_.resumable) {
+            if (!BeginResumable(folder, name)) return false;
+        }
         name.insert(0, 1, '.');
         name += ".part-XXXXXX";
         std::string pattern = (folder / name).string();
         RemoveLeftoverParts(folder);
-        fd_ = ::mkstemp(pattern.data());
-        if (fd_ < 0) {
-            Fail(HttpResult::DataError,
-                 "cannot create a file beside " + request_.downloadPath + ": " + std::strerror(errno));
-            return false;
+        if (!keepPartial_) {
+            fd_ = ::mkstemp(pattern.data());
+            if (fd_ < 0) {
+                Fail(HttpResult::DataError,
+                     "cannot create a file beside " + request_.downloadPath + ": " + std::strerror(errno));
+                return false;
+            }
+            tempPath_ = pattern;
+            ::flock(fd_, LOCK_EX | LOCK_NB);  // a fresh file: marks it as in use for RemoveLeftoverParts
         }
-        tempPath_ = pattern;
-        ::flock(fd_, LOCK_EX | LOCK_NB);  // a fresh file: marks it as in use for RemoveLeftoverParts
     }
     easy_ = curl_easy_init();
     if (!easy_) {
@@ -147,9 +153,73 @@ bool CurlTransfer::Begin() {
     return true;
 }
 
+bool CurlTransfer::BeginResumable(const std::filesystem::path& folder, const std::string& name) {
+    tempPath_ = (folder / ("." + name + ".partial")).string();
+    fd_ = ::open(tempPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd_ < 0) {
+        std::string why = std::strerror(errno);
+        tempPath_.clear();
+        Fail(HttpResult::DataError, "cannot keep a partial download beside " + request_.downloadPath + ": " + why);
+        return false;
+    }
+    keepPartial_ = true;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        Fail(HttpResult::DataError, request_.downloadPath + " is being downloaded by another request");
+        return false;
+    }
+    off_t size = ::lseek(fd_, 0, SEEK_END);
+    resumeFrom_ = size > 0 ? static_cast<int64_t>(size) : 0;
+    if (resumeFrom_ > 0) {
+        headerList_ = curl_slist_append(headerList_, ("Range: bytes=" + std::to_string(resumeFrom_) + "-").c_str());
+        // Only the same file's rest: a file changed since is sent whole.
+        std::ifstream in(tempPath_ + "-validator");
+        std::string validator;
+        if (std::getline(in, validator) && !validator.empty())
+            headerList_ = curl_slist_append(headerList_, ("If-Range: " + validator).c_str());
+    }
+    return true;
+}
+
+// On the first body bytes of a resumable download: append (206 from where the file ends), start
+// afresh (a whole file), or keep the bytes out of the file (an error answer). False stops it.
+bool CurlTransfer::CheckResumedBody() {
+    bodyChecked_ = true;
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300) {
+        discardBody_ = true;
+        return true;
+    }
+    std::string validator = response_.Header("ETag");
+    if (validator.empty()) validator = response_.Header("Last-Modified");
+    if (!validator.empty()) std::ofstream(tempPath_ + "-validator", std::ios::trunc) << validator << "\n";
+    if (status == 206) {
+        // "bytes START-END/TOTAL": only the rest of what the file holds is appended.
+        std::string range = response_.Header("Content-Range");
+        long long start = -1;
+        if (std::sscanf(range.c_str(), "bytes %lld-", &start) == 1 && start == resumeFrom_ && resumeFrom_ > 0) {
+            received_ = resumeFrom_;
+            return true;
+        }
+        errorText_ = "the server sent another part (" + range + ") than the one asked for";
+        writeFailed_ = true;
+        resumeFrom_ = -1;  // the partial file is not to be trusted: started afresh next time
+        return false;
+    }
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) {
+        errorText_ = std::strerror(errno);
+        writeFailed_ = true;
+        return false;
+    }
+    resumeFrom_ = 0;
+    return true;
+}
+
 size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
     auto* t = static_cast<CurlTransfer*>(self);
     size_t n = size * count;
+    if (t->keepPartial_ && !t->bodyChecked_ && !t->CheckResumedBody()) return 0;
+    if (t->discardBody_) return n;  // an error page: not part of the file
     if (t->received_ + static_cast<int64_t>(n) > t->request_.maxBytes) {
         t->overCap_ = true;
         if (t->request_.truncateOverMax && t->fd_ < 0) {
@@ -266,6 +336,7 @@ bool CurlTransfer::CommitDownload() {
         DropTemp();
         return false;
     }
+    if (keepPartial_) ::unlink((tempPath_ + "-validator").c_str());
     tempPath_.clear();
     std::string folder = std::filesystem::path(request_.downloadPath).parent_path().string();
     SyncFolder(folder.empty() ? "." : folder);
@@ -273,6 +344,17 @@ bool CurlTransfer::CommitDownload() {
 }
 
 void CurlTransfer::DropTemp() {
+    if (keepPartial_) {
+        // Kept for the next request, unless it cannot be trusted (another range, or one past
+        // its end).
+        if (fd_ >= 0 && (resumeFrom_ < 0 || response_.status == 416)) {
+            if (::ftruncate(fd_, 0) == 0) ::unlink((tempPath_ + "-validator").c_str());
+        }
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        tempPath_.clear();
+        return;
+    }
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +42,8 @@ private:
     static int OnProgress(void* self, long long total, long long now, long long, long long);
     void Fail(HttpResult result, std::string error);
     bool CommitDownload();
+    bool BeginResumable(const std::filesystem::path& folder, const std::string& name);
+    bool CheckResumedBody();
     void DropTemp();
     void Deliver();
 
@@ -61,6 +64,11 @@ private:
     std::string tempPath_;
     int64_t received_ = 0;
     bool overCap_ = false;
+    // Resumable downloads: the partial file is kept on failure; what it held when this began.
+    bool keepPartial_ = false;
+    bool bodyChecked_ = false;
+    bool discardBody_ = false;  // an answer that is not the file (an error page)
+    int64_t resumeFrom_ = 0;
     bool writeFailed_ = false;
     std::string errorText_;
     char errorBuffer_[256] = {};

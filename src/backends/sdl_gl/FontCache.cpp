@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "backends/sdl_gl/GlFunctions.h"
 #include "platform/assets.h"
@@ -37,11 +38,12 @@ void FontCache::Release() {
 }
 
 GlTexture CreateCoverageTexture(const unsigned char* coverage, int width, int height) {
-    GlTexture t = CreateClampedTexture(GL_R8, GL_RED, coverage, width, height);
+    // White with the coverage as alpha, so that text uses the same shader as pictures. Spelled
+    // out as RGBA texels: WebGL2 has no texture swizzle.
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * height * 4, 255);
+    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) rgba[i * 4 + 3] = coverage[i];
+    GlTexture t = CreateClampedTexture(GL_RGBA8, GL_RGBA, rgba.data(), width, height);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    // White with the coverage as alpha, so that text uses the same shader as pictures.
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     return t;
 }
 

@@ -1,6 +1,7 @@
-// The OpenGL 3.3 core entry points the renderer uses, as an X-macro list: GlFunctions.h declares
-// one pointer per line and GlFunctions.cpp loads them through SDL once a context exists.
-// Add a line here before using a new entry point. No include guard: included by design twice.
+// The OpenGL 3.3 core entry points the renderer uses (each one also in OpenGL ES 3.0, for
+// WebGL2), as an X-macro list: GlFunctions.h declares one pointer per line and GlFunctions.cpp
+// loads them through SDL once a context exists. Add a line here before using a new entry point.
+// No include guard: included by design twice.
 KOVRA_GL_FN(PFNGLGETSTRINGPROC, GetString)
 KOVRA_GL_FN(PFNGLGETERRORPROC, GetError)
 KOVRA_GL_FN(PFNGLGETINTEGERVPROC, GetIntegerv)
@@ -8,7 +9,6 @@ KOVRA_GL_FN(PFNGLVIEWPORTPROC, Viewport)
 KOVRA_GL_FN(PFNGLSCISSORPROC, Scissor)
 KOVRA_GL_FN(PFNGLCLEARPROC, Clear)
 KOVRA_GL_FN(PFNGLCLEARCOLORPROC, ClearColor)
-KOVRA_GL_FN(PFNGLCLEARDEPTHPROC, ClearDepth)
 KOVRA_GL_FN(PFNGLENABLEPROC, Enable)
 KOVRA_GL_FN(PFNGLDISABLEPROC, Disable)
 KOVRA_GL_FN(PFNGLBLENDFUNCPROC, BlendFunc)
@@ -22,7 +22,7 @@ KOVRA_GL_FN(PFNGLCOLORMASKPROC, ColorMask)
 KOVRA_GL_FN(PFNGLREADPIXELSPROC, ReadPixels)
 KOVRA_GL_FN(PFNGLPIXELSTOREIPROC, PixelStorei)
 KOVRA_GL_FN(PFNGLFINISHPROC, Finish)
-KOVRA_GL_FN(PFNGLDRAWBUFFERPROC, DrawBuffer)
+KOVRA_GL_FN(PFNGLDRAWBUFFERSPROC, DrawBuffers)
 KOVRA_GL_FN(PFNGLREADBUFFERPROC, ReadBuffer)
 KOVRA_GL_FN(PFNGLCREATESHADERPROC, CreateShader)
 KOVRA_GL_FN(PFNGLSHADERSOURCEPROC, ShaderSource)

@@ -8,9 +8,25 @@
 namespace kovra {
 namespace {
 
+// The shaders are written for GLSL 3.30 core. On an OpenGL ES 3 context (WebGL2) the same text
+// compiles as GLSL ES 3.00 once its version line says so and default precisions are given.
+std::string ForContext(const char* source) {
+    static const bool es = [] {
+        const char* version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
+        return version && std::string_view(version).starts_with("OpenGL ES");
+    }();
+    std::string text = source;
+    constexpr std::string_view DESKTOP = "#version 330 core";
+    if (!es || !text.starts_with(DESKTOP)) return text;
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;" +
+           text.substr(DESKTOP.size());
+}
+
 GLuint Compile(std::string_view label, GLenum kind, const char* source) {
     GLuint s = gl::CreateShader(kind);
-    gl::ShaderSource(s, 1, &source, nullptr);
+    const std::string text = ForContext(source);
+    const char* chars = text.c_str();
+    gl::ShaderSource(s, 1, &chars, nullptr);
     gl::CompileShader(s);
     GLint ok = 0;
     gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);

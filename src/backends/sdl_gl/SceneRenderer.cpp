@@ -209,7 +209,8 @@ bool SceneRenderer::Init() {
     gl::GenFramebuffers(1, &shadowFbo_);
     gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-    gl::DrawBuffer(GL_NONE);
+    const GLenum noColour = GL_NONE;  // glDrawBuffers: in OpenGL ES 3 too, unlike glDrawBuffer
+    gl::DrawBuffers(1, &noColour);
     gl::ReadBuffer(GL_NONE);
     const bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -338,7 +339,6 @@ void SceneRenderer::Draw(SceneFrame& frame, int width, int height) {
 
     gl::DepthMask(GL_TRUE);
     gl::ClearColor(horizon_.x, horizon_.y, horizon_.z, 1);
-    gl::ClearDepth(1.0);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LESS);
@@ -401,7 +401,6 @@ void SceneRenderer::DrawShadowMap(const SceneFrame& frame, const Mat4& lightView
     gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     gl::Viewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
     gl::DepthMask(GL_TRUE);
-    gl::ClearDepth(1.0);
     gl::Clear(GL_DEPTH_BUFFER_BIT);
     gl::Enable(GL_DEPTH_TEST);
     gl::DepthFunc(GL_LESS);

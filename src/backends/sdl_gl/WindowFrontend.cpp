@@ -53,6 +53,13 @@ bool WindowFrontend::Init(const WindowOptions& options) {
     }
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
+        // No desktop OpenGL 3.3 (a browser, a phone): OpenGL ES 3.0 runs the same renderer.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        context_ = SDL_GL_CreateContext(window_);
+    }
+    if (!context_) {
         Log::Info(std::string("Window: no OpenGL 3.3 context (") + SDL_GetError() + "); running headless");
         return false;
     }

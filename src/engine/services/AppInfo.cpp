@@ -105,6 +105,11 @@ const std::string& Version() { return Current().version; }
 const std::string& Identifier() { return Current().identifier; }
 
 namespace {
+std::function<bool(const std::string&)>& UrlOpener() {
+    static std::function<bool(const std::string&)> opener;
+    return opener;
+}
+
 // The player sees why nothing opened: a link that does nothing is taken for a frozen game.
 std::string CannotOpenNotice(const std::string& url) {
     return "Could not open " + (url.size() > 60 ? url.substr(0, 57) + "..." : url);
@@ -120,6 +125,14 @@ bool OpenUrl(const std::string& url) {
     }
     if (IsHeadless()) {
         Log::Info("App.OpenUrl (headless, not opened): " + url);
+        return true;
+    }
+    if (UrlOpener()) {
+        if (!UrlOpener()(url)) {
+            Ui::ShowNotice(CannotOpenNotice(url));
+            return false;
+        }
+        Log::Info("App.OpenUrl: " + url);
         return true;
     }
     pid_t pid = 0;
@@ -148,6 +161,8 @@ bool OpenUrl(const std::string& url) {
 }
 
 }  // namespace App
+
+void InstallUrlOpener(std::function<bool(const std::string&)> opener) { App::UrlOpener() = std::move(opener); }
 
 void InstallAppSettings(JsonValue settings) {
     AppFacts& f = Facts();

@@ -4,6 +4,8 @@
 // size only). Main thread only.
 #pragma once
 
+#include <functional>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -35,5 +37,9 @@ bool LoadAppSettings(const std::string& contentFolder, const std::string& overri
 // it (version, identifier; an error line and the default for each one missing). Without a call,
 // the first App::Settings() reads app.json of the content root alone.
 void InstallAppSettings(JsonValue settings);
+
+// What App::OpenUrl hands an address to once the address passed its checks: a platform's own way
+// (a browser opens a new tab). Without one, or with an empty function, the desktop's opener runs.
+void InstallUrlOpener(std::function<bool(const std::string&)> opener);
 
 }  // namespace kovra

@@ -1,0 +1,131 @@
+// The rider of a real vehicle template: calm while it rides fastened to the truck, its joints
+// holding through the jump, and its bones at rest and asleep once it lies still.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "GameWorld.h"
+#include "KovraGame/Scripts/MyRagdoll.h"
+
+namespace kovra::test {
+namespace {
+
+class Rider : public GameWorld {
+protected:
+    // A joint and where its anchor sat in the connected body's frame when it was measured.
+    struct Anchor {
+        Joint* joint;
+        Vec3 local, inConnected;
+        Quat relative;  // the bone's rotation in the connected body's frame when made
+    };
+    static Vec3 AnchorOf(Joint* j) {
+        if (auto* h = dynamic_cast<HingeJoint*>(j)) return h->anchor;
+        if (auto* c = dynamic_cast<CharacterJoint*>(j)) return c->anchor;
+        return {};
+    }
+    std::vector<Anchor> Anchors(Object& root) {
+        std::vector<Joint*> joints;
+        root.GetComponentsInChildren<Joint>(joints);
+        std::vector<Anchor> out;
+        for (Joint* j : joints) {
+            RigidBody* other = j->connectedBody.Get();
+            if (!other || dynamic_cast<FixedJoint*>(j)) continue;
+            Vec3 world = j->GetObject().TransformPoint(AnchorOf(j));
+            out.push_back({j, AnchorOf(j), other->GetObject().InverseTransformPoint(world),
+                           other->GetObject().Rotation().Inverse() * j->GetObject().Rotation()});
+        }
+        return out;
+    }
+    // The largest gap a joint has opened between its two bodies.
+    static float Stretch(const std::vector<Anchor>& anchors) {
+        float most = 0;
+        for (const Anchor& a : anchors) {
+            Vec3 here = a.joint->GetObject().TransformPoint(a.local);
+            Vec3 there = a.joint->connectedBody->GetObject().TransformPoint(a.inConnected);
+            most = std::max(most, Vec3::Distance(here, there));
+        }
+        return most;
+    }
+    // How far (degrees) a hinge has turned past its limits: the turn about its axis since the
+    // joint was made, against minLimit..maxLimit.
+    static float PastLimits(const std::vector<Anchor>& anchors) {
+        float most = 0;
+        for (const Anchor& a : anchors) {
+            auto* h = dynamic_cast<HingeJoint*>(a.joint);
+            if (!h || !h->useLimits) continue;
+            Quat now = h->connectedBody->GetObject().Rotation().Inverse() * h->GetObject().Rotation();
+            Quat turn = a.relative.Inverse() * now;  // in the bone's frame as made
+            Vec3 axis = h->axis.Normalized();
+            float along = turn.x * axis.x + turn.y * axis.y + turn.z * axis.z;
+            float degrees = 2 * std::atan2(along, turn.w) * 57.29578f;
+            if (degrees > 180) degrees -= 360;
+            if (degrees < -180) degrees += 360;
+            most = std::max(most, std::max(degrees - h->maxLimit, h->minLimit - degrees));
+        }
+        return most;
+    }
+    std::vector<RigidBody*> Bones(MyRagdoll& r) {
+        std::vector<RigidBody*> bones;
+        r.GetObject().GetComponentsInChildren<RigidBody>(bones);
+        return bones;
+    }
+};
+
+TEST_F(Rider, RidesCalmlyJumpsWithItsJointsHeldAndComesToRest) {
+    for (const char* vehicle : {"templates/vehicles/vehicle1.json", "templates/vehicles/vehicle5.json"}) {
+        SCOPED_TRACE(vehicle);
+        MyLevelManager* manager = MakeController(MyLevelManager::State::GO, 3);
+        Object* ground = Ground();
+        Object* v = Instantiate(TemplateRef{vehicle}, Vec3{0, 0.05f, -80}, Quat::Identity());
+        ASSERT_NE(v, nullptr);
+        auto* truck = v->GetComponent<MyTruck>();
+        Step();
+        MyRagdoll* rider = truck->getCurrentRagdoll();
+        rider->SetKinematicRecursive(&rider->GetObject(), false);
+        truck->SetKinematic(false);
+        truck->SetSpeedAcceleration(truck->max_speed * 0.5f, truck->max_acceleration * 0.5f);
+        std::vector<Anchor> anchors = Anchors(rider->GetObject());
+        ASSERT_FALSE(anchors.empty());
+        StepSeconds(1);
+        // Riding: every bone moves with the truck.
+        float jitter = 0;
+        for (int i = 0; i < 60; ++i) {
+            Step();
+            Vec3 carried = truck->Body()->Velocity();
+            for (RigidBody* b : Bones(*rider)) jitter = std::max(jitter, (b->Velocity() - carried).Magnitude());
+        }
+        int sweepingWhileFastened = 0;
+        for (RigidBody* b : Bones(*rider)) sweepingWhileFastened += b->Sweeps() ? 1 : 0;
+        EXPECT_EQ(sweepingWhileFastened, 0) << "carried bones need no sweeps";
+        float rideStretch = Stretch(anchors);
+        float ridePast = PastLimits(anchors);
+        rider->JumpRagdoll();
+        float jumpStretch = 0, jumpPast = 0;
+        for (int i = 0; i < 30; ++i) {
+            Step();
+            jumpStretch = std::max(jumpStretch, Stretch(anchors));
+            jumpPast = std::max(jumpPast, PastLimits(anchors));
+        }
+        for (RigidBody* b : Bones(*rider)) EXPECT_TRUE(b->Sweeps()) << "free bones sweep again";
+        float asleepAfter = 0;
+        for (; asleepAfter < 20; asleepAfter += 0.25f) {
+            StepSeconds(0.25f);
+            bool all = true;
+            for (RigidBody* b : Bones(*rider)) all = all && b->IsSleeping();
+            if (all) break;
+        }
+        EXPECT_LT(jitter, 0.5f) << "the limbs ride with the truck";
+        EXPECT_LT(rideStretch, 0.02f);
+        EXPECT_LT(jumpStretch, 0.05f);
+        EXPECT_LT(ridePast, 3.0f);
+        EXPECT_LT(jumpPast, 5.0f) << "no hinge is torn past its limits by the jump";
+        EXPECT_LT(asleepAfter, 15.0f) << "every bone came to rest and sleeps";
+        for (Object* o : {&manager->GetObject(), ground, v}) Destroy(o);
+        Step();
+    }
+}
+
+}  // namespace
+}  // namespace kovra::test

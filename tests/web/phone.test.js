@@ -1,0 +1,95 @@
+// The web build on a phone's screen in Debian's chromium: start, a run by touch, coins, storage
+// across a reload, a rotation, and a second tab of the game.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const b = require('./browser');
+
+const START = 'OnStartPlayButton', POSE_OK = 'OnPoseOkButton', GO = 'OnPowerGoButton', JUMP = 'OnGameJumpButton';
+const RESULT = 'OnFinishRetryButton';
+let server, browser;
+test.before(async () => { server = await b.serve(); browser = await b.launch(); });
+test.after(async () => { await browser.close(); server.stop(); });
+
+test('a run by touch pays coins, a rewarded video pays more, a reload keeps them; landscape lays the menu out again', async () => {
+  const context = await browser.newContext(b.PHONE);
+  const page = await context.newPage();
+  const seen = b.watchConsole(page);
+  const opened = Date.now();
+  await page.goto(server.url + '?fullscreen=0&seed=7');
+
+  await b.waitForButton(page, [START], { timeout: 60000 });
+  const menuSeconds = (Date.now() - opened) / 1000;
+  // Nothing stored yet on a first start: the player has the 1000 coins every first start gives.
+  const stored = await b.prefInt(page, 'PlayerCoin');
+  const before = stored < 0 ? 1000 : stored;
+  const portrait = await b.buttonBox(page, START);
+  assert.ok(portrait.screen[1] > portrait.screen[0], 'the screen is upright');
+  assert.strictEqual(portrait.screen[0], 390 * 3, 'the canvas has the device pixels');
+
+  await b.tap(page, START);
+  await b.tap(page, POSE_OK, { timeout: 20000 });
+  await b.tap(page, GO, { timeout: 20000 });
+  // A first run stops at the tutorial's "Tap JUMP" until the rider is thrown.
+  for (let found = null; !found || found.name !== RESULT;) {
+    found = await b.waitForButton(page, [RESULT, JUMP], { timeout: 150000 });
+    if (found.name === JUMP) await b.tapBox(page, found.box);
+  }
+  const after = await b.prefInt(page, 'PlayerCoin');
+  assert.ok(after > before, `the run paid coins (${before} -> ${after})`);
+  // The result's reward button plays a rewarded video advert (the browser decodes it); watched
+  // to its end, it pays again.
+  const rewardLines = () => seen.lines.filter((l) => /the video played to its end/.test(l)).length;
+  await b.tap(page, 'OnWinRewardCoins', { timeout: 10000, closeAdverts: false });
+  const until = Date.now() + 60000;
+  while (rewardLines() === 0 && Date.now() < until) await page.waitForTimeout(200);
+  assert.strictEqual(rewardLines(), 1, 'the rewarded video played to its end');
+  await b.tap(page, 'CloseAd', { timeout: 10000, closeAdverts: false });
+  let rewarded = after;
+  for (let i = 0; i < 100 && rewarded === after; i++) {
+    await page.waitForTimeout(100);
+    rewarded = await b.prefInt(page, 'PlayerCoin');
+  }
+  assert.ok(rewarded > after, `the reward paid coins (${after} -> ${rewarded})`);
+
+  const shot = await page.screenshot();
+  assert.ok(b.distinctColours(shot) > 30, 'the screenshot shows a picture');
+
+  // A reload reads the data folder back from IndexedDB; ?prefs lists it on the console.
+  await page.waitForTimeout(500);
+  seen.lines.length = 0;
+  await page.goto(server.url + '?fullscreen=0&prefs');
+  await b.waitForButton(page, [START], { timeout: 60000 });
+  assert.ok(seen.lines.includes(`PlayerCoin=${rewarded}`), 'the listing after the reload shows the coins');
+  assert.strictEqual(await b.prefInt(page, 'PlayerCoin'), rewarded);
+
+  await page.setViewportSize({ width: 844, height: 390 });
+  let landscape = null;
+  for (let i = 0; i < 50 && !(landscape && landscape.screen[0] > landscape.screen[1]); i++) {
+    await page.waitForTimeout(100);
+    landscape = await b.buttonBox(page, START);
+  }
+  assert.ok(landscape.screen[0] > landscape.screen[1], 'the screen turned');
+  assert.ok(landscape.x + landscape.width <= 844 && landscape.y + landscape.height <= 390, 'START is on the turned screen');
+  assert.notDeepStrictEqual([landscape.x, landscape.y], [portrait.x, portrait.y], 'the menu was laid out again');
+  assert.ok(b.distinctColours(await page.screenshot()) > 30, 'the turned screen shows a picture');
+
+  assert.deepStrictEqual(seen.errors, [], 'no console errors');
+  console.log(`web_load_to_start_menu_s=${menuSeconds.toFixed(2)}`);
+  await context.close();
+});
+
+test('a second tab waits while the first holds the data folder, and starts once it is closed', async () => {
+  const context = await browser.newContext(b.PHONE);
+  const first = await context.newPage();
+  await first.goto(server.url + '?fullscreen=0');
+  await first.waitForFunction(() => window.kovraFramesRunning === true, null, { timeout: 60000 });
+  const second = await context.newPage();
+  await second.goto(server.url + '?fullscreen=0');
+  await second.waitForFunction(() => /another tab/.test(document.getElementById('status').textContent), null,
+    { timeout: 20000 });
+  assert.strictEqual(await second.evaluate(() => window.kovraFramesRunning === true), false);
+  await first.close();
+  await second.waitForFunction(() => window.kovraFramesRunning === true, null, { timeout: 60000 });
+  await context.close();
+});
