@@ -1,6 +1,6 @@
 // The engine as the game benchmarks run it: the tests' EngineWorld with every component type
-// registered, real Bullet physics, the repository's content and a temporary data folder removed
-// at the end. No log capture, no GoogleTest. Main thread only.
+// registered, real Bullet physics, silent audio as the game's headless runs have it, the
+// repository's content and a temporary data folder removed at the end. No log capture, no GoogleTest. Main thread only.
 #pragma once
 
 #include <string>
@@ -27,6 +27,9 @@ public:
         RegisterGameComponents();
         RegisterPhysicsComponents();
         Backends::SetPhysics(std::make_unique<BulletPhysics>());
+        // Silent as a headless game run is: no record of the sounds played.
+        Backends::SetAudio(std::make_unique<SilentAudio>(false));
+        audio = nullptr;
     }
 };
 

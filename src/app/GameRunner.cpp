@@ -41,8 +41,10 @@
 #include "platform/reflect.h"
 #include "platform/runtime.h"
 
-// The web build (KOVRA_WEB) has no FFmpeg: no video decoding and no clip export there.
-#if !KOVRA_WEB
+// The web build (KOVRA_WEB) has no FFmpeg: the browser decodes video, and clips are not exported.
+#if KOVRA_WEB
+#include "backends/web/WebVideo.h"
+#else
 #include "backends/clip/ProcessClipExporter.h"
 #include "backends/ffmpeg/FfmpegVideo.h"
 #endif
@@ -150,20 +152,22 @@ std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& optio
 }
 
 // Windowed runs play through the mixer when a device opens; headless runs, and windows without
-// a sound device, record what would have played and go on silently.
+// a sound device, go on silently (keeping no record of what would have played).
 std::unique_ptr<AudioSystem> PickAudio(bool silent) {
     std::unique_ptr<AudioSystem> audio;
 #if KOVRA_HAS_WINDOW
     if (!silent) audio = CreateSdlMixerAudio();
 #endif
-    if (!audio) audio = std::make_unique<SilentAudio>();
+    if (!audio) audio = std::make_unique<SilentAudio>(false);
     return audio;
 }
 
 void InstallEngineBackends(bool silent, bool headless) {
     Backends::SetPhysics(std::make_unique<BulletPhysics>());
     Backends::SetAudio(PickAudio(silent));
-#if !KOVRA_WEB
+#if KOVRA_WEB
+    Backends::SetVideo(CreateWebVideo());
+#else
     Backends::SetVideo(CreateFfmpegVideo());
 #endif
     // Our own review flow: a five-star dialog when windowed, a log line when headless.
@@ -260,7 +264,8 @@ struct GameRun::Stages {
 // Settings: the content folder, the one settings object, the script, the replay and the data
 // folder (locked for this process).
 std::optional<int> GameRun::Stages::LoadSettings() {
-    Log::SetStderrVerbose(options.verbose);  // kovra.log gets every line either way
+    Log::SetStderrVerbose(options.verbose);    // kovra.log gets every line either way
+    TemporaryDataFolder::RemoveLeftovers("");  // of replays, exports and --play runs that were killed
     std::string error;
     content = FindContentFolder(options.contentDir, error);
     if (content.empty()) {

@@ -21,8 +21,16 @@ void SetRoot(const std::string& folder) {
 }
 const std::string& Root() { return g_contentRoot; }
 std::string FullPath(const std::string& contentPath) {
-    if (!contentPath.empty() && contentPath[0] == '/') return contentPath;  // made at run time (cached creatives)
-    return g_contentRoot + "/" + contentPath;
+    std::string out;
+    FullPathInto(contentPath, out);
+    return out;
+}
+void FullPathInto(const std::string& contentPath, std::string& out) {
+    if (!contentPath.empty() && contentPath[0] == '/') {
+        out.assign(contentPath);  // made at run time (cached creatives)
+        return;
+    }
+    out.assign(g_contentRoot).append("/").append(contentPath);
 }
 }  // namespace Content
 

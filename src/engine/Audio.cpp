@@ -16,8 +16,11 @@ void AudioSource::VisitFields(FieldVisitor& v) { v.Field("volume", volume); }
 void AudioSource::PlayOneShot(const AudioClipRef& clip, float volumeScale) {
     if (clip.Empty()) return;
     if (playing_ == 0) playing_ = g_nextGroup++;
-    if (AudioSystem* audio = Backends::Audio())
-        audio->PlayOneShot(Content::FullPath(clip.path), Clamp01(volume * volumeScale), playing_);
+    if (AudioSystem* audio = Backends::Audio()) {
+        static std::string file;  // main thread only; kept, so a sound played allocates nothing
+        Content::FullPathInto(clip.path, file);
+        audio->PlayOneShot(file, Clamp01(volume * volumeScale), playing_);
+    }
 }
 
 void AudioSource::PlayLoop(const AudioClipRef& clip, float volumeScale) {

@@ -108,8 +108,9 @@ void DrainQueue(EngineState& s) {
 
 void RunFirstFrames(EngineState& s) {
     if (s.firstFrame.empty()) return;
-    // Components created during this step wait for the next frame.
-    std::vector<Component*> batch;
+    // Components created during this step wait for the next frame. The two lists trade their
+    // storage each frame, so components waiting while inactive cost no allocation.
+    std::vector<Component*>& batch = s.firstFrameBatch;
     batch.swap(s.firstFrame);
     for (size_t i = 0; i < batch.size(); ++i) {
         Component* c = batch[i];
@@ -124,6 +125,7 @@ void RunFirstFrames(EngineState& s) {
         flags |= COMPONENT_FIRST_FRAME;
         c->OnFirstFrame();
     }
+    batch.clear();
 }
 
 // Calls a hook on every live component of the hook's list that has had its first frame. The list
@@ -363,6 +365,7 @@ Component* FindFirstOfType(bool (*accepts)(const Component*)) {
 }
 
 const std::vector<Object*>& RootObjects() { return EngineState::Current().roots; }
+uint64_t TreeVersion() { return EngineState::Current().treeVersion; }
 
 namespace App {
 void Quit() { EngineState::Current().core->RequestQuit(); }

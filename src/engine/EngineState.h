@@ -75,6 +75,14 @@ struct EngineState {
     // For each hook, the live components whose type overrides it, in the order of `live`.
     std::vector<Component*> hooked[HOOK_LISTS];
     std::vector<Component*> firstFrame;  // waiting for OnFirstFrame
+    // RefreshActive's lists, one pair per depth of activation hooks that activate objects.
+    struct ActiveScratch {
+        std::vector<Object*> changed;
+        std::vector<ObjectRef> refs;
+    };
+    std::vector<std::unique_ptr<ActiveScratch>> activeScratch;
+    size_t activeDepth = 0;
+    std::vector<Component*> firstFrameBatch;  // the list being run (RunFirstFrames), empty between frames
     std::vector<Object*> destroyQueue;
     std::vector<Component*> componentDestroyQueue;  // single components, their objects stay
 

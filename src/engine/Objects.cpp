@@ -281,8 +281,16 @@ void CollectActiveChanges(Object* o, bool parentActive, std::vector<Object*>& ch
 void EngineState::RefreshActive(Object* root) {
     EngineState& s = *this;
     // Collect first, then set flags, then call hooks: hooks may change the hierarchy, and every
-    // object must already read its new state when the first hook runs.
-    std::vector<Object*> changed;
+    // object must already read its new state when the first hook runs. Hooks may activate
+    // objects in turn, so each depth of that nesting has lists of its own, kept between calls.
+    if (activeDepth == activeScratch.size()) activeScratch.push_back(std::make_unique<ActiveScratch>());
+    ActiveScratch& scratch = *activeScratch[activeDepth++];
+    struct Leave {
+        size_t& depth;
+        ~Leave() { --depth; }
+    } leave{activeDepth};
+    std::vector<Object*>& changed = scratch.changed;
+    changed.clear();
     bool parentActive = root->parent_ ? root->parent_->activeInHierarchy_ : true;
     bool rootNow = parentActive && root->activeSelf_;
     if (rootNow != root->activeInHierarchy_) {
@@ -293,7 +301,8 @@ void EngineState::RefreshActive(Object* root) {
     }
     for (Object* o : changed)
         o->activeInHierarchy_ = o->parent_ ? o->parent_->activeInHierarchy_ && o->activeSelf_ : o->activeSelf_;
-    std::vector<ObjectRef> refs(changed.begin(), changed.end());
+    std::vector<ObjectRef>& refs = scratch.refs;
+    refs.assign(changed.begin(), changed.end());
     for (ObjectRef& ref : refs) {
         Object* o = ref.Get();
         if (!o || o->destroyPending_) continue;

@@ -1,5 +1,5 @@
-// An audio backend that plays nothing and records every request: headless runs and tests.
-// Main thread only, like every AudioSystem.
+// An audio backend that plays nothing: headless runs, and tests, which have it record every
+// request. Main thread only, like every AudioSystem.
 #pragma once
 
 #include <string>
@@ -17,16 +17,21 @@ public:
         uint32_t group;
         bool loop = false;
     };
+    // Without a record (a headless run, where nobody reads it) nothing is kept: a long run's
+    // sounds neither grow memory nor allocate.
+    explicit SilentAudio(bool record = true) : record_(record) {}
     std::vector<Played> played;
     std::vector<uint32_t> stopped;
 
     void PlayOneShot(const std::string& fullPath, float volume, uint32_t group) override {
-        played.push_back({fullPath, volume, group});
+        if (record_) played.push_back({fullPath, volume, group});
     }
     void PlayLoop(const std::string& fullPath, float volume, uint32_t group) override {
-        played.push_back({fullPath, volume, group, true});
+        if (record_) played.push_back({fullPath, volume, group, true});
     }
-    void StopGroup(uint32_t group) override { stopped.push_back(group); }
+    void StopGroup(uint32_t group) override {
+        if (record_) stopped.push_back(group);
+    }
     bool IsGroupPlaying(uint32_t) override { return false; }
     bool oneShotsPaused = false;
     void SetOneShotsPaused(bool paused) override { oneShotsPaused = paused; }
@@ -40,6 +45,7 @@ public:
     }
 
 private:
+    bool record_;
     uint32_t lastStream_ = 0;
 };
 

@@ -56,6 +56,8 @@ namespace Content {
 void SetRoot(const std::string& folder);
 const std::string& Root();
 std::string FullPath(const std::string& contentPath);  // an absolute path is kept as it is
+// The same into `out`, whose storage is reused (no allocation once it is large enough).
+void FullPathInto(const std::string& contentPath, std::string& out);
 }  // namespace Content
 
 }  // namespace kovra

@@ -66,6 +66,9 @@ Component* FindFirstOfType(bool (*accepts)(const Component*));
 // Root objects of the loaded scenes, in load order (persistent ones included). The view is
 // valid until the hierarchy next changes; copy it to iterate while creating or destroying.
 const std::vector<Object*>& RootObjects();
+// Changes whenever an object or a component is added, removed or moved anywhere in the tree: a
+// cache of what a subtree holds stays valid while this reads the same.
+uint64_t TreeVersion();
 
 namespace Random {
 void Seed(uint64_t seed);

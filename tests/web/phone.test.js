@@ -11,7 +11,7 @@ let server, browser;
 test.before(async () => { server = await b.serve(); browser = await b.launch(); });
 test.after(async () => { await browser.close(); server.stop(); });
 
-test('a run by touch from the start menu pays coins that a reload keeps; landscape lays the menu out again', async () => {
+test('a run by touch pays coins, a rewarded video pays more, a reload keeps them; landscape lays the menu out again', async () => {
   const context = await browser.newContext(b.PHONE);
   const page = await context.newPage();
   const seen = b.watchConsole(page);
@@ -37,6 +37,21 @@ test('a run by touch from the start menu pays coins that a reload keeps; landsca
   }
   const after = await b.prefInt(page, 'PlayerCoin');
   assert.ok(after > before, `the run paid coins (${before} -> ${after})`);
+  // The result's reward button plays a rewarded video advert (the browser decodes it); watched
+  // to its end, it pays again.
+  const rewardLines = () => seen.lines.filter((l) => /the video played to its end/.test(l)).length;
+  await b.tap(page, 'OnWinRewardCoins', { timeout: 10000, closeAdverts: false });
+  const until = Date.now() + 60000;
+  while (rewardLines() === 0 && Date.now() < until) await page.waitForTimeout(200);
+  assert.strictEqual(rewardLines(), 1, 'the rewarded video played to its end');
+  await b.tap(page, 'CloseAd', { timeout: 10000, closeAdverts: false });
+  let rewarded = after;
+  for (let i = 0; i < 100 && rewarded === after; i++) {
+    await page.waitForTimeout(100);
+    rewarded = await b.prefInt(page, 'PlayerCoin');
+  }
+  assert.ok(rewarded > after, `the reward paid coins (${after} -> ${rewarded})`);
+
   const shot = await page.screenshot();
   assert.ok(b.distinctColours(shot) > 30, 'the screenshot shows a picture');
 
@@ -45,8 +60,8 @@ test('a run by touch from the start menu pays coins that a reload keeps; landsca
   seen.lines.length = 0;
   await page.goto(server.url + '?fullscreen=0&prefs');
   await b.waitForButton(page, [START], { timeout: 60000 });
-  assert.ok(seen.lines.includes(`PlayerCoin=${after}`), 'the listing after the reload shows the coins');
-  assert.strictEqual(await b.prefInt(page, 'PlayerCoin'), after);
+  assert.ok(seen.lines.includes(`PlayerCoin=${rewarded}`), 'the listing after the reload shows the coins');
+  assert.strictEqual(await b.prefInt(page, 'PlayerCoin'), rewarded);
 
   await page.setViewportSize({ width: 844, height: 390 });
   let landscape = null;

@@ -19,7 +19,8 @@
   var FLAG_OPTIONS = ['fixed-step'];
   var PAGE_OPTIONS = ['window', 'script', 'prefs', 'fullscreen'];
   function commandLine() {
-    var args = ['--data-dir', DATA, '--content', '/content'];
+    // The console is the log here (the page keeps no log file worth reading): every line goes to it.
+    var args = ['--data-dir', DATA, '--content', '/content', '--verbose'];
     var size = query.get('window');
     var m = size && /^(\d{2,5})x(\d{2,5})$/.exec(size);
     if (size && !m) console.warn('kovra: ?window=' + size + ' is not WIDTHxHEIGHT; the page size is used');

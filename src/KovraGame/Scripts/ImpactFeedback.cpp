@@ -60,6 +60,11 @@ void ImpactFeedback::OnDestroyed() {
 
 void ImpactFeedback::OnFirstFrame() {
     if (MyLevelManager* m = MyLevelManager::instance) m->Impacts().Listen(ImpactCounter::FEEDBACK, this, this);
+    if (Object* o = WinNewBest.Get()) o->SetActive(false);
+    // What only a picture shows (the "+N" texts, blood, stains, the shake) is neither made nor
+    // updated in a run without one; the damage by part, the cracks and the slow motion still are.
+    drawn_ = !App::IsHeadless();
+    if (!drawn_) return;
     if (Object* holder = floatingTextHolder.Get()) {
         for (int i = 0; i < FLOATERS; ++i) {
             Object* o = CreateObject("ImpactFloater" + std::to_string(i), holder);
@@ -88,7 +93,6 @@ void ImpactFeedback::OnFirstFrame() {
     auto* ps = burst->AddComponent<ParticleSystem>();
     ps->particles.resize(PARTICLES);  // the pool: nothing is allocated per hit
     particleObject_ = burst;
-    if (Object* o = WinNewBest.Get()) o->SetActive(false);
 }
 
 float ImpactFeedback::NextRandom() {
@@ -108,11 +112,13 @@ void ImpactFeedback::OnImpact(const Impact& impact) {
     part = static_cast<int>(std::min<int64_t>(INT_MAX, static_cast<int64_t>(part) + amount));
 
     const float t = Strength(impulse);
-    if (amount >= MIN_FLOATER_AMOUNT) SpawnFloater(point, amount, t);
-    SpawnBlood(point, t);
-    // A contact below the bone's middle is the ground (or a ramp) under it: leave a stain there.
-    if (t > 0.15f && point.y < bone.Position().y - 0.03f) SpawnSplat(point, t);
-    if (cameraShake) shake_ = std::max(shake_, 0.04f + 0.32f * t);
+    if (drawn_) {
+        if (amount >= MIN_FLOATER_AMOUNT) SpawnFloater(point, amount, t);
+        SpawnBlood(point, t);
+        // A contact below the bone's middle is the ground (or a ramp) under it: leave a stain there.
+        if (t > 0.15f && point.y < bone.Position().y - 0.03f) SpawnSplat(point, t);
+        if (cameraShake) shake_ = std::max(shake_, 0.04f + 0.32f * t);
+    }
     if (impulse >= CRACK_MIN_IMPULSE && !crackSounds.empty() && SoundManager::instance &&
         (lastCrack_ < 0 || lastCrack_ >= CRACK_GAP)) {
         const size_t n = crackSounds.size();
@@ -210,10 +216,12 @@ void ImpactFeedback::UpdateSplats(float dt) {
 void ImpactFeedback::OnFrame() {
     const float real = Time::UnscaledDeltaTime();
     if (lastCrack_ >= 0) lastCrack_ += real;
-    UpdateFloaters(real);
-    UpdateParticles(Time::DeltaTime());  // the blood slows down with the game
-    UpdateSplats(Time::DeltaTime());
-    UpdateShake(real);
+    if (drawn_) {
+        UpdateFloaters(real);
+        UpdateParticles(Time::DeltaTime());  // the blood slows down with the game
+        UpdateSplats(Time::DeltaTime());
+        UpdateShake(real);
+    }
     UpdateSlowMotion(real);
     MyLevelManager* manager = MyLevelManager::instance;
     if (!resultShown_ && manager && manager->currentState == MyLevelManager::State::FINISH) ShowResult();

@@ -1,8 +1,9 @@
 // What a hard hit looks and sounds like: a floating "+N" at the bone, a blood burst, a camera
 // shake and a short slow motion scaled by the impulse, a crack sound chosen by strength, and on
 // the result the run's damage by body part with the best-damage record. Presentation only: it
-// reads the impacts that the controller's impact counter hands it and never touches a body, the damage or the engine's
-// random source. The scene's one instance is `instance`. Main thread only.
+// reads the impacts the controller's impact counter hands it and never touches a body, the
+// damage or the engine's random source. A run without a renderer keeps the damage by part, the
+// cracks and the slow motion only. The scene's one instance is `instance`. Main thread only.
 #pragma once
 
 #include <array>
@@ -79,6 +80,7 @@ private:
     float appliedScale_ = -1;  // the time scale this component set last, -1 when it holds none
     float lastCrack_ = -1;     // unscaled seconds since the last crack sound, -1 before any
     bool resultShown_ = false;
+    bool drawn_ = true;  // a renderer shows the effects (not a headless run)
     float newBestAge_ = -1;
     uint32_t rng_ = 0x9e3779b9u;  // our own: the engine's random source must not move
 

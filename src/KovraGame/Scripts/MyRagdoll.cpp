@@ -9,14 +9,6 @@
 namespace kovra {
 
 namespace {
-// Depth-first walk without building a list: isAttachedToTruck runs every frame.
-bool HasLiveFixedJoint(const Object& node) {
-    for (Component* c : node.Components())
-        if (auto* joint = dynamic_cast<FixedJoint*>(c); joint && !joint->IsBroken()) return true;
-    for (const Object* child : node.Children())
-        if (HasLiveFixedJoint(*child)) return true;
-    return false;
-}
 
 // Lets go at once (the rest of this frame's steps fly free) and removes the components at the
 // end of the frame. Returns how many joints were still holding.
@@ -72,7 +64,19 @@ void MyRagdoll::SetKinematicRecursive(Object* node, bool isKinematic) {
     for (Object* child : node->Children()) SetKinematicRecursive(child, isKinematic);
 }
 
-bool MyRagdoll::IsHeldByJoints() const { return HasLiveFixedJoint(GetObject()); }
+bool MyRagdoll::IsHeldByJoints() const {
+    // The fixed joints below the root are looked up again only when the tree changed; otherwise
+    // this reads their broken flags (several times a frame during a run).
+    if (jointsVersion_ != TreeVersion()) {
+        jointsVersion_ = TreeVersion();
+        jointScratch_.clear();
+        GetObject().GetComponentsInChildren<FixedJoint>(jointScratch_, true);
+        fixedJoints_.assign(jointScratch_.begin(), jointScratch_.end());
+    }
+    for (const Ref<FixedJoint>& ref : fixedJoints_)
+        if (FixedJoint* joint = ref.Get(); joint && !joint->IsBroken()) return true;
+    return false;
+}
 
 bool MyRagdoll::isAttachedToTruck() const { return releasedFrame_ == Time::FrameCount() || IsHeldByJoints(); }
 

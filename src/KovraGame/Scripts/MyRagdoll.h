@@ -9,8 +9,8 @@
 
 namespace kovra {
 
-class RigidBody;
 class FixedJoint;
+class RigidBody;
 
 class MyRagdoll : public Component {
 public:
@@ -68,6 +68,10 @@ private:
     bool sweepsOff_ = false;                 // the bones' sweeps are off while it holds on
     Ref<FixedJoint> holdJoint_;              // a joint fastening the ragdoll to its truck
     std::vector<Ref<RigidBody>> holdBones_;
+    // The fixed joints below the root as of tree version jointsVersion_ (IsHeldByJoints).
+    mutable std::vector<Ref<FixedJoint>> fixedJoints_;
+    mutable std::vector<FixedJoint*> jointScratch_;
+    mutable uint64_t jointsVersion_ = 0;
 };
 
 }  // namespace kovra

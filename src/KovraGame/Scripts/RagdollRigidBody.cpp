@@ -17,6 +17,9 @@ float RagdollRigidBody::BloodScale(float magnitude) {
 
 void RagdollRigidBody::VisitFields(FieldVisitor& v) { v.Field("bloodEffect", bloodEffect); }
 
+// The blood template is read now, with the scene, not at the first hard impact of a drive.
+void RagdollRigidBody::OnCreated() { (void)bloodEffect.Root(); }
+
 void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     // Cheap tests first: most contacts of a run are light touches or fall outside GO.
     MyLevelManager* manager = MyLevelManager::instance;
@@ -27,7 +30,9 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
 
     char magnitude[32];
     std::snprintf(magnitude, sizeof magnitude, "%.2f", static_cast<double>(m));
-    Log::Info("transform=" + GetObject().Name() + "collision.impulse.magnitude = " + magnitude);
+    static std::string line;  // kept between impacts: logging one allocates nothing
+    line.assign("transform=").append(GetObject().Name()).append("collision.impulse.magnitude = ").append(magnitude);
+    Log::Info(line);
     const Vec3 at = collision.contactCount > 0 ? collision.GetContact(0).point : GetObject().Position();
     manager->Impacts().Report(GetObject(), m, at);
 

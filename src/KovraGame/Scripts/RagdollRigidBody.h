@@ -18,6 +18,7 @@ public:
     static float BloodScale(float magnitude);
 
     void VisitFields(FieldVisitor& v) override;
+    void OnCreated() override;
     void OnContactBegin(const Collision& collision) override;
 };
 

@@ -24,7 +24,8 @@ void Spring::OnFirstFrame() {
 
 void Spring::OnTriggerEnter(Collider& other) {
     Object& node = other.GetObject();
-    Log::Info("OnTrigger Enter other=" + node.Name());
+    static std::string line;  // kept between touches: logging one allocates nothing
+    Log::Info(line.assign("OnTrigger Enter other=").append(node.Name()));
     if (springEnabled) return;
     bool truck = isUnderTag(&node, "Truck");
     if (!truck && !isUnderTag(&node, "Player")) return;

@@ -185,8 +185,9 @@ void WriteToFile(LogState& s, std::string_view text) {
         note = std::string(text.substr(0, 24)) + "ERROR Log: " + std::to_string(s.lost) +
                " lines could not be written to this file (the disk refused them); they went to stderr\n";
     }
-    if (WriteAll(s.fd, note + std::string(text))) {
-        s.written += note.size() + text.size();
+    const size_t noteBytes = note.size();
+    if (note.empty() ? WriteAll(s.fd, text) : WriteAll(s.fd, note.append(text))) {
+        s.written += noteBytes + text.size();
         s.failing = false;
         s.lost = 0;
         return;
@@ -206,10 +207,11 @@ void Write(LogLevel level, std::string_view raw) {
     char stamp[40];
     TimeStamp(stamp, sizeof stamp);
     const char* tag = level == LogLevel::Error ? "ERROR" : "INFO ";
-    std::string scratch;
+    // Per thread and kept between lines, so a steady stream of lines allocates nothing.
+    thread_local std::string scratch;
+    thread_local std::string text;
     std::string_view line = Printable(raw, scratch);
-    std::string text;
-    text.reserve(line.size() + 32);
+    text.clear();
     text.append(stamp).append(" ").append(tag).append(" ").append(line).append("\n");
     std::lock_guard lock(s.mutex);
     bool toConsole = s.stderrEnabled && (level == LogLevel::Error || s.stderrVerbose);
