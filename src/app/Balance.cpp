@@ -28,8 +28,7 @@
 #include "app/GameRunner.h"
 #include "app/MissionReport.h"
 #include "engine/services/AtomicFile.h"
-
-extern char** environ;
+#include "engine/services/ChildProcess.h"
 
 namespace kovra {
 
@@ -106,7 +105,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> envStorage;
+    std::vector<char*> env = ChildProcess::EnvironmentTiedToThisProcess(envStorage);  // ends with this balance
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         std::fprintf(stderr, "kovra balance: cannot start %s (%s)\n", program.c_str(), std::strerror(rc));

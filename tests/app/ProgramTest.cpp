@@ -2,6 +2,7 @@
 // the headless summary, reproducible runs and the prefs listing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -520,6 +521,125 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
                   std::string::npos)
             << refused.err;
         EXPECT_EQ(refused.out.find("run 1:"), std::string::npos) << "nothing is played";
+    }
+}
+
+// Starts kovra with `args` in the background, its stdout to `out`; the process id.
+pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::vector<char*> argv{const_cast<char*>(KOVRA_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KOVRA_PROGRAM, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits (a hang guard of a minute, not a measure) until `done` holds.
+template <class Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 6000; ++i) {
+        if (done()) return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+// The processes (not yet ended) whose command line holds `text`.
+std::vector<pid_t> ProcessesWith(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = Slurp(e.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+        std::string cmdline = Slurp(e.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(text) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// An export killed midway leaves no clip and no part of one, and the next start clears the
+// temporary data folder it had.
+TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) {
+    fs::path rec = scratch / "run.kvr", clip = scratch / "clip.mp4";
+    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--seed", "3", "--autoplay", "1", "--record",
+                        rec.string()},
+                       scratch)
+                  .exitCode,
+              0);
+    fs::path out = scratch / "export.txt";
+    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out);
+    ASSERT_TRUE(Eventually([&] { return Slurp(out).find("export: frame") != std::string::npos; })) << Slurp(out);
+    kill(exporter, SIGKILL);
+    waitpid(exporter, nullptr, 0);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(scratch))
+        if (e.path().filename().string().rfind("clip.mp4", 0) == 0) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "a part of the clip";
+    std::string folder = "kovra-run-" + std::to_string(exporter) + "-";
+    auto leftovers = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+            n += e.path().filename().string().rfind(folder, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(leftovers(), 1) << "the killed export's own data folder";
+    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch).exitCode, 0);
+    EXPECT_EQ(leftovers(), 0) << "the next start clears it";
+}
+
+// The signals waiting for process `pid` (its own and its group's), from /proc.
+uint64_t PendingSignals(pid_t pid) {
+    std::istringstream status(Slurp("/proc/" + std::to_string(pid) + "/status"));
+    uint64_t pending = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            pending |= std::stoull(line.substr(7), nullptr, 16);
+    return pending;
+}
+
+// Killed, balance takes its runs with it: no child plays on for nobody. The runs are held stopped
+// while their parent is killed, so that none can simply finish first: each must then have the
+// end signal waiting.
+TEST_F(CoinLoopProgramTest, AKilledBalanceLeavesNoRunBehind) {
+    fs::path report = scratch / "balance-killed";
+    pid_t balance =
+        StartKovra({"balance", "--runs", "200", "--jobs", "3", "--out", report.string()}, scratch / "balance.txt");
+    std::string marker = (report / "work").string();
+    // Runs well under way: their log is open, so they have long passed their start-up.
+    auto started = [&] {
+        std::vector<pid_t> runs;
+        for (pid_t run : ProcessesWith(marker)) {
+            std::string args = Slurp("/proc/" + std::to_string(run) + "/cmdline");
+            size_t at = args.find(std::string("--data-dir") + '\0');
+            if (at == std::string::npos) continue;
+            std::string folder = args.substr(at + 11, args.find('\0', at + 11) - at - 11);
+            if (fs::exists(fs::path(folder) / "kovra.log")) runs.push_back(run);
+        }
+        return runs;
+    };
+    ASSERT_TRUE(Eventually([&] { return started().size() >= 2; })) << "its runs never started";
+    std::vector<pid_t> runs = started();
+    for (pid_t run : runs) kill(run, SIGSTOP);
+    kill(balance, SIGKILL);
+    waitpid(balance, nullptr, 0);
+    const uint64_t end = uint64_t{1} << (SIGTERM - 1);
+    for (pid_t run : runs) {
+        EXPECT_TRUE(Eventually([&] {
+            std::vector<pid_t> live = ProcessesWith(marker);
+            return std::find(live.begin(), live.end(), run) == live.end() || (PendingSignals(run) & end) != 0;
+        })) << "run "
+            << run << " would play on without its balance";
+        kill(run, SIGKILL);  // ours to end here, by its id
     }
 }
 
