@@ -46,9 +46,10 @@ bool BreaksBeforeSolve(const Joint& joint);
 // Logs the break.
 bool BreaksUnder(const Joint& joint, Vec3 force, Vec3 torque);
 
-// Two touching colliders act with the averages of their materials, and every contact resists
-// rolling: the torque it may oppose to a roll is this length times its normal force, so capsules
-// and spheres come to rest on the ground instead of rocking for ever (and can then sleep).
+// Two touching colliders act with the averages of their materials, and a contact of a body that
+// can roll (one of a single collider) resists rolling: the torque it may oppose to a roll is this
+// length times its normal force, so capsules and spheres come to rest on the ground instead of
+// rocking for ever (and can then sleep).
 inline constexpr float ROLLING_RESISTANCE = 0.02f;
 float CombinedFriction(const PhysicsMaterial& a, const PhysicsMaterial& b);
 float CombinedBounce(const PhysicsMaterial& a, const PhysicsMaterial& b);
