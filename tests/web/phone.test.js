@@ -139,3 +139,17 @@ test('installed once, the game starts offline from the service worker', async ()
   assert.deepStrictEqual(seen.errors, [], 'no console errors');
   await context.close();
 });
+
+test("the browser's back key is the game's: at the start menu it closes the game and leaves the page", async () => {
+  const context = await browser.newContext(b.PHONE);
+  const page = await context.newPage();
+  const seen = b.watchConsole(page);
+  await page.goto('about:blank');
+  await page.goto(server.url + '?fullscreen=0');
+  await b.waitForButton(page, [START], { timeout: 60000 });
+  await page.evaluate(() => history.back());
+  await page.waitForURL('about:blank', { timeout: 20000 });
+  assert.ok(seen.lines.some((l) => /BackKey: quit from the start menu/.test(l)), 'the game took the back key');
+  assert.deepStrictEqual(seen.errors, [], 'no console errors');
+  await context.close();
+});
