@@ -3,6 +3,9 @@
 // with the processes.
 // Summary lines: balance_runs_per_second_all_cores, balance_runs_per_second_one_core,
 // balance_scaling_percent (all-core rate over cores x one-core rate).
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,7 +33,12 @@ double RunsPerSecond(int jobs) {
 }  // namespace
 
 int main() {
-    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // The cores this process may use, as `kovra balance` counts them (taskset narrows both).
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cores = sched_getaffinity(0, sizeof set, &set) == 0
+                    ? std::max(1, CPU_COUNT(&set))
+                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     double all = RunsPerSecond(cores);
     double one = RunsPerSecond(1);
     std::printf("balance_cores=%d\nbalance_runs_per_second_all_cores=%.2f\nbalance_runs_per_second_one_core=%.2f\n",

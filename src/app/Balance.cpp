@@ -5,6 +5,7 @@
 #include "app/Balance.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +28,7 @@
 #include "app/GameRunner.h"
 #include "app/MissionReport.h"
 #include "engine/services/AtomicFile.h"
-
-extern char** environ;
+#include "engine/services/ChildProcess.h"
 
 namespace kovra {
 
@@ -37,9 +37,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int START_COINS = 1000;  // the balance of a first start
-// Runs a child plays at most. A process start costs about a run, yet units this small keep every
-// core busy until the last ones, whatever pair is slow.
-constexpr int RUNS_PER_UNIT = 5;
+// Runs a child plays at most. A process start costs about a run, so a start is a tenth of a unit's
+// time or less, yet units this small keep every core busy until the last ones, whatever pair is slow.
+constexpr int RUNS_PER_UNIT = 10;
+
+// The cores this process may run on (its affinity, as taskset or a container's CPU set give it),
+// not every core of the machine: more children than that only wait for each other.
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 struct Options {
     int runs = 0;
@@ -82,7 +91,7 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
         }
     }
     if (o.runs < 1) return "balance needs --runs N";
-    if (o.jobs < 1) o.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (o.jobs < 1) o.jobs = UsableCores();
     return "";
 }
 
@@ -96,7 +105,9 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, co
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    std::vector<std::string> envStorage;
+    std::vector<char*> env = ChildProcess::EnvironmentTiedToThisProcess(envStorage);  // ends with this balance
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         std::fprintf(stderr, "kovra balance: cannot start %s (%s)\n", program.c_str(), std::strerror(rc));

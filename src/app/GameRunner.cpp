@@ -264,7 +264,8 @@ struct GameRun::Stages {
 // Settings: the content folder, the one settings object, the script, the replay and the data
 // folder (locked for this process).
 std::optional<int> GameRun::Stages::LoadSettings() {
-    Log::SetStderrVerbose(options.verbose);  // kovra.log gets every line either way
+    Log::SetStderrVerbose(options.verbose);    // kovra.log gets every line either way
+    TemporaryDataFolder::RemoveLeftovers("");  // of replays, exports and --play runs that were killed
     std::string error;
     content = FindContentFolder(options.contentDir, error);
     if (content.empty()) {

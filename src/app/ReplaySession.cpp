@@ -49,7 +49,12 @@ public:
             error = "the level scene has no level controller or replay player";
             return false;
         }
-        for (int i = 0; i < setup.holderIndex && i < 64; ++i) m->OnChangeAngleButton();
+        if (setup.holderIndex > 0) {
+            for (int i = 0; i < setup.holderIndex && i < 64; ++i) m->OnChangeAngleButton();
+            // Putting the vehicle on a spot removes the spot's marker at the end of the frame; the
+            // recorded paths name the vehicle's place after that, as the run saw it.
+            core.Frame(0);
+        }
         player->quitWhenDone = QuitsAtTheEnd();
         if (!player->Begin(recording_, error)) return false;
         started_ = true;

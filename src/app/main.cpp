@@ -10,8 +10,11 @@
 #include "app/CommandLine.h"
 #include "app/EventsCommand.h"
 #include "app/GameRunner.h"
+#include "engine/services/ChildProcess.h"
 
 int main(int argc, char** argv) {
+    // A clip maker or a balance run ends with the game or balance that started it.
+    kovra::ChildProcess::EndWithParentWhenAsked();
     // glibc gives a new thread that allocates an arena of its own (up to eight per core) and keeps
     // what the arenas hold: with a decoder thread per video, resident memory grew run after run
     // (bench_soak: 2.5 kB a run over 3,000 runs; 0.35 with two arenas, flat with one). The game's

@@ -13,6 +13,8 @@
 
 namespace kovra {
 
+class RunRecording;
+
 struct ClipFormat {
     int width = 1280;
     int height = 720;
@@ -52,10 +54,11 @@ struct ClipProgress {
 class ClipExporter {
 public:
     virtual ~ClipExporter() = default;
-    // Starts making `outPath` from the recording file `recordingPath` in the background. The
-    // handler is called on the main thread as frames are done and once finished. False with a
-    // reason when another export is still running or the export cannot start.
-    virtual bool Start(const std::string& recordingPath, const std::string& outPath,
+    // Starts making `outPath` from `recording` in the background (the recording is handed over
+    // without a file name, so nothing of it is left behind, a kill included). The handler is
+    // called on the main thread as frames are done and once finished. False with a reason when
+    // another export is still running or the export cannot start.
+    virtual bool Start(const RunRecording& recording, const std::string& outPath,
                        std::function<void(const ClipProgress&)> onProgress, std::string& error) = 0;
     virtual bool Busy() const = 0;
 };

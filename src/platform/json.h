@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,22 @@ public:
 private:
     friend class JsonParser;  // fills containers without the search for a repeated key that Set does
     void DumpTo(std::string& out, int indent, int depth) const;
+    // Objects of many members keep a key -> position index beside them, so that Find and Set
+    // cost the same at any size (a 200,000-key configuration would take minutes by scanning).
+    // Built and kept up to date by every change of members_, never by a read: a value read from
+    // several threads at once stays plain data. Copies copy it.
+    struct MemberIndex {
+        struct Map;
+        std::unique_ptr<Map> map;
+        MemberIndex();
+        MemberIndex(const MemberIndex& other);
+        MemberIndex(MemberIndex&&) noexcept;
+        MemberIndex& operator=(const MemberIndex& other);
+        MemberIndex& operator=(MemberIndex&&) noexcept;
+        ~MemberIndex();
+    };
+    static constexpr size_t INDEXED_MEMBERS = 16;  // below this a scan is as quick
+    void IndexMembers();                           // (re)builds the index, or drops it for a small object
 
     Type type_ = Type::Null;
     bool bool_ = false;
@@ -99,6 +116,7 @@ private:
     std::string string_;
     std::vector<JsonValue> items_;
     std::vector<Member> members_;
+    MemberIndex index_;
 };
 
 // The outcome of JsonValue::Parse: a value, or an error text naming the place of the fault.

@@ -2,6 +2,7 @@
 // the headless summary, reproducible runs and the prefs listing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -523,6 +524,125 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
     }
 }
 
+// Starts kovra with `args` in the background, its stdout to `out`; the process id.
+pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        std::vector<char*> argv{const_cast<char*>(KOVRA_PROGRAM)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KOVRA_PROGRAM, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits (a hang guard of a minute, not a measure) until `done` holds.
+template <class Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 6000; ++i) {
+        if (done()) return true;
+        usleep(10000);
+    }
+    return done();
+}
+
+// The processes (not yet ended) whose command line holds `text`.
+std::vector<pid_t> ProcessesWith(const std::string& text) {
+    std::vector<pid_t> found;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = Slurp(e.path() / "stat");
+        size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z') continue;
+        std::string cmdline = Slurp(e.path() / "cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(text) != std::string::npos) found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// An export killed midway leaves no clip and no part of one, and the next start clears the
+// temporary data folder it had.
+TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) {
+    fs::path rec = scratch / "run.kvr", clip = scratch / "clip.mp4";
+    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--seed", "3", "--autoplay", "1", "--record",
+                        rec.string()},
+                       scratch)
+                  .exitCode,
+              0);
+    fs::path out = scratch / "export.txt";
+    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out);
+    ASSERT_TRUE(Eventually([&] { return Slurp(out).find("export: frame") != std::string::npos; })) << Slurp(out);
+    kill(exporter, SIGKILL);
+    waitpid(exporter, nullptr, 0);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(scratch))
+        if (e.path().filename().string().rfind("clip.mp4", 0) == 0) left.push_back(e.path().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "a part of the clip";
+    std::string folder = "kovra-run-" + std::to_string(exporter) + "-";
+    auto leftovers = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+            n += e.path().filename().string().rfind(folder, 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(leftovers(), 1) << "the killed export's own data folder";
+    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch).exitCode, 0);
+    EXPECT_EQ(leftovers(), 0) << "the next start clears it";
+}
+
+// The signals waiting for process `pid` (its own and its group's), from /proc.
+uint64_t PendingSignals(pid_t pid) {
+    std::istringstream status(Slurp("/proc/" + std::to_string(pid) + "/status"));
+    uint64_t pending = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            pending |= std::stoull(line.substr(7), nullptr, 16);
+    return pending;
+}
+
+// Killed, balance takes its runs with it: no child plays on for nobody. The runs are held stopped
+// while their parent is killed, so that none can simply finish first: each must then have the
+// end signal waiting.
+TEST_F(CoinLoopProgramTest, AKilledBalanceLeavesNoRunBehind) {
+    fs::path report = scratch / "balance-killed";
+    pid_t balance =
+        StartKovra({"balance", "--runs", "200", "--jobs", "3", "--out", report.string()}, scratch / "balance.txt");
+    std::string marker = (report / "work").string();
+    // Runs well under way: their log is open, so they have long passed their start-up.
+    auto started = [&] {
+        std::vector<pid_t> runs;
+        for (pid_t run : ProcessesWith(marker)) {
+            std::string args = Slurp("/proc/" + std::to_string(run) + "/cmdline");
+            size_t at = args.find(std::string("--data-dir") + '\0');
+            if (at == std::string::npos) continue;
+            std::string folder = args.substr(at + 11, args.find('\0', at + 11) - at - 11);
+            if (fs::exists(fs::path(folder) / "kovra.log")) runs.push_back(run);
+        }
+        return runs;
+    };
+    ASSERT_TRUE(Eventually([&] { return started().size() >= 2; })) << "its runs never started";
+    std::vector<pid_t> runs = started();
+    for (pid_t run : runs) kill(run, SIGSTOP);
+    kill(balance, SIGKILL);
+    waitpid(balance, nullptr, 0);
+    const uint64_t end = uint64_t{1} << (SIGTERM - 1);
+    for (pid_t run : runs) {
+        EXPECT_TRUE(Eventually([&] {
+            std::vector<pid_t> live = ProcessesWith(marker);
+            return std::find(live.begin(), live.end(), run) == live.end() || (PendingSignals(run) & end) != 0;
+        })) << "run "
+            << run << " would play on without its balance";
+        kill(run, SIGKILL);  // ours to end here, by its id
+    }
+}
+
 TEST_F(CoinLoopProgramTest, BalanceWritesItsFilesAndSummary) {
     fs::path out = scratch / "balance";
     ProgramRun run = RunKovra({"balance", "--runs", "1", "--jobs", "4", "--seed", "2", "--out", out.string()}, scratch);
@@ -567,12 +687,12 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
     ASSERT_FALSE(game.empty());
     auto balance = [&](int jobs, int seed) {
         fs::path out = scratch / ("balance-" + std::to_string(jobs) + "-" + std::to_string(seed));
-        ProgramRun run = RunKovra({"balance", "--runs", "6", "--jobs", std::to_string(jobs), "--seed",
+        ProgramRun run = RunKovra({"balance", "--runs", "11", "--jobs", std::to_string(jobs), "--seed",
                                    std::to_string(seed), "--content", game.string(), "--out", out.string()},
                                   scratch);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-        // Six runs a pair are a unit of five and one of one, whatever the job count.
-        EXPECT_NE(run.out.find("6 runs of each of 2 pairs in 4 units"), std::string::npos) << run.out;
+        // Eleven runs a pair are a unit of ten and one of one, whatever the job count.
+        EXPECT_NE(run.out.find("11 runs of each of 2 pairs in 4 units"), std::string::npos) << run.out;
         return std::pair{Slurp(out / "runs.csv"), Slurp(out / "pairs.csv")};
     };
     auto [runs, pairs] = balance(1, 5);
@@ -581,19 +701,19 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
     EXPECT_EQ(pairsOverThree, pairs);
     EXPECT_NE(balance(3, 6).first, runs) << "the seed reaches the units";
 
-    // In unit order: the six runs of level 1 with vehicle 1, then those with vehicle 2. No two
+    // In unit order: the eleven runs of level 1 with vehicle 1, then those with vehicle 2. No two
     // alike, so no two units of a pair share a seed.
     std::istringstream lines(runs);
     std::string line;
     std::getline(lines, line);  // the header
     std::vector<std::string> seen;
     while (std::getline(lines, line)) {
-        std::string pair = seen.size() < 6 ? "1,1," : "1,2,";
+        std::string pair = seen.size() < 11 ? "1,1," : "1,2,";
         EXPECT_EQ(line.rfind(pair, 0), 0u) << "run " << seen.size() << ": " << line;
         EXPECT_EQ(std::find(seen.begin(), seen.end(), line), seen.end()) << line;
         seen.push_back(line);
     }
-    EXPECT_EQ(seen.size(), 12u) << runs;
+    EXPECT_EQ(seen.size(), 22u) << runs;
 }
 
 // With an interstitial after every run, held on screen for 4 s, the bot waits for the advert to

@@ -13,6 +13,7 @@
 #include "GameWorld.h"
 #include "KovraGame/Scripts/BackKey.h"
 #include "KovraGame/Scripts/ClipSaver.h"
+#include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/RagdollRigidBody.h"
 #include "KovraGame/Scripts/ReplayDirector.h"
@@ -348,11 +349,19 @@ TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     int frames = 0;
     for (; frames < 60 * 120 && saver->Saving(); ++frames) {
         Step();  // the game keeps running its frames meanwhile
+        // Nothing a kill could leave behind: the recording and the clip being made have no name
+        // (only the finished clip may show up before the game hears that it is done).
+        if (frames % 20 == 0) {
+            for (auto& entry : std::filesystem::directory_iterator(ClipSaver::ClipsFolder())) {
+                EXPECT_EQ(entry.path().extension(), ".mp4") << "while saving: " << entry.path();
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_FALSE(saver->Saving()) << status();
     EXPECT_GT(frames, 1);
-    ASSERT_EQ(status(), "Clip saved to " + saver->LastClip());
+    ASSERT_EQ(status(), ClipSaver::SavedText(saver->LastClip()));
+    EXPECT_EQ(status().find('/'), std::string::npos) << "no path on screen";
     EXPECT_FALSE(Shown("ClipProgress"));
     EXPECT_EQ(std::filesystem::path(saver->LastClip()).parent_path(), std::filesystem::path(ClipSaver::ClipsFolder()));
     size_t files = 0;
@@ -428,6 +437,40 @@ TEST_F(ReplayScene, AShortClipKeepsItsSecondsAroundTheHardestImpact) {
     EXPECT_EQ(vp->Width(), 320);
     EXPECT_EQ(vp->Height(), 180);
     EXPECT_EQ(vp->FramesShown(), 12);  // 0.4 s at 30 frames a second
+}
+
+// A run from the second launch spot (NEXT SPOT before OK): its file replays and exports in a
+// program of its own, which builds the level with the truck at that spot again.
+TEST_F(ReplayScene, ARunFromTheSecondSpotReplaysAndExportsFromItsFile) {
+    ASSERT_GE(M().currentLevelObject->TruckAndRagdollHolderList.size(), 2u);
+    M().OnStartPlayButton();
+    M().OnChangeAngleButton();
+    Step();
+    ASSERT_EQ(M().currentLevelObject->CurrentTruckAndRagdollHolderIndex(), 1);
+    M().OnPoseOkButton();
+    Step(3);
+    auto* slider = M().powerSliderController->GetComponent<SliderController>();
+    slider->StopMove();
+    slider->slider->SetValue(0.9f);
+    M().OnPowerGoButton();
+    for (int frame = 0; frame < 60 * 120 && M().currentState == State::GO; ++frame) {
+        if (frame == 70) M().OnGameJumpButton();
+        Step();
+    }
+    ASSERT_EQ(M().currentState, State::FINISH);
+    Step(2);
+    RunRecorder::instance->capacitySteps = 24;
+    const std::string rec = (dataFolder / "spot2.kvr").string(), out = (dataFolder / "spot2.mp4").string();
+    std::string error;
+    ASSERT_TRUE(SaveRecording(RunRecorder::instance->Recording(), rec, error)) << error;
+    EXPECT_EQ(RunRecorder::instance->Recording().Setup().holderIndex, 1);
+    const std::string program = std::string(KOVRA_PROGRAM) + " --content " KOVRA_SOURCE_DIR "/content --replay " + rec;
+    EXPECT_EQ(std::system((program + " --headless > /dev/null 2>&1").c_str()), 0) << "replayed";
+    EXPECT_EQ(std::system(
+                  (program + " --export-mp4 " + out + " --clip-seconds 0.2 --window 160x90 > /dev/null 2>&1").c_str()),
+              0)
+        << "exported";
+    EXPECT_TRUE(std::filesystem::exists(out));
 }
 
 TEST(DirectorCutTest, CutsToTheHardestImpactsInTimeOrderWithoutOverlap) {

@@ -73,6 +73,7 @@ TEST_F(Review, TheCounterIsStoredOnEveryRunAndTheFlowStartsOncePastTheThreshold)
         {"0", {true, true}},
         {"-3", {true}},
         {"five", {true}},  // no number: reads 0
+        {"", {true}},      // an empty text too (only a missing value keeps the in-app default)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remote ? c.remote : "(in-app default)");

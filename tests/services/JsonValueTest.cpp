@@ -100,6 +100,45 @@ TEST(JsonValueTest, RepeatedKeysKeepTheLastValueAtTheFirstPlace) {
     EXPECT_EQ(big.value->Members().back().first, "k99999");
 }
 
+// Objects of many members (a 200,000-key configuration, remote values) are built and read through
+// their index; the answers must be those of a small object's scan: order kept, a repeated key
+// replaced in place, erased keys gone, copies independent. How long it takes is bench_json's.
+TEST(JsonValueTest, LargeObjectsSetFindAndEraseLikeSmallOnes) {
+    auto key = [](const char* prefix, int i) { return std::string(prefix).append(std::to_string(i)); };
+    const int members = 200000;
+    JsonValue big = JsonValue::MakeObject();
+    for (int i = 0; i < members; ++i) big.Set(key("k", i), i);
+    big.Set("k7", "seven");  // replaced where it is
+    ASSERT_EQ(big.Size(), static_cast<size_t>(members));
+    EXPECT_EQ(big.Members()[7].first, "k7");
+    EXPECT_EQ(big.GetString("k7"), "seven");
+    EXPECT_EQ(big.GetInt("k199999"), 199999);
+    EXPECT_FALSE(big.Has("k200000"));
+
+    JsonValue copy = big;
+    big.Erase("k3");
+    big.Set("k3", "back at the end");
+    EXPECT_EQ(big.Members().back().first, "k3");
+    EXPECT_EQ(big.GetInt("k4"), 4) << "positions after an erased member";
+    EXPECT_EQ(copy.GetInt("k3"), 3) << "the copy has its own members";
+    EXPECT_EQ(copy.Members()[3].first, "k3");
+
+    // Read from text, then changed: the same index.
+    JsonResult parsed = JsonValue::Parse(big.Dump());
+    ASSERT_TRUE(parsed) << parsed.error;
+    EXPECT_EQ(*parsed.value, big);
+    parsed.value->Set("k100", -100);
+    EXPECT_EQ(parsed.value->GetInt("k100"), -100);
+    EXPECT_EQ(parsed.value->Size(), big.Size());
+
+    // Shrunk below the indexed size, still found.
+    JsonValue small = JsonValue::MakeObject();
+    for (int i = 0; i < 20; ++i) small.Set(key("s", i), i);
+    for (int i = 0; i < 18; ++i) small.Erase(key("s", i));
+    EXPECT_EQ(small.GetInt("s19"), 19);
+    EXPECT_EQ(small.Size(), 2u);
+}
+
 // Text that is not UTF-8 (a damaged row, a file name) still writes JSON that reads back: each
 // bad byte becomes U+FFFD, well-formed characters stay as they are.
 TEST(JsonValueTest, BytesThatAreNotUtf8WriteAsReplacementCharacters) {

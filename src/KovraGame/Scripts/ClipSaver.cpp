@@ -31,6 +31,10 @@ void ClipSaver::VisitFields(FieldVisitor& v) {
 
 std::string ClipSaver::ClipsFolder() { return (fs::path(App::DataFolder()) / "clips").string(); }
 
+std::string ClipSaver::SavedText(const std::string& clip) {
+    return "Clip saved: " + fs::path(clip).filename().string() + " in the clips folder";
+}
+
 void ClipSaver::Say(const std::string& text) {
     if (Text* t = StatusText.Get()) t->text = text;
 }
@@ -42,21 +46,19 @@ void ClipSaver::OnSaveClipButton() {
     if (saving_ || exporter->Busy()) return Say("A clip is already being made");
     if (!recorder || !recorder->HasRecording()) return Say("No run to save yet");
 
+    // The player's own folder, never one a link leads elsewhere (DataSubfolder says why in the log).
+    std::string folder = App::DataSubfolder("clips");
+    if (folder.empty()) return Say(NOT_SAVED);
     std::error_code ec;
-    fs::create_directories(ClipsFolder(), ec);
-    std::string base = (fs::path(ClipsFolder()) / ("kovra-" + Stamp())).string();
+    std::string base = (fs::path(folder) / ("kovra-" + Stamp())).string();
     std::string out = base + ".mp4";
     for (int n = 2; fs::exists(out, ec); ++n) out = base + "-" + std::to_string(n) + ".mp4";
-    std::string recording = out.substr(0, out.size() - 4) + ".kvr";
     std::string error;
-    if (!SaveRecording(recorder->Recording(), recording, error) ||
-        !exporter->Start(
-            recording, out,
-            [self = Handle(), recording](const ClipProgress& p) {
+    if (!exporter->Start(
+            recorder->Recording(), out,
+            [self = Handle()](const ClipProgress& p) {
                 auto* saver = static_cast<ClipSaver*>(self.Get());
                 if (p.finished) {
-                    std::error_code ignored;
-                    fs::remove(recording, ignored);
                     if (p.ok) Log::Info("ClipSaver: clip saved to " + p.path);
                     else Log::Error("ClipSaver: " + p.path + " not made: " + p.error);
                 }
@@ -68,12 +70,12 @@ void ClipSaver::OnSaveClipButton() {
                 saver->saving_ = false;
                 if (Object* bar = saver->ProgressBar.Get()) bar->SetActive(false);
                 if (p.ok) saver->lastClip_ = p.path;
-                saver->Say(p.ok ? "Clip saved to " + p.path : "Clip not saved: " + p.error);
+                // What went wrong is in the log; the screen says it as a player would.
+                saver->Say(p.ok ? SavedText(p.path) : NOT_SAVED);
             },
             error)) {
-        fs::remove(recording, ec);
         Log::Error("ClipSaver: " + error);
-        return Say("Clip not saved: " + error);
+        return Say(NOT_SAVED);
     }
     saving_ = true;
     if (Object* bar = ProgressBar.Get()) bar->SetActive(true);

@@ -11,21 +11,24 @@
 namespace kovra {
 
 int InAppReviewManager::Threshold() {
-    // The remote value, or its in-app default 5; a text that is no number reads 0. A scene started
-    // without the splash has no defaults registered at all: the in-app default still holds there,
-    // or every run would ask.
+    // The remote value, or its in-app default 5; a text that is no number, the empty one included,
+    // reads 0. A scene started without the splash has no defaults registered at all: the in-app
+    // default still holds there (a missing value, not an empty one), or every run would ask.
     const char* key = StatManagerConstants::RCKEY_NS_RATE_APP_STARTED_NUM;
-    if (StatManager::GetValueStr(key).empty()) return StatManagerConstants::RCVAL_NS_RATE_APP_STARTED_NUM;
+    if (!StatManager::HasValue(key)) return StatManagerConstants::RCVAL_NS_RATE_APP_STARTED_NUM;
     return StatManager::GetValueInt(key);
 }
 
 void InAppReviewManager::RequestReview() {
+    if (CountRun()) RequestReviewNow();
+}
+
+bool InAppReviewManager::CountRun() {
     // Added inside the save (stops at the limit instead of wrapping), and saved before the
     // threshold test: a run that ends while the service is away still counts.
     PreferenceStore::AddInt(REVIEW_COUNTER_KEY, 1, 0);
     PreferenceStore::Save();
-    int count = PreferenceStore::GetInt(REVIEW_COUNTER_KEY, 0);
-    if (count > Threshold()) RequestReviewNow();
+    return PreferenceStore::GetInt(REVIEW_COUNTER_KEY, 0) > Threshold();
 }
 
 void InAppReviewManager::RequestReviewNow() {

@@ -101,6 +101,10 @@ int StatManager::GetValueInt(const std::string& key) { return ParseInt(GetValueS
 
 bool StatManager::GetValueBoolean(const std::string& key) { return GetValueStr(key) == "1"; }
 
+bool StatManager::HasValue(const std::string& key) {
+    return Cloud::Services().GetValue(key).source != CloudValue::Source::Static;
+}
+
 int StatManager::ParseInt(const std::string& text) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     size_t b = 0, e = text.size();

@@ -33,6 +33,8 @@ public:
     static int GetValueInt(const std::string& key);
     // True exactly when the text is "1".
     static bool GetValueBoolean(const std::string& key);
+    // True when the key has an activated remote value or an in-app default, even an empty text.
+    static bool HasValue(const std::string& key);
 
     void LogSimpleEvent(const std::string& s);
     // The event with one parameter, the item identifier, valued `val`; `key` only names it in the log.

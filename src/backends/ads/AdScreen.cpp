@@ -44,6 +44,7 @@ const char* const QUARTILES[] = {"firstQuartile", "midpoint", "thirdQuartile", "
 AdScreen::AdScreen(AdNetworkCore& core, bool autoViewer) : core_(core), autoViewer_(autoViewer) {}
 
 AdScreen::~AdScreen() {
+    if (ShowingFullScreen()) HoldPointer(false);  // the game has its pointer back
     if (Object* o = driver_.Get()) Destroy(o);
 }
 

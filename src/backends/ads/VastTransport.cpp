@@ -49,8 +49,9 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
         std::condition_variable changed;
         std::deque<std::string> addresses;
         std::vector<std::function<void()>> answers;
-        bool pumpPosted = false;
-        std::function<void()> postPump;  // set once, before any use
+        // Set once, before any use. Posted for every arrival (a pump finds little to do), so that
+        // none is lost with the queue of an engine that went away meanwhile.
+        std::function<void()> postPump;
     };
     std::shared_ptr<Inbox> inbox = std::make_shared<Inbox>();
 
@@ -72,7 +73,7 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
             std::lock_guard<std::mutex> lock(box->mutex);
             box->answers.push_back(std::move(answer));
             box->changed.notify_all();
-            if (!std::exchange(box->pumpPosted, true)) box->postPump();
+            box->postPump();
         });
     }
     ~Tracker() {
@@ -84,7 +85,7 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
     void Add(std::string address) {
         std::lock_guard<std::mutex> lock(inbox->mutex);
         inbox->addresses.push_back(std::move(address));
-        if (!std::exchange(inbox->pumpPosted, true)) inbox->postPump();
+        inbox->postPump();
     }
 
     void Pump() {
@@ -94,7 +95,6 @@ struct VastTransport::Tracker : std::enable_shared_from_this<Tracker> {
             std::lock_guard<std::mutex> lock(inbox->mutex);
             fresh.swap(inbox->addresses);
             answers.swap(inbox->answers);
-            inbox->pumpPosted = false;
         }
         for (auto& answer : answers) answer();
         for (auto& a : fresh) {

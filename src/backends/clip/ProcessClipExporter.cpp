@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <mutex>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "engine/services/AtomicFile.h"
+#include "engine/services/ChildProcess.h"
+#include "platform/replay.h"
 #include "platform/runtime.h"
-
-extern char** environ;
 
 namespace kovra {
 
@@ -39,19 +41,27 @@ bool ProcessClipExporter::ParseProgress(const std::string& line, int& frames, in
     return std::sscanf(line.c_str(), "export: frame %d/%d", &frames, &total) == 2;
 }
 
-bool ProcessClipExporter::Start(const std::string& recordingPath, const std::string& outPath,
+bool ProcessClipExporter::Start(const RunRecording& recording, const std::string& outPath,
                                 std::function<void(const ClipProgress&)> onProgress, std::string& error) {
     if (state_->busy) {
         error = "a clip is already being made";
         return false;
     }
     if (reader_.joinable()) reader_.join();  // the last one has finished: its reader is done
+    // The recording goes to the child as an open file with no name (it goes when both close).
+    AtomicFile handed;
+    std::vector<uint8_t> bytes = EncodeRecording(recording);
+    if (!handed.Open(outPath + ".kvr", error) ||
+        !handed.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), error))
+        return false;
     int fds[2];
     if (pipe(fds) != 0) {
         error = "cannot make a pipe for the clip maker";
         return false;
     }
-    std::vector<std::string> args{program_, "--replay", recordingPath, "--export-mp4", outPath};
+    constexpr int RECORDING_FD = 3;
+    std::vector<std::string> args{program_, "--replay", "/dev/fd/" + std::to_string(RECORDING_FD), "--export-mp4",
+                                  outPath};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -62,9 +72,15 @@ bool ProcessClipExporter::Start(const std::string& recordingPath, const std::str
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
+    // A dup2 onto itself would keep close-on-exec: hand over a copy at another number then.
+    int recordingFd = handed.Fd() == RECORDING_FD ? fcntl(handed.Fd(), F_DUPFD_CLOEXEC, RECORDING_FD + 1) : handed.Fd();
+    posix_spawn_file_actions_adddup2(&actions, recordingFd, RECORDING_FD);
+    std::vector<std::string> envStorage;
+    std::vector<char*> env = ChildProcess::EnvironmentTiedToThisProcess(envStorage);  // ends with the game
     pid_t pid = -1;
-    int r = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
+    int r = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (recordingFd != handed.Fd()) close(recordingFd);
     close(fds[1]);
     if (r != 0) {
         close(fds[0]);

@@ -1,5 +1,7 @@
-// Makes clips in a child process: the program itself, run as `kovra --replay REC --export-mp4 OUT`,
-// renders the director's cut offscreen and encodes it while the game stays responsive. Its
+// Makes clips in a child process: the program itself, run as `kovra --replay /dev/fd/3
+// --export-mp4 OUT` with the recording in an unnamed file as its descriptor 3, renders the
+// director's cut offscreen and encodes it while the game stays responsive; it ends when the game
+// ends, however the game ends. Its
 // progress lines ("export: frame N/M") come back through a pipe read by a thread of its own and
 // reach the game only through the main-thread queue. Start and Busy: main thread only.
 #pragma once
@@ -20,7 +22,7 @@ public:
     // Ends a clip still being made (its child only) and waits for the reader.
     ~ProcessClipExporter() override;
 
-    bool Start(const std::string& recordingPath, const std::string& outPath,
+    bool Start(const RunRecording& recording, const std::string& outPath,
                std::function<void(const ClipProgress&)> onProgress, std::string& error) override;
     bool Busy() const override;
 

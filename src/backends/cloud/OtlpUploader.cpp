@@ -106,6 +106,7 @@ void OtlpUploader::OnAnswer(const HttpResponse& r) {
             Log::Info("Analytics: delivery to " + url_ + " works again after " + std::to_string(failures_) +
                       " failed attempts");
         failures_ = 0;
+        refusals_ = 0;
         // Rejected records are not sent again: the collector has said it will not take them.
         if (std::string partial = PartialSuccess(r.body); !partial.empty())
             Log::Error("Analytics: " + url_ + " took a batch of " + std::to_string(count) +
@@ -117,8 +118,12 @@ void OtlpUploader::OnAnswer(const HttpResponse& r) {
         // The collector will never take this batch: it goes, and delivery goes on with the next.
         failures_ = 0;
         droppedTotal_ += count;
-        Log::Error("Analytics: " + url_ + " refused a batch with status " + std::to_string(r.status) + "; " +
-                   std::to_string(count) + " events dropped (" + std::to_string(droppedTotal_) + " so far)");
+        // One line per refusal, but a collector that refuses everything is not echoed per batch.
+        ++refusals_;
+        if (refusals_ == 1 || refusals_ % 10 == 0 || r.status != lastRefusal_)
+            Log::Error("Analytics: " + url_ + " refused a batch with status " + std::to_string(r.status) + "; " +
+                       std::to_string(count) + " events dropped (" + std::to_string(droppedTotal_) + " so far)");
+        lastRefusal_ = r.status;
         NextBatch(now);
         return;
     }

@@ -50,6 +50,7 @@ private:
     int64_t firstSeq_ = 0, lastSeq_ = 0, batchSize_ = 0;
     int failures_ = 0;
     int64_t droppedTotal_ = 0;
+    int refusals_ = 0, lastRefusal_ = 0;  // batches refused in a row, and the last status
     CloudWorker::Clock::time_point nextAttempt_{};
     CloudWorker::Clock::time_point deadline_ = CloudWorker::Clock::time_point::max();
     std::mt19937 random_{std::random_device{}()};

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -152,6 +153,8 @@ private:
         return true;
     }
     bool Close() {
+        // The parser's own index of this object becomes the object's.
+        if (open_.back().value->IsObject()) open_.back().value->IndexMembers();
         open_.pop_back();
         return true;
     }
@@ -159,6 +162,38 @@ private:
     std::vector<Level> open_;
     std::string key_;
 };
+
+// Keys looked up as string_view without making a string.
+struct JsonValue::MemberIndex::Map {
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+    };
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> positions;
+};
+
+JsonValue::MemberIndex::MemberIndex() = default;
+JsonValue::MemberIndex::MemberIndex(const MemberIndex& other)
+    : map(other.map ? std::make_unique<Map>(*other.map) : nullptr) {}
+JsonValue::MemberIndex::MemberIndex(MemberIndex&&) noexcept = default;
+JsonValue::MemberIndex& JsonValue::MemberIndex::operator=(const MemberIndex& other) {
+    if (this != &other) map = other.map ? std::make_unique<Map>(*other.map) : nullptr;
+    return *this;
+}
+JsonValue::MemberIndex& JsonValue::MemberIndex::operator=(MemberIndex&&) noexcept = default;
+JsonValue::MemberIndex::~MemberIndex() = default;
+
+void JsonValue::IndexMembers() {
+    if (members_.size() < INDEXED_MEMBERS) {
+        index_.map.reset();
+        return;
+    }
+    if (!index_.map) index_.map = std::make_unique<MemberIndex::Map>();
+    auto& positions = index_.map->positions;
+    positions.clear();
+    positions.reserve(members_.size());
+    for (size_t i = 0; i < members_.size(); ++i) positions.try_emplace(members_[i].first, i);
+}
 
 JsonValue JsonValue::MakeArray() {
     JsonValue v;
@@ -219,6 +254,10 @@ std::string JsonValue::AsString(const std::string& defaultValue) const {
 
 const JsonValue* JsonValue::Find(std::string_view key) const {
     if (type_ != Type::Object) return nullptr;
+    if (index_.map) {
+        auto it = index_.map->positions.find(key);
+        return it == index_.map->positions.end() ? nullptr : &members_[it->second].second;
+    }
     for (const auto& [name, value] : members_) {
         if (name == key) return &value;
     }
@@ -234,15 +273,15 @@ const JsonValue& JsonValue::operator[](std::string_view key) const {
 
 JsonValue& JsonValue::Set(std::string_view key, JsonValue value) {
     if (type_ != Type::Object) *this = MakeObject();
-    for (auto& [name, member] : members_) {
-        if (name == key) return member = std::move(value);
-    }
+    if (const JsonValue* found = Find(key)) return const_cast<JsonValue&>(*found) = std::move(value);
     members_.emplace_back(std::string(key), std::move(value));
+    if (index_.map) index_.map->positions.try_emplace(members_.back().first, members_.size() - 1);
+    else if (members_.size() >= INDEXED_MEMBERS) IndexMembers();
     return members_.back().second;
 }
 
 void JsonValue::Erase(std::string_view key) {
-    std::erase_if(members_, [key](const Member& m) { return m.first == key; });
+    if (std::erase_if(members_, [key](const Member& m) { return m.first == key; }) > 0) IndexMembers();
 }
 
 const JsonValue& JsonValue::operator[](size_t index) const {
