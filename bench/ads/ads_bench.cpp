@@ -29,6 +29,9 @@ using namespace kovra;
 
 namespace {
 
+constexpr double BANNER_TARGET_MS = 0.3;  // what a shown banner may add to a frame
+constexpr double EVENT_TARGET_US = 20;    // main-thread cost of one network event
+
 double Percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -109,6 +112,10 @@ void BannerFrame() {
     std::printf("ads_banner_frame_ms_p50=%.3f\n", Percentile(with, 0.5));
     std::printf("ads_no_banner_frame_ms_p50=%.3f\n", Percentile(without, 0.5));
     std::printf("ads_banner_extra_ms_p50=%.3f\n", Percentile(extra, 0.5));
+    // The target is for the software renderer the machines here have (llvmpipe); the extra is its
+    // rasterising of the banner's quad, which the engine's part (below) does not decide.
+    std::printf("ads_banner_extra_target_ms=%.1f\nads_banner_extra_meets_target=%d\n", BANNER_TARGET_MS,
+                Percentile(extra, 0.5) <= BANNER_TARGET_MS ? 1 : 0);
     std::printf("ads_banner_engine_frame_us_p50=%.1f\n", Percentile(withCpu, 0.5) * 1000);
     std::printf("ads_no_banner_engine_frame_us_p50=%.1f\n", Percentile(withoutCpu, 0.5) * 1000);
     // Render() returns once the frame is handed to the GL driver: its own thread work.
@@ -162,6 +169,8 @@ void EventDelivery() {
     }
     std::printf("ads_event_delivery_us_p50=%.2f\n", Percentile(perEventUs, 0.5));
     std::printf("ads_event_delivery_us_p99=%.2f\n", Percentile(perEventUs, 0.99));
+    std::printf("ads_event_delivery_target_us=%.0f\nads_event_delivery_meets_target=%d\n", EVENT_TARGET_US,
+                Percentile(perEventUs, 0.5) <= EVENT_TARGET_US ? 1 : 0);
     Ads::Install(nullptr);
     network.reset();
     engine.reset();

@@ -1,21 +1,25 @@
 // Video playback costs on a 640x360 H.264 clip (30 fps, textured so that it codes like footage):
 // the player's per-frame hook on the main thread with the texture upload into an offscreen GL
 // context and without one (headless), the worker's decoded frames per second, and the memory a
-// playing video holds. Prints `name_unit=value` lines.
+// playing video holds. Prints `name_unit=value` lines, after what they were measured with: the
+// cores the process may use, the SDL video driver, llvmpipe's thread count and the GL renderer.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include "backends/ffmpeg/FfmpegDecoder.h"
 #include "engine/EngineCore.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/video.h"
 #include "support/TestClip.h"
 #if KOVRA_HAS_WINDOW
@@ -70,7 +74,13 @@ void MainThreadCost(const std::string& clip, const std::string& data, const std:
         options.width = WIDTH;
         options.height = HEIGHT;
         options.offscreen = true;
+        // The window names its GL driver in a log line: the renderer the upload figures are for.
+        int sink = Log::AddSink([](LogLevel, std::string_view line) {
+            if (line.rfind("Window: ", 0) == 0)
+                std::printf("# renderer: %.*s\n", static_cast<int>(line.size() - 8), line.data() + 8);
+        });
         auto frontend = CreateWindowFrontend(options);
+        Log::RemoveSink(sink);
         if (!frontend) {
             std::printf("# %s: no GL context here, skipped\n", label.c_str());
             return;
@@ -132,6 +142,15 @@ void WorkerRate(const std::string& path) {
 }  // namespace
 
 int main() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    auto env = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v ? v : "(unset)";
+    };
+    std::printf("video_cores=%d\n", cores);
+    std::printf("# SDL_VIDEODRIVER=%s LP_NUM_THREADS=%s\n", env("SDL_VIDEODRIVER"), env("LP_NUM_THREADS"));
     const auto folder = std::filesystem::temp_directory_path() / ("kovra-video-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string clip = (folder / "clip.mp4").string();

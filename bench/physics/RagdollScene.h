@@ -29,7 +29,10 @@ constexpr int BOX_COUNT = 50;
 constexpr float TRUCK_MASS = 300;
 constexpr Vec3 TRUCK_SIZE{2, 1, 4};
 constexpr Vec3 TRUCK_POSITION{0, 0.52f, 2};
-constexpr float DRIVE_ACCELERATION = 4;
+// Well above what the road's sliding friction holds back (0.6 g, about 5.9 m/s²), so the truck box
+// reaches DRIVE_SPEED in about a second in both scenes and both drive the same road (at 4 it never
+// moved, and a parked truck was timed); the benchmark prints how far each truck went.
+constexpr float DRIVE_ACCELERATION = 14;
 constexpr float DRIVE_SPEED = 8;
 constexpr float FIXED_BREAK_FORCE = 50000;
 constexpr float SLEEP_LINEAR = 0.05f;
@@ -46,6 +49,7 @@ public:
     ~RawRagdollScene();
     void Step(float dt);
     uint64_t Hash() const;
+    float TruckZ() const { return truck_->getWorldTransform().getOrigin().z(); }
 
 private:
     btDefaultCollisionConfiguration config_;

@@ -129,7 +129,20 @@ struct LayerScene {
         }
     }
     void Step() { engine->Frame(DT); }
+    float TruckZ() const { return FindObject("truck")->Position().z; }
 };
+
+// How far the truck went in the ten seconds: a timing of a parked truck would say nothing.
+template <class Scene>
+float TruckMetres() {
+    Scene scene;
+    const float start = scene.TruckZ();
+    for (int s = 0; s < STEPS; ++s) {
+        if constexpr (std::is_same_v<Scene, LayerScene>) scene.Step();
+        else scene.Step(DT);
+    }
+    return scene.TruckZ() - start;
+}
 
 template <class Scene>
 double MedianStepMicros(int runs, double* allocsPerStep) {
@@ -211,5 +224,7 @@ int main(int argc, char** argv) {
     std::cout << "ragdoll_step_ratio_vs_raw_bullet=" << us / rawUs << "\n";
     std::cout << "ragdoll_step_allocs=" << allocs << "\n";
     std::cout << "ragdoll_step_raw_bullet_allocs=" << rawAllocs << "\n";
+    std::cout << "ragdoll_truck_metres=" << TruckMetres<LayerScene>() << "\n";
+    std::cout << "ragdoll_truck_raw_bullet_metres=" << TruckMetres<RawRagdollScene>() << "\n";
     return 0;
 }

@@ -36,6 +36,8 @@ Vec3 CapSpin(const RigidBody& body, Vec3 angularVelocity);
 // A body no request pushed this step that leaves the solve slower than both rest speeds is
 // stopped: the solver leaves resting bodies (a rider lying on the ground, an arm on its chest)
 // creeping at a few centimetres per second, and a creeping body never comes to rest or sleeps.
+// A free body passing through such a slow moment (the top of a vertical throw) loses at most
+// that tenth of a metre per second for one step; gravity carries it on at the next.
 inline constexpr float REST_SPEED = 0.1f;          // m/s
 inline constexpr float REST_ANGULAR_SPEED = 0.2f;  // rad/s
 void Settle(Vec3& velocity, Vec3& angularVelocity);
@@ -46,9 +48,10 @@ bool BreaksBeforeSolve(const Joint& joint);
 // Logs the break.
 bool BreaksUnder(const Joint& joint, Vec3 force, Vec3 torque);
 
-// Two touching colliders act with the averages of their materials, and every contact resists
-// rolling: the torque it may oppose to a roll is this length times its normal force, so capsules
-// and spheres come to rest on the ground instead of rocking for ever (and can then sleep).
+// Two touching colliders act with the averages of their materials, and a contact of a body that
+// can roll (one of a single collider) resists rolling: the torque it may oppose to a roll is this
+// length times its normal force, so capsules and spheres come to rest on the ground instead of
+// rocking for ever (and can then sleep).
 inline constexpr float ROLLING_RESISTANCE = 0.02f;
 float CombinedFriction(const PhysicsMaterial& a, const PhysicsMaterial& b);
 float CombinedBounce(const PhysicsMaterial& a, const PhysicsMaterial& b);

@@ -288,7 +288,7 @@ TEST_F(Counter, FrameRateTextAndRandomPicture) {
     Text* versionText = version->AddComponent<Text>();
     version->AddComponent<VersionText>();
     Step(1, 0.016f);
-    EXPECT_EQ(fpsText->text, "62.50");
+    EXPECT_EQ(fpsText->text, "62 FPS");  // 0.016f is a hair over 1/62.5
     EXPECT_TRUE(only->ActiveSelf());
     EXPECT_EQ(versionText->text, "Ver " + App::Version());
 }

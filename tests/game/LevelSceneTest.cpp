@@ -235,5 +235,38 @@ TEST_F(RunScene, SettingsPanelTogglesBackToItsFirstState) {
     EXPECT_EQ(SettingButton::PrivacyPolicyUrl().rfind("https://", 0), 0u);
 }
 
+// The rating dialog never stacks on another popup: once a run makes it due, it waits for the
+// trial offer to close, or for a held clock (a full-screen advert, the reload question) to run
+// again, and then for a settled moment.
+TEST_F(RunScene, TheRatingDialogWaitsItsTurn) {
+    auto asked = [&] { return LogCount("RequestReview fail") + LogCount("Review: "); };
+    PreferenceStore::SetInt(InAppReviewManager::REVIEW_COUNTER_KEY, 100);
+    PreferenceStore::Save();
+    M().OnDamage(600);
+    M().OnGameOver();
+    FindObject("popupTrialPlay")->SetActive(true);
+    StepSeconds(3);
+    EXPECT_EQ(asked(), 0u);
+    EXPECT_TRUE(MyLevelManager::ReviewWaiting());
+    EXPECT_EQ(PreferenceStore::GetInt(InAppReviewManager::REVIEW_COUNTER_KEY, 0), 101) << "the run counts at once";
+    FindObject("popupTrialPlay")->SetActive(false);
+    StepSeconds(MyLevelManager::REVIEW_SETTLE_SECONDS / 2);
+    EXPECT_EQ(asked(), 0u) << "not the very frame it closed";
+    StepSeconds(MyLevelManager::REVIEW_SETTLE_SECONDS);
+    EXPECT_EQ(asked(), 1u);
+    EXPECT_FALSE(MyLevelManager::ReviewWaiting());
+
+    // Due again, and the scene reloads into an advert that holds the clock: the new scene asks
+    // once the advert has gone.
+    M().OnGameOver();
+    ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+    Time::SetTimeScale(0);
+    StepSeconds(3);
+    EXPECT_EQ(asked(), 1u);
+    Time::SetTimeScale(1);
+    StepSeconds(2 * MyLevelManager::REVIEW_SETTLE_SECONDS);
+    EXPECT_EQ(asked(), 2u);
+}
+
 }  // namespace
 }  // namespace kovra::test

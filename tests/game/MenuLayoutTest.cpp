@@ -181,5 +181,32 @@ TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
     }
 }
 
+// What the result must keep in sight: the trial offer sits clear of the damage and the coins,
+// and the MISSION DONE panel clear of them and of every result button, at every shape.
+TEST_F(MenuLayout, TheResultsFiguresStayInSightUnderTheTrialOfferAndMissionDone) {
+    const std::pair<int, int> shapes[] = {{1280, 720}, {1920, 1080}, {2400, 1080}, {1024, 768}, {720, 1280}};
+    const char* const figures[] = {"winDamageCaption", "WinDamageText", "winCoinCaption", "WinCoinText"};
+    const char* const buttons[] = {"WinRewardCoinButton", "WinSkipButton", "WinReplayButton", "WinSaveClipButton"};
+    auto rect = [&](const char* name) { return FindObject(name)->GetComponent<RectTransform>()->ScreenRect(); };
+    for (auto [w, h] : shapes) {
+        engine->SetScreenSize(w, h);
+        const Vec2 bannerSize = AdWidgetOverlay::BannerPixels(AdSize::SmartBanner(), w, h);
+        engine->SetReservedEdges(0, static_cast<int>(std::ceil(bannerSize.y)));
+        const std::string where = std::to_string(w) + "x" + std::to_string(h);
+        Show({"trial offer", {"WinMenu", "WinRewardCoinButton", "WinSkipButton", "popupTrialPlay"}, "popupTrialPlay"});
+        FindObject("MissionDonePanel")->SetActive(true);
+        for (const char* figure : figures) {
+            EXPECT_FALSE(Overlap(rect("trialBox"), rect(figure), 0.5f))
+                << where << ": the trial offer hides " << figure;
+            EXPECT_FALSE(Overlap(rect("MissionDonePanel"), rect(figure), 0.5f))
+                << where << ": MISSION DONE hides " << figure;
+        }
+        for (const char* button : buttons)
+            EXPECT_FALSE(Overlap(rect("MissionDonePanel"), rect(button), 0.5f))
+                << where << ": MISSION DONE covers " << button;
+        FindObject("MissionDonePanel")->SetActive(false);
+    }
+}
+
 }  // namespace
 }  // namespace kovra::test

@@ -1,5 +1,6 @@
 #include "KovraGame/Scripts/FpsText.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace kovra {
@@ -9,7 +10,8 @@ void FpsText::OnFrame() {
     if (!t) return;
     float dt = Time::UnscaledDeltaTime();
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", dt > 0 ? 1.0 / static_cast<double>(dt) : 0.0);
+    // Labelled, in whole frames: a bare "60.00" in the corner read as a stray number.
+    std::snprintf(buffer, sizeof buffer, "%ld FPS", dt > 0 ? std::lround(1.0 / static_cast<double>(dt)) : 0L);
     t->text = buffer;
 }
 

@@ -1,4 +1,5 @@
-// Shows the frame rate (1 / frame time, two decimals) on the Text of its object, every frame.
+// Shows the frame rate (1 / frame time, whole, labelled: "60 FPS") on the Text of its object,
+// every frame.
 // Main thread only.
 #pragma once
 

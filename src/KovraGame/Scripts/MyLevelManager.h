@@ -144,6 +144,12 @@ public:
     void OnGameOver();
     static int getCoinByDamage(int damage);
     void OnWinRewardCoins();
+    // The end of a run counts toward the rating dialog; once it is due, the ask waits until no popup (the trial offer,
+    // the video-not-ready note) and no full-screen advert or question holding the clock has been
+    // up for REVIEW_SETTLE_SECONDS, so the dialog never stacks on one (an advert asked for by a
+    // reload opens a moment later). A wait outlives the scene: the next one asks when free.
+    static constexpr float REVIEW_SETTLE_SECONDS = 0.5f;
+    static bool ReviewWaiting() { return reviewWaiting_; }
     void OnWinRewardCoinsEarned();
     // Closes popupVideoNotReady (the popup's own button).
     void OnPopupVideoNotReadyOk() { SetShown(popupVideoNotReady, false); }
@@ -169,7 +175,10 @@ public:
     void VisitFields(FieldVisitor& v) override;
     void OnCreated() override;
     void OnFirstFrame() override;
-    void OnFrame() override { UpdateGUI(); }
+    void OnFrame() override {
+        UpdateGUI();
+        AskForReviewWhenFree();
+    }
     void OnPhysicsStep() override;  // follows the drive for the run's summary
     // The run's figures so far (damage, coins and seconds as of now while driving); final once
     // the run has ended. Logged as "Run summary: ..." at the end of the run.
@@ -186,6 +195,12 @@ private:
     void AddDamage(int damage);  // the total stops at the int limit
 
     ImpactCounter impacts_;
+    void AskForReviewWhenFree();
+    bool PopupShown() const;
+
+    static inline bool reviewWaiting_ = false;  // a process-wide fact, not a stored one
+    float reviewFreeFor_ = 0;                   // unscaled seconds without a popup
+
     RunSummary summary_;
     int coin = 0;
     int damageCount = 0;

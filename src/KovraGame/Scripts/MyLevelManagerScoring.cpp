@@ -74,8 +74,31 @@ void MyLevelManager::OnGameOver() {
     if (MyTruck* truck = myTruck.Get()) truck->StopEngineSound();
     CheckAndShowTrialPlay();
     StatManager::Instance()->LogFinishLevel(LevelNoText(), MyShopManager::PlayCount(), false);
-    InAppReviewManager::Instance()->RequestReview();
+    // Counted now; the dialog itself waits for a free screen.
+    if (InAppReviewManager::Instance()->CountRun()) {
+        reviewWaiting_ = true;
+        reviewFreeFor_ = 0;
+    }
     Log::Info("Run summary: " + summary_.Text());
+}
+
+bool MyLevelManager::PopupShown() const {
+    for (const ObjectRef* popup : {&popupTrialPlay, &popupVideoNotReady})
+        if (const Object* o = popup->Get(); o && o->ActiveInHierarchy()) return true;
+    // A full-screen advert and the reload question hold the game clock while they are up.
+    return Time::TimeScale() == 0;
+}
+
+void MyLevelManager::AskForReviewWhenFree() {
+    if (!reviewWaiting_) return;
+    if (PopupShown()) {
+        reviewFreeFor_ = 0;
+        return;
+    }
+    reviewFreeFor_ += Time::UnscaledDeltaTime();
+    if (reviewFreeFor_ < REVIEW_SETTLE_SECONDS) return;
+    reviewWaiting_ = false;
+    InAppReviewManager::Instance()->RequestReviewNow();
 }
 
 void MyLevelManager::OnWinRewardCoins() {

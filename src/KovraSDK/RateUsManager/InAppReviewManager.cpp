@@ -20,12 +20,15 @@ int InAppReviewManager::Threshold() {
 }
 
 void InAppReviewManager::RequestReview() {
+    if (CountRun()) RequestReviewNow();
+}
+
+bool InAppReviewManager::CountRun() {
     // Added inside the save (stops at the limit instead of wrapping), and saved before the
     // threshold test: a run that ends while the service is away still counts.
     PreferenceStore::AddInt(REVIEW_COUNTER_KEY, 1, 0);
     PreferenceStore::Save();
-    int count = PreferenceStore::GetInt(REVIEW_COUNTER_KEY, 0);
-    if (count > Threshold()) RequestReviewNow();
+    return PreferenceStore::GetInt(REVIEW_COUNTER_KEY, 0) > Threshold();
 }
 
 void InAppReviewManager::RequestReviewNow() {

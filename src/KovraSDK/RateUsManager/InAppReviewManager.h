@@ -12,7 +12,10 @@ class InAppReviewManager : public SingletonComponent<InAppReviewManager> {
 public:
     static constexpr const char* REVIEW_COUNTER_KEY = "kovrasdk_review_counter";
 
-    void RequestReview();
+    void RequestReview();  // CountRun(), then RequestReviewNow() when it says so
+    // Counts the call in the stored counter; true once the count has passed the threshold (a
+    // caller that must wait for a free screen asks RequestReviewNow() itself).
+    bool CountRun();
     void RequestReviewNow();
 
     // The remote "ns_rate_app_started_number" through StatManager (in-app default 5).

@@ -25,7 +25,12 @@ btScalar AverageRestitution(const btCollisionObject* a, const btCollisionObject*
     return PhysicsRules::CombinedBounce({0, a->getRestitution()}, {0, b->getRestitution()});
 }
 
-btScalar RollingResistance(const btCollisionObject*, const btCollisionObject*) {
+// Only a body of one collider can roll (a vehicle's wheels are fixed to its body): contacts of
+// bodies made of several colliders get no rolling constraints to solve.
+btScalar RollingResistance(const btCollisionObject* a, const btCollisionObject* b) {
+    auto* ra = static_cast<const BodyRecord*>(a->getUserPointer());
+    auto* rb = static_cast<const BodyRecord*>(b->getUserPointer());
+    if ((ra && ra->compound) || (rb && rb->compound)) return 0;
     return PhysicsRules::ROLLING_RESISTANCE;
 }
 
