@@ -36,6 +36,8 @@ Vec3 CapSpin(const RigidBody& body, Vec3 angularVelocity);
 // A body no request pushed this step that leaves the solve slower than both rest speeds is
 // stopped: the solver leaves resting bodies (a rider lying on the ground, an arm on its chest)
 // creeping at a few centimetres per second, and a creeping body never comes to rest or sleeps.
+// A free body passing through such a slow moment (the top of a vertical throw) loses at most
+// that tenth of a metre per second for one step; gravity carries it on at the next.
 inline constexpr float REST_SPEED = 0.1f;          // m/s
 inline constexpr float REST_ANGULAR_SPEED = 0.2f;  // rad/s
 void Settle(Vec3& velocity, Vec3& angularVelocity);

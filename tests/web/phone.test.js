@@ -93,3 +93,63 @@ test('a second tab waits while the first holds the data folder, and starts once 
   await second.waitForFunction(() => window.kovraFramesRunning === true, null, { timeout: 60000 });
   await context.close();
 });
+
+test('the query is the command line: a script, a window size, the bot, and the settings listing', async () => {
+  const context = await browser.newContext(b.PHONE);
+  const page = await context.newPage();
+  const seen = b.watchConsole(page);
+  const script = '8 click OnStartPlayButton\n';
+  await page.goto(server.url + '?fullscreen=0&seed=7&window=360x640&script=' + encodeURIComponent(script));
+  await b.waitForButton(page, [POSE_OK], { timeout: 60000, closeAdverts: false });
+  assert.ok(seen.lines.some((l) => /click OnStartPlayButton/.test(l)), 'the script clicked START');
+  assert.ok(seen.lines.some((l) => /seed 7 windowed/.test(l)), 'the seed reached the game');
+  assert.deepStrictEqual((await b.buttonBox(page, POSE_OK)).screen, [360 * 3, 640 * 3], 'the window size reached the game');
+
+  seen.lines.length = 0;
+  await page.goto(server.url + '?fullscreen=0&seed=3&autoplay=1');
+  const until = Date.now() + 150000;
+  while (!seen.lines.some((l) => /^run 1:/.test(l)) && Date.now() < until) await page.waitForTimeout(250);
+  assert.ok(seen.lines.some((l) => /^run 1:/.test(l)), 'the bot played its run and said so');
+
+  seen.lines.length = 0;
+  await page.goto(server.url + '?fullscreen=0&prefs');
+  await page.waitForFunction(() => window.kovraFramesRunning === true, null, { timeout: 60000 });
+  assert.ok(seen.lines.some((l) => /^PlayerCoin=\d+$/.test(l)), 'the listing shows the coins the bot won');
+  assert.deepStrictEqual(seen.errors, [], 'no console errors');
+  await context.close();
+});
+
+test('installed once, the game starts offline from the service worker', async () => {
+  const context = await browser.newContext(b.PHONE);
+  const page = await context.newPage();
+  const seen = b.watchConsole(page);
+  await page.goto(server.url + '?fullscreen=0');
+  await page.waitForFunction(() => window.kovraFramesRunning === true, null, { timeout: 60000 });
+  const manifest = await page.evaluate(async () => (await fetch(document.querySelector('link[rel=manifest]').href)).json());
+  assert.ok(manifest.icons.some((i) => i.sizes === '512x512'), 'the manifest names a large icon');
+  await page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    for (let i = 0; i < 200 && !(await caches.match('kovra.wasm')); i++) await new Promise((r) => setTimeout(r, 100));
+  });
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForFunction(() => window.kovraFramesRunning === true, null, { timeout: 60000 });
+  assert.strictEqual(await page.evaluate(() => crossOriginIsolated), true, 'the offline page can run threads');
+  await b.waitForButton(page, [START], { timeout: 60000 });
+  assert.deepStrictEqual(seen.errors, [], 'no console errors');
+  await context.close();
+});
+
+test("the browser's back key is the game's: at the start menu it closes the game and leaves the page", async () => {
+  const context = await browser.newContext(b.PHONE);
+  const page = await context.newPage();
+  const seen = b.watchConsole(page);
+  await page.goto('about:blank');
+  await page.goto(server.url + '?fullscreen=0');
+  await b.waitForButton(page, [START], { timeout: 60000 });
+  await page.evaluate(() => history.back());
+  await page.waitForURL('about:blank', { timeout: 20000 });
+  assert.ok(seen.lines.some((l) => /BackKey: quit from the start menu/.test(l)), 'the game took the back key');
+  assert.deepStrictEqual(seen.errors, [], 'no console errors');
+  await context.close();
+});

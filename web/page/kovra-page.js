@@ -122,9 +122,15 @@
   }, {passive: true});
 
   // ---- The back key: the browser's history back is the game's Escape ----
+  var backAt = 0;
   function sendEscape() {
+    backAt = performance.now();
     ['keydown', 'keyup'].forEach(function (type) {
-      window.dispatchEvent(new KeyboardEvent(type, {key: 'Escape', code: 'Escape', keyCode: 27, which: 27, bubbles: true}));
+      var e = new KeyboardEvent(type, {key: 'Escape', code: 'Escape', bubbles: true});
+      // A made event has no key code, which SDL reads the key from.
+      Object.defineProperty(e, 'keyCode', {get: function () { return 27; }});
+      Object.defineProperty(e, 'which', {get: function () { return 27; }});
+      window.dispatchEvent(e);
     });
   }
   function armBack() {
@@ -152,6 +158,15 @@
       console.log('kovra: frames running, ' + Math.round(performance.now()) + ' ms after the page opened');
     },
     kovraSyncStorage: function () { syncNow(); },
+    // The player quit at the start menu. With the back key, as an app on a phone closes, the
+    // page is left for the one before it; otherwise a tap starts the game again.
+    kovraRunOver: function (code) {
+      window.kovraRunOver = code;
+      if (performance.now() - backAt < 3000 && history.length > 2) { history.go(-2); return; }
+      say('Kovra has closed. Tap to play again.');
+      statusBox.style.pointerEvents = 'auto';
+      statusBox.addEventListener('click', function () { location.reload(); });
+    },
     onAbort: function () { say('The game stopped. Reload the page to play again.'); },
   };
   window.addEventListener('error', function () { if (!window.kovraFramesRunning) say('The game could not start.'); });
