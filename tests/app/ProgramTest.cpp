@@ -38,14 +38,17 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-// Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
-// and the software GL driver's thread count pass through, so that a sanitized build's child runs
-// with the suppressions and options its test run was given.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch) {
+// Runs kovra with `args` and a minimal environment without any display, plus `extraEnv`. The
+// sanitizers' settings, the software GL driver's thread count and TMPDIR pass through, so that a
+// sanitized build's child runs with the suppressions and options its test run was given.
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch,
+                    const std::vector<std::string>& extraEnv = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (const char* name :
+         {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS", "TMPDIR"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -286,8 +289,15 @@ TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
 }
 
 // A plain headless start of the real game: the bot plays one run to its result and prints the
-// same summary the log ends the run with.
+// same summary the log ends the run with. The offscreen video driver left set in the shell changes
+// nothing: an unseen window that nothing drives would never end.
 TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
+    ProgramRun offscreen = RunKovra(
+        {"--data-dir", (scratch / "offscreen").string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"},
+        scratch, {"SDL_VIDEODRIVER=offscreen"});
+    ASSERT_EQ(offscreen.exitCode, 0) << offscreen.err;
+    EXPECT_NE(offscreen.out.find("running headless"), std::string::npos) << offscreen.out;
+    EXPECT_NE(offscreen.out.find("run 1: level "), std::string::npos) << offscreen.out;
     ProgramRun run =
         RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -568,9 +578,19 @@ std::vector<pid_t> ProcessesWith(const std::string& text) {
 }
 
 // An export killed midway leaves no clip and no part of one, and the next start clears the
-// temporary data folder it had.
+// temporary data folder it had. The programs get a temporary folder of their own: any kovra started
+// on this machine meanwhile would clear the killed export's folder from the shared one.
 TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) {
-    fs::path rec = scratch / "run.kvr", clip = scratch / "clip.mp4";
+    fs::path rec = scratch / "run.kvr", clip = scratch / "clip.mp4", tmp = scratch / "tmp";
+    fs::create_directories(tmp);
+    const char* oldTmp = std::getenv("TMPDIR");
+    std::string keptTmp = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", tmp.c_str(), 1);
+    struct RestoreTmp {
+        bool had;
+        std::string value;
+        ~RestoreTmp() { had ? setenv("TMPDIR", value.c_str(), 1) : unsetenv("TMPDIR"); }
+    } restore{oldTmp != nullptr, keptTmp};
     ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--seed", "3", "--autoplay", "1", "--record",
                         rec.string()},
                        scratch)
@@ -588,8 +608,7 @@ TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) 
     std::string folder = "kovra-run-" + std::to_string(exporter) + "-";
     auto leftovers = [&] {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-            n += e.path().filename().string().rfind(folder, 0) == 0;
+        for (const auto& e : fs::directory_iterator(tmp)) n += e.path().filename().string().rfind(folder, 0) == 0;
         return n;
     };
     EXPECT_EQ(leftovers(), 1) << "the killed export's own data folder";
