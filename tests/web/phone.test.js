@@ -1,15 +1,15 @@
 // The web build on a phone's screen in Debian's chromium: start, a run by touch, coins, storage
 // across a reload, a rotation, and a second tab of the game.
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const b = require('./browser');
 
 const START = 'OnStartPlayButton', POSE_OK = 'OnPoseOkButton', GO = 'OnPowerGoButton', JUMP = 'OnGameJumpButton';
 const RESULT = 'OnFinishRetryButton';
 let server, browser;
-test.before(async () => { server = await b.serve(); browser = await b.launch(); });
-test.after(async () => { await browser.close(); server.stop(); });
+before(async () => { server = await b.serve(); browser = await b.launch(); });
+after(async () => { await browser.close(); server.stop(); });
 
 test('a run by touch pays coins, a rewarded video pays more, a reload keeps them; landscape lays the menu out again', async () => {
   const context = await browser.newContext(b.PHONE);
