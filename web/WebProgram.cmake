@@ -32,3 +32,16 @@ foreach(file ${page_files})
   get_filename_component(name ${file} NAME)
   configure_file(${file} ${CMAKE_BINARY_DIR}/${name} COPYONLY)
 endforeach()
+
+# The physics benchmark built for WebAssembly and run by node (web/bench.sh compares it with the
+# native one): the same source as bench/physics, with a stand-in for Google Benchmark.
+add_executable(bench_physics_web ${PROJECT_SOURCE_DIR}/bench/physics/ragdoll_bench.cpp
+  ${PROJECT_SOURCE_DIR}/bench/physics/RagdollScene.cpp)
+target_include_directories(bench_physics_web SYSTEM PRIVATE ${CMAKE_CURRENT_LIST_DIR}/bench-compat)
+# It reaches getpid through glibc's headers, which emscripten's do not chain.
+target_compile_options(bench_physics_web PRIVATE -include unistd.h)
+target_link_libraries(bench_physics_web PRIVATE kovra_bullet kovra_engine PkgConfig::BULLET kovra_whole_tree)
+set_target_properties(bench_physics_web PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench"
+  EXCLUDE_FROM_ALL ON)
+target_link_options(bench_physics_web PRIVATE -sENVIRONMENT=node,worker -sNODERAWFS=1 -sUSE_PTHREADS=1
+  -sPTHREAD_POOL_SIZE=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sEXIT_RUNTIME=1)

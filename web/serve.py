@@ -3,11 +3,14 @@
 
 The game's worker threads share memory with the page (SharedArrayBuffer), which a browser allows
 only on a cross-origin isolated page: every answer carries Cross-Origin-Opener-Policy: same-origin
-and Cross-Origin-Embedder-Policy: require-corp. usage: serve.py FOLDER [--host H] [--port N]
+and Cross-Origin-Embedder-Policy: require-corp. A browser isolates only a secure page (https, or
+http on localhost): --cert and --key serve https for other machines (a phone on the network).
+usage: serve.py FOLDER [--host H] [--port N] [--cert PEM --key PEM]
 """
 import argparse
 import functools
 import http.server
+import ssl
 import sys
 
 
@@ -36,11 +39,21 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--port", type=int, default=8080)
     parser.add_argument("--quiet", action="store_true")
+    parser.add_argument("--cert", help="certificate (PEM) for https")
+    parser.add_argument("--key", help="its private key (PEM)")
     args = parser.parse_args()
+    if bool(args.cert) != bool(args.key):
+        parser.error("--cert and --key go together")
     handler = functools.partial(Handler, directory=args.folder)
     server = http.server.ThreadingHTTPServer((args.host, args.port), handler)
     server.quiet = args.quiet
-    print(f"kovra web: serving {args.folder} on http://{args.host}:{server.server_port}/", flush=True)
+    scheme = "http"
+    if args.cert:
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(args.cert, args.key)
+        server.socket = tls.wrap_socket(server.socket, server_side=True)
+        scheme = "https"
+    print(f"kovra web: serving {args.folder} on {scheme}://{args.host}:{server.server_port}/", flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -38,6 +38,7 @@ void Frame() {
         kovra::WebPage::SyncStorage();
         std::printf("kovra: the run is over (exit code %d)\n", code);
         emscripten_cancel_main_loop();
+        kovra::WebPage::RunOver(code);
         return;
     }
     if (g_run->first) {

@@ -2,6 +2,8 @@
 // scene. Prototypes are loaded once per path and kept, so instantiating is a copy of components
 // plus a remap of the references inside the copy; JSON is read only at first use.
 // Content errors name the file, the object and the field, and loading goes on with the default.
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,15 @@ bool AssetExists(const std::string& path) {
 }
 
 // Reads a component's fields from its JSON object.
+// A JSON number as a float: false for one outside the float range (1e39 would read as infinity
+// and reach the bodies and transforms as such).
+bool ToFloat(const json& j, float& out) {
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(FLT_MAX)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
 class LoadVisitor final : public FieldVisitor {
 public:
     LoadVisitor(FileContext& ctx, Object* object, Component* component, const json& fields)
@@ -72,8 +83,10 @@ public:
     }
     void Field(const char* name, float& v) override {
         if (const json* j = Lookup(name)) {
-            if (j->is_number()) v = j->get<float>();
-            else Wrong(name, "a number");
+            float f = 0;
+            if (!j->is_number()) Wrong(name, "a number");
+            else if (!ToFloat(*j, f)) Wrong(name, "a number within the float range");
+            else v = f;
         }
     }
     void Field(const char* name, std::string& v) override {
@@ -190,7 +203,11 @@ private:
         const json* j = Lookup(name);
         if (!j) return false;
         if (j->is_number() && minN == 3 && maxN == 3 && std::string(name) == "scale") {
-            out[0] = out[1] = out[2] = j->get<float>();
+            if (!ToFloat(*j, out[0])) {
+                Wrong(name, "a number within the float range");
+                return false;
+            }
+            out[1] = out[2] = out[0];
             return true;
         }
         if (!j->is_array() || j->size() < minN || j->size() > maxN) {
@@ -202,7 +219,10 @@ private:
                 Wrong(name, "numbers");
                 return false;
             }
-            out[i] = (*j)[i].get<float>();
+            if (!ToFloat((*j)[i], out[i])) {
+                Wrong(name, "numbers within the float range");
+                return false;
+            }
         }
         return true;
     }
@@ -275,29 +295,39 @@ const std::unordered_set<std::string> OBJECT_KEYS = {"id",         "name",     "
                                                      "components", "children", "template", "overrides"};
 
 void ReadTransform(FileContext& ctx, Object* o, const json& j) {
+    // The name first, so that every error below names the object.
+    if (j.contains("name")) {
+        if (j["name"].is_string()) o->SetName(j["name"].get<std::string>());
+        else ContentError(ctx, o, "name: expected a text");
+    }
     auto vec = [&](const char* key, Vec3& out) {
         if (!j.contains(key)) return false;
         const json& v = j[key];
+        float f[3] = {};
         if (v.is_number() && std::string(key) == "scale") {
-            float f = v.get<float>();
-            out = {f, f, f};
+            if (!ToFloat(v, f[0])) {
+                ContentError(ctx, o,
+                             std::string(key) + ": expected a number within the float range; the default is kept");
+                return false;
+            }
+            out = {f[0], f[0], f[0]};
             return true;
         }
         if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number()) {
             ContentError(ctx, o, std::string(key) + ": expected [x, y, z]; the default is kept");
             return false;
         }
-        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        if (!ToFloat(v[0], f[0]) || !ToFloat(v[1], f[1]) || !ToFloat(v[2], f[2])) {
+            ContentError(ctx, o, std::string(key) + ": expected numbers within the float range; the default is kept");
+            return false;
+        }
+        out = {f[0], f[1], f[2]};
         return true;
     };
     Vec3 v;
     if (vec("position", v)) o->SetLocalPosition(v);
     if (vec("rotation", v)) o->SetLocalRotation(Quat::Euler(v));
     if (vec("scale", v)) o->SetLocalScale(v);
-    if (j.contains("name")) {
-        if (j["name"].is_string()) o->SetName(j["name"].get<std::string>());
-        else ContentError(ctx, o, "name: expected a text");
-    }
     if (j.contains("tag")) {
         if (j["tag"].is_string()) o->SetTag(j["tag"].get<std::string>());
         else ContentError(ctx, o, "tag: expected a text");

@@ -57,7 +57,9 @@ protected:
              "action": {"target": "a", "handler": "NoHandler"}}]},
           {"name": "B", "layer": 40, "components": [{"type": "Sample", "speed": 4}]},
           {"name": "C", "layer": 4294967296},
-          {"name": "D\u001b[2J", "layer": 3, "tag": 7}
+          {"name": "D\u001b[2J", "layer": 3, "tag": 7},
+          {"name": "E", "position": [1e39, 0, 0], "scale": -1e39,
+           "components": [{"type": "Sample", "speed": 1e39, "offset": [0, 1e300, 0]}]}
         ]})");
         WriteFile(root / "scenes/Other.json", R"({"objects": [{"name": "Fresh"}]})");
         WriteFile(root / "scenes/NotJson.json", "{ this is not json");
@@ -132,12 +134,22 @@ TEST_F(Content, ErrorsNameFileObjectAndFieldAndLoadingGoesOn) {
         "scenes/Broken.json: object \"C\": layer: expected an integer from 0 to 31",
         // Names from the file reach the log quoted, a terminal escape as text.
         "scenes/Broken.json: object \"D\\x1b[2J\": tag: expected a text",
+        // Numbers past the float range would arrive as infinities: refused, defaults kept.
+        "scenes/Broken.json: object \"E\": position: expected numbers within the float range",
+        "scenes/Broken.json: object \"E\": scale: expected a number within the float range",
+        "scenes/Broken.json: object \"E\": component Sample: field speed: expected a number within the float range",
+        "scenes/Broken.json: object \"E\": component Sample: field offset: expected numbers within the float range",
     };
     for (const std::string& e : expected) EXPECT_TRUE(LogContains(e)) << "missing: " << e;
     Object* a = FindObject("A");
     ASSERT_TRUE(a);
     EXPECT_EQ(a->GetComponent<Sample>()->count, 7);  // default kept
     EXPECT_EQ(FindObject("B")->GetComponent<Sample>()->speed, 4.0f);
+    Object* e = FindObject("E");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->LocalPosition(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(e->LocalScale(), (Vec3{1, 1, 1}));
+    EXPECT_EQ(e->GetComponent<Sample>()->speed, 1.5f);
 
     EXPECT_FALSE(engine->LoadSceneNow("NotJson"));
     EXPECT_TRUE(LogContains("scenes/NotJson.json: not a JSON object"));

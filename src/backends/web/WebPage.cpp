@@ -13,6 +13,7 @@ EM_JS(int, kovra_open_tab, (const char* url), {
 EM_JS(int, kovra_wants_prefs, (), { return Module.kovraPrefs ? 1 : 0; });
 EM_JS(void, kovra_frames_running, (), { if (Module.kovraFramesRunning) Module.kovraFramesRunning(); });
 EM_JS(void, kovra_sync_storage, (), { if (Module.kovraSyncStorage) Module.kovraSyncStorage(); });
+EM_JS(void, kovra_run_over, (int code), { if (Module.kovraRunOver) Module.kovraRunOver(code); });
 // clang-format on
 }  // namespace
 
@@ -20,5 +21,6 @@ bool OpenInNewTab(const std::string& url) { return kovra_open_tab(url.c_str()) !
 bool WantsPrefsListing() { return kovra_wants_prefs() != 0; }
 void FramesRunning() { kovra_frames_running(); }
 void SyncStorage() { kovra_sync_storage(); }
+void RunOver(int exitCode) { kovra_run_over(exitCode); }
 
 }  // namespace kovra::WebPage

@@ -15,5 +15,8 @@ bool WantsPrefsListing();
 void FramesRunning();
 // Writes the data folder to IndexedDB now (the page also does so after every change).
 void SyncStorage();
+// The run is over (the player quit at the start menu): the page says so, or leaves when the
+// browser's back key asked for it.
+void RunOver(int exitCode);
 
 }  // namespace kovra::WebPage
