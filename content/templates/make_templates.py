@@ -17,12 +17,13 @@ GROUND_LAYER = 8
 SKIN = [0.96, 0.80, 0.69]
 
 # ---------------------------------------------------------------------------------------------
-# Ragdoll: 11 bones of a 105 kg crash dummy standing on its feet at the root's origin (metres).
+# Ragdoll: 11 bones of a 112 kg crash dummy standing on its feet at the root's origin (metres).
 # Heavier than a person on purpose: the jump's push is a fixed impulse, so a lighter rider rises
 # high and the fall alone decides the payout; at this mass every hit taken at the truck's speed
 # counts for more than the landing.
 # (id, position, capsule radius, capsule height, axis, mass of the 70 kg build, colour key)
-BONE_MASS_SCALE = 1.5
+BONE_MASS_SCALE = 1.6
+BONE_BOUNCINESS = 0.5
 BONES = [
     ("pelvis",    [0.0, 1.00, 0.0], 0.14, 0.42, 0, 11.0, "pants"),
     ("chest",     [0.0, 1.36, 0.0], 0.17, 0.50, 1, 17.4, "shirt"),
@@ -37,7 +38,7 @@ BONES = [
     ("lowerLegR", [0.11, 0.27, 0.0], 0.065, 0.46, 1, 5.0, "pants"),
 ]
 BONES = [b[:5] + (round(b[5] * BONE_MASS_SCALE, 3),) + b[6:] for b in BONES]
-assert abs(sum(b[5] for b in BONES) - 105.0) < 1e-6
+assert abs(sum(b[5] for b in BONES) - 112.0) < 1e-6
 
 # Joints on the child bone, tied to the parent bone. Anchors are local to the child (the joint
 # point), limits in degrees within the ranges of a human body.
@@ -72,7 +73,9 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
     for bone_id, pos, radius, height, axis, mass, colour in BONES:
         components = [
             dict(type="RigidBody", mass=mass, isKinematic=True, drag=0.05, angularDrag=0.05, **SLEEP),
-            dict(type="CapsuleCollider", radius=radius, height=height, direction=axis),
+            # Bouncy: a rider thrown at speed bounces and tumbles, each bounce a hit that grows
+            # with the speed; a dead drop from the jump bounces little.
+            dict(type="CapsuleCollider", radius=radius, height=height, direction=axis, bounciness=BONE_BOUNCINESS),
             dict(type="RagdollRigidBody", bloodEffect="templates/effects/blood.json"),
         ]
         if bone_id in JOINTS:
@@ -112,8 +115,16 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 #   cabin    (length share, height, centre z share of the length) or None for an open vehicle
 #   rider    where the riders stand: "bed" behind the cabin, "roof", "deck" (a raised platform
 #            of deck_h above the chassis at deck_z), "front" ahead of the cabin, "seat" mid-chassis
+# The table's top speeds and pushes set the vehicles against each other; SPEED_SCALE sets them
+# all against the levels. Tuned with `kovra balance --runs 200`: since the physics stopped paying
+# for jittering contacts, a rider's damage comes from the landing of the fixed jump and from what
+# it hits at the truck's speed, so only fast strong launches pay clearly more than weak ones.
+SPEED_SCALE = 1.8
+
+
 def vehicle(no, name, price, kind, mass, max_speed, max_accel, size, wheel_r, body, cabin_col, looks, wheel_f=None,
             track=-0.05, cabin=(0.32, 0.9, None), rider="bed", deck_h=0.0, deck_z=0.0, com=(0.1, 0.2)):
+    max_speed, max_accel = round(max_speed * SPEED_SCALE, 2), round(max_accel * SPEED_SCALE, 2)
     return dict(no=no, name=name, price=price, kind=kind, mass=mass, max_speed=max_speed, max_accel=max_accel,
                 size=size, wheel_r=wheel_r, wheel_f=wheel_f or wheel_r, track=track, cabin=cabin, rider=rider,
                 deck_h=deck_h, deck_z=deck_z, com=com, body=body, cabin_col=cabin_col, looks=looks)
