@@ -157,6 +157,13 @@ TEST_F(MissionScreens, StartMenuNamesTheLevelTheVehicleAndTheMissions) {
     EXPECT_EQ(TextOf("startVehicleName").rfind("VEHICLE: ", 0), 0u) << TextOf("startVehicleName");
     EXPECT_EQ(TextOf("missionRow1").rfind(First(1).text, 0), 0u) << TextOf("missionRow1");
     EXPECT_TRUE(Shown("missionRow3"));
+
+    // A trial run counts none: the board gives its place to the trial's badge.
+    MyShopManager::SetIsTrailPlay(true);
+    ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+    Step();
+    EXPECT_FALSE(Shown("MissionBoard"));
+    EXPECT_TRUE(Shown("trialBadge"));
 }
 
 TEST_F(MissionScreens, ShopRowsShowAStarPerMissionMet) {

@@ -7,6 +7,7 @@
 #include "KovraGame/Scripts/LevelItem.h"
 #include "KovraGame/Scripts/MissionProgress.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
+#include "KovraGame/Scripts/MyShopManager.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 
@@ -49,6 +50,8 @@ void MissionBoard::OnDestroyed() {
 }
 
 void MissionBoard::ShowStart() {
+    // A trial run counts no missions, and its badge names what is tried where the board would be.
+    GetObject().SetActive(!MyShopManager::isTrailPlay());
     const MyLevelManager* manager = MyLevelManager::instance;
     const Level* level = manager ? manager->currentLevelObject.Get() : nullptr;
     const Object* built = manager ? manager->CurrentTruckAndRagdoll() : nullptr;

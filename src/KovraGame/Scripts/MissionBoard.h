@@ -1,8 +1,7 @@
 // What the player sees of the missions: on the start menu the level's name, the chosen vehicle
-// and the level's missions with a star for each one met; on the result the "MISSION DONE" panel
-// naming the missions the run met for the first time and what they paid, popping in with a
-// chime. Filled from the level controller and the mission book; the scene's one instance is
-// `instance`. Main thread only.
+// and the level's missions with a star for each one met (the board hides in a trial run); on the result the "MISSION
+// DONE" panel naming the missions the run met for the first time and what they paid, popping in with a chime. Filled
+// from the level controller and the mission book; the scene's one instance is `instance`. Main thread only.
 #pragma once
 
 #include <vector>
