@@ -159,28 +159,34 @@ TEST_F(Rider, RidesCalmlyJumpsWithItsJointsHeldAndComesToRest) {
     }
 }
 
-// A whole run on a shipped level in which a rider's lower leg once stood still for 33 steps, in
-// the air at 24 m/s, while its knee stretched 5.6 m: its sweep and a neighbouring bone's each took
-// the other for an obstacle at their start.
+// Whole runs on shipped levels in which, when two bones' sweeps could stop each other, a leg stood
+// still in the air for 6 to 7 seconds while its joint stretched 5 to 8 m.
 TEST_F(Rider, NoBoneStandsStillWhileItMovesAndItsJointStretches) {
-    MyShopManager::SetUnlockedLevels({1, 2, 3});
-    MyShopManager::SetUnlockedVehciles({1, 4});
-    MyShopManager::SetSelectedLevel(3);
-    MyShopManager::SetSelectedVehcile(4);
-    ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
-    Step();
-    MyLevelManager* manager = LaunchRun(*engine, 0.94f);
-    MyRagdoll* rider = manager->myRagdoll.Get();
-    ASSERT_NE(rider, nullptr);
-    auto* watch = rider->GetObject().AddComponent<StillWatch>();
-    watch->Watch(Anchors(rider->GetObject()));
-    ASSERT_FALSE(watch->anchors.empty());
-    for (int frame = 0; frame < 60 * 60 && manager->currentState == MyLevelManager::State::GO; ++frame) {
+    struct Case {
+        int level, vehicle;
+        float power;
+    } cases[] = {{2, 6, 0.7f}, {5, 2, 0.7f}};
+    MyShopManager::SetUnlockedLevels({1, 2, 3, 4, 5, 6});
+    MyShopManager::SetUnlockedVehciles({1, 2, 3, 4, 5, 6});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", vehicle " + std::to_string(c.vehicle));
+        MyShopManager::SetSelectedLevel(c.level);
+        MyShopManager::SetSelectedVehcile(c.vehicle);
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
         Step();
-        if (manager->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) manager->OnGameJumpButton();
+        MyLevelManager* manager = LaunchRun(*engine, c.power);
+        MyRagdoll* rider = manager->myRagdoll.Get();
+        ASSERT_NE(rider, nullptr);
+        auto* watch = rider->GetObject().AddComponent<StillWatch>();
+        watch->Watch(Anchors(rider->GetObject()));
+        ASSERT_FALSE(watch->anchors.empty());
+        for (int frame = 0; frame < 60 * 60 && manager->currentState == MyLevelManager::State::GO; ++frame) {
+            Step();
+            if (manager->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) manager->OnGameJumpButton();
+        }
+        EXPECT_NE(manager->currentState, MyLevelManager::State::GO) << "the run ended";
+        EXPECT_LE(watch->longest, 1) << watch->worst << " stood still while it moved and its joint stretched";
     }
-    EXPECT_NE(manager->currentState, MyLevelManager::State::GO) << "the run ended";
-    EXPECT_LE(watch->longest, 1) << watch->worst << " stood still while it moved and its joint stretched";
 }
 
 }  // namespace
