@@ -41,10 +41,12 @@ std::string Slurp(const fs::path& path) {
 // Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
 // and the software GL driver's thread count pass through, so that a sanitized build's child runs
 // with the suppressions and options its test run was given.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch) {
+// With `tmp`, the child's temporary folders go there instead of the machine's.
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
+    if (!tmp.empty()) env.push_back("TMPDIR=" + tmp.string());
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
@@ -525,9 +527,10 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
 }
 
 // Starts kovra with `args` in the background, its stdout to `out`; the process id.
-pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out) {
+pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out, const fs::path& tmp = {}) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (!tmp.empty()) setenv("TMPDIR", tmp.c_str(), 1);
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         int null = open("/dev/null", O_WRONLY);
@@ -577,7 +580,10 @@ TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) 
                   .exitCode,
               0);
     fs::path out = scratch / "export.txt";
-    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out);
+    // Its own temporary folder: any other start on this machine would clear what a killed run left.
+    fs::path tmp = scratch / "tmp";
+    fs::create_directories(tmp);
+    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out, tmp);
     ASSERT_TRUE(Eventually([&] { return Slurp(out).find("export: frame") != std::string::npos; })) << Slurp(out);
     kill(exporter, SIGKILL);
     waitpid(exporter, nullptr, 0);
@@ -588,12 +594,11 @@ TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) 
     std::string folder = "kovra-run-" + std::to_string(exporter) + "-";
     auto leftovers = [&] {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-            n += e.path().filename().string().rfind(folder, 0) == 0;
+        for (const auto& e : fs::directory_iterator(tmp)) n += e.path().filename().string().rfind(folder, 0) == 0;
         return n;
     };
     EXPECT_EQ(leftovers(), 1) << "the killed export's own data folder";
-    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch).exitCode, 0);
+    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch, tmp).exitCode, 0);
     EXPECT_EQ(leftovers(), 0) << "the next start clears it";
 }
 
