@@ -22,10 +22,13 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-PKGS=(emscripten node-acorn tcl nodejs npm chromium python3 fonts-dejavu-core libstb-dev nlohmann-json3-dev
-  libgl-dev cmake ninja-build)
+PKGS=(emscripten node-acorn tcl fonts-dejavu-core libstb-dev nlohmann-json3-dev libgl-dev cmake ninja-build)
 missing=()
 for p in "${PKGS[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+# Programs that another package may give already (a Node.js with its own npm, for one).
+for c in node:nodejs npm:npm chromium:chromium python3:python3; do
+  command -v "${c%%:*}" >/dev/null 2>&1 || missing+=("${c#*:}")
+done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update

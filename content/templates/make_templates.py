@@ -17,12 +17,13 @@ GROUND_LAYER = 8
 SKIN = [0.96, 0.80, 0.69]
 
 # ---------------------------------------------------------------------------------------------
-# Ragdoll: 11 bones of a 105 kg crash dummy standing on its feet at the root's origin (metres).
+# Ragdoll: 11 bones of a 112 kg crash dummy standing on its feet at the root's origin (metres).
 # Heavier than a person on purpose: the jump's push is a fixed impulse, so a lighter rider rises
 # high and the fall alone decides the payout; at this mass every hit taken at the truck's speed
 # counts for more than the landing.
 # (id, position, capsule radius, capsule height, axis, mass of the 70 kg build, colour key)
-BONE_MASS_SCALE = 1.5
+BONE_MASS_SCALE = 1.6
+BONE_BOUNCINESS = 0.5
 BONES = [
     ("pelvis",    [0.0, 1.00, 0.0], 0.14, 0.42, 0, 11.0, "pants"),
     ("chest",     [0.0, 1.36, 0.0], 0.17, 0.50, 1, 17.4, "shirt"),
@@ -37,7 +38,7 @@ BONES = [
     ("lowerLegR", [0.11, 0.27, 0.0], 0.065, 0.46, 1, 5.0, "pants"),
 ]
 BONES = [b[:5] + (round(b[5] * BONE_MASS_SCALE, 3),) + b[6:] for b in BONES]
-assert abs(sum(b[5] for b in BONES) - 105.0) < 1e-6
+assert abs(sum(b[5] for b in BONES) - 112.0) < 1e-6
 
 # Joints on the child bone, tied to the parent bone. Anchors are local to the child (the joint
 # point), limits in degrees within the ranges of a human body.
@@ -72,7 +73,9 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
     for bone_id, pos, radius, height, axis, mass, colour in BONES:
         components = [
             dict(type="RigidBody", mass=mass, isKinematic=True, drag=0.05, angularDrag=0.05, **SLEEP),
-            dict(type="CapsuleCollider", radius=radius, height=height, direction=axis),
+            # Bouncy: a rider thrown at speed bounces and tumbles, each bounce a hit that grows
+            # with the speed; a dead drop from the jump bounces little.
+            dict(type="CapsuleCollider", radius=radius, height=height, direction=axis, bounciness=BONE_BOUNCINESS),
             dict(type="RagdollRigidBody", bloodEffect="templates/effects/blood.json"),
         ]
         if bone_id in JOINTS:
@@ -112,8 +115,16 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 #   cabin    (length share, height, centre z share of the length) or None for an open vehicle
 #   rider    where the riders stand: "bed" behind the cabin, "roof", "deck" (a raised platform
 #            of deck_h above the chassis at deck_z), "front" ahead of the cabin, "seat" mid-chassis
+# The table's top speeds and pushes set the vehicles against each other; SPEED_SCALE sets them
+# all against the levels. Tuned with `kovra balance --runs 200`: since the physics stopped paying
+# for jittering contacts, a rider's damage comes from the landing of the fixed jump and from what
+# it hits at the truck's speed, so only fast strong launches pay clearly more than weak ones.
+SPEED_SCALE = 1.8
+
+
 def vehicle(no, name, price, kind, mass, max_speed, max_accel, size, wheel_r, body, cabin_col, looks, wheel_f=None,
             track=-0.05, cabin=(0.32, 0.9, None), rider="bed", deck_h=0.0, deck_z=0.0, com=(0.1, 0.2)):
+    max_speed, max_accel = round(max_speed * SPEED_SCALE, 2), round(max_accel * SPEED_SCALE, 2)
     return dict(no=no, name=name, price=price, kind=kind, mass=mass, max_speed=max_speed, max_accel=max_accel,
                 size=size, wheel_r=wheel_r, wheel_f=wheel_f or wheel_r, track=track, cabin=cabin, rider=rider,
                 deck_h=deck_h, deck_z=deck_z, com=com, body=body, cabin_col=cabin_col, looks=looks)
@@ -321,6 +332,64 @@ def stop_barrier(pos, width):
                extra=[dict(type="ObstacleStopTruck")])
 
 
+GLASS_TINT = [0.75, 0.90, 1.0, 0.45]  # faint: the camera never treats a pane as blocking its view
+STEEL = [0.35, 0.37, 0.40]
+
+
+def glass_pane(name, pos, size, shards=30):
+    """A pane that shatters when the truck or the rider goes through it: a trigger, not a wall, so
+    it never stops a run; GlassPane plays the glass sound, throws shards and hides it."""
+    o = box(None, name, pos, size, GLASS_TINT, extra=[dict(type="GlassPane", shards=shards)])
+    o["components"][0]["isTrigger"] = True
+    o["components"][1]["material"] = "glass"
+    o["components"][1]["castShadows"] = False
+    return o
+
+
+def glass_wall(prefix, z, posts_x, width, height):
+    """Panes across the lane between steel posts, under a beam above a rider on a bus roof. The
+    posts stand between the launch lines (`posts_x`), so a truck that keeps straight meets glass."""
+    edges = [-width / 2] + sorted(posts_x) + [width / 2]
+    out = [box(None, "GlassPost", [x, height / 2, z], [0.25, height, 0.25], STEEL) for x in posts_x]
+    out.append(box(None, "GlassBeam", [0, height + 0.15, z], [width, 0.3, 0.3], STEEL))
+    for i, (x0, x1) in enumerate(zip(edges, edges[1:])):
+        x0 += 0.125 if i > 0 else 0
+        x1 -= 0.125 if i < len(edges) - 2 else 0
+        out.append(glass_pane("%sPane%d" % (prefix, i + 1), [(x0 + x1) / 2, height / 2, z], [x1 - x0, height, 0.06],
+                              shards=max(20, int(6 * (x1 - x0)))))
+    return out
+
+
+def shop_windows(prefix, side, z0, z1, skip=(), length=5.0, gap=1.0, base=0.25):
+    """Shop windows along the lane wall above the pavement, one pane a shop, leaving out the
+    stretches in `skip` ((z0, z1) pairs, where a shelter stands)."""
+    out, z, k = [], z0, 0
+    while z + length <= z1:
+        if not any(a < z + length and z < b for a, b in skip):
+            out.append(glass_pane("%sWindow%d" % (prefix, k), [side * 11.95, base + 1.3, z + length / 2],
+                                  [0.05, 2.4, length], shards=40))
+            out.append(make_art.mesh("WindowSill", "box", STEEL, (side * 11.94, base + 0.06, z + length / 2),
+                                     (0.12, 0.12, length), shadows=False))
+            k += 1
+        z += length + gap
+    return out
+
+
+def bus_shelter(prefix, side, z, base=0.25):
+    """A glazed shelter on the pavement, its open face to the road: a back pane along the wall and
+    two end panes, four poles and a roof."""
+    xb, xf, half, h = side * 11.8, side * 9.4, 2.0, 2.3
+    xm = (xb + xf) / 2
+    out = [box(None, "ShelterPole", [x, base + h / 2, z + dz], [0.1, h, 0.1], STEEL) for x in (xb, xf) for dz in (-half, half)]
+    out.append(box(None, "ShelterRoof", [xm, base + h + 0.06, z], [abs(xb - xf) + 0.3, 0.12, 2 * half + 0.3],
+                   [0.25, 0.27, 0.30]))
+    out.append(glass_pane(prefix + "Back", [xb, base + h / 2, z], [0.05, h, 2 * half - 0.1]))
+    for end, dz in (("Front", half), ("Rear", -half)):
+        out.append(glass_pane(prefix + end, [xm, base + h / 2, z + dz], [abs(xb - xf) - 0.1, h, 0.05], shards=20))
+    out.append(box(None, "ShelterBench", [side * 11.3, base + 0.25, z], [0.5, 0.5, 3.0], [0.55, 0.38, 0.22]))
+    return out
+
+
 def holders(positions):
     out = []
     for i, (p, yaw) in enumerate(positions):
@@ -486,6 +555,8 @@ def level3():
         balloon([10, 4, 24], [0.95, 0.75, 0.30]),
         stop_barrier([0, 0.8, 104], 24),
     ]
+    # The glazed wall of the foreman's office across the shed, past the slalom.
+    parts += glass_wall("OfficeGlass", 60, [-9, -3, 3, 9], 24, 4.8)
     parts += crate_stack("D", -6, 90, 3, [0.62, 0.46, 0.30])
     parts += early_hazards("l3", 27, 6)
     parts += crate_stack("E", 6, 94, 3, [0.62, 0.46, 0.30])
@@ -589,6 +660,8 @@ def level5():
         stop_barrier([0, 0.8, 122], 24),
     ]
     parts += pizza_courier("courier5", [-10.5, 0.25, 66], [0.85, 0.35, 0.25])
+    parts += bus_shelter("ShelterEast", 1, 52) + bus_shelter("ShelterWest", -1, 76)
+    parts += shop_windows("ShopEast", 1, 22, 112, skip=[(49, 55)]) + shop_windows("ShopWest", -1, 22, 112, skip=[(73, 79)])
     parts += crate_stack("H", 4, 110, 2, [0.62, 0.46, 0.30])
     parts += early_hazards("l5", 18, 4)
     parts += [spring("spring5b", [-4, 0, 27], 420000), spring("spring5c", [4, 0, 28], 420000)]
@@ -703,6 +776,8 @@ def level9():
         balloon([9, 6, 78], [0.30, 0.80, 0.40]),
         stop_barrier([0, 0.8, 116], 24),
     ]
+    # The stunt's glass wall: the kicker throws the truck through it.
+    parts += glass_wall("StuntGlass", 77, [-9, -3, 3, 9], 24, 5.2)
     parts += crate_stack("P", 0, 94, 5, [0.85, 0.75, 0.55])
     return level_file(9, "Stunt Arena", 26400, "arena", parts,
                       holders([([-6, 0.02, 0], 0), ([0, 0.02, -4], 0), ([6, 0.02, 0], 0)]), track_len=140)

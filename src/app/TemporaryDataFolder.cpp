@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace kovra {
 
@@ -33,6 +36,16 @@ pid_t OwnerOf(std::string_view name) {
     return pid;
 }
 
+// No such process, or only its exit status left (a zombie nobody has reaped yet: killed, it will
+// never remove its folder). A process we may not signal counts as alive.
+bool Gone(pid_t pid) {
+    if (kill(pid, 0) != 0) return errno == ESRCH;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
 }  // namespace
 
 TemporaryDataFolder::~TemporaryDataFolder() { Remove(); }
@@ -54,7 +67,7 @@ int TemporaryDataFolder::RemoveLeftovers(const std::string& parent) {
         // process that is alive, or that we may not signal, keeps its folder.
         struct stat st {};
         if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
-        if (kill(owner, 0) == 0 || errno != ESRCH) continue;
+        if (!Gone(owner)) continue;
         std::error_code removeError;
         if (fs::remove_all(it->path(), removeError) > 0 && !removeError) ++removed;
     }

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "engine/EngineState.h"
+#include "engine/TransformStamps.h"
 #include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
@@ -54,60 +55,88 @@ void Object::SetLayer(int layer) {
     layer_ = layer;
 }
 
-void Object::SetLocalPosition(Vec3 p) { localPosition_ = p; }
-void Object::SetLocalRotation(Quat r) { localRotation_ = r.Normalized(); }
-void Object::SetLocalScale(Vec3 s) { localScale_ = s; }
-
 namespace {
-// World pose in one walk up the parents: p' = R_parent (S_parent ⊙ p) + T_parent.
-void WorldPose(const Object* o, Vec3* pos, Quat* rot, Vec3* scale) {
-    Vec3 p = o->LocalPosition();
-    Quat r = o->LocalRotation();
-    Vec3 sc = o->LocalScale();
-    for (const Object* a = o->Parent(); a; a = a->Parent()) {
-        p = a->LocalRotation() * Vec3::Scale(a->LocalScale(), p) + a->LocalPosition();
-        r = a->LocalRotation() * r;
-        sc = Vec3::Scale(a->LocalScale(), sc);
-    }
-    if (pos) *pos = p;
-    if (rot) *rot = r;
-    if (scale) *scale = sc;
-}
+// Change stamps for the world-pose cache; one clock for every engine, so a stamp never repeats.
+std::atomic<uint64_t> g_poseClock{1};
 }  // namespace
 
+uint64_t TransformStamps::Now() { return g_poseClock.load(std::memory_order_relaxed); }
+
+bool TransformStamps::ChangedSince(const Object& object, uint64_t stamp) {
+    if (stamp == 0) return true;
+    for (const Object* o = &object; o; o = o->parent_)
+        if (o->changeStamp_ > stamp) return true;
+    return false;
+}
+
+void Object::Touched() { changeStamp_ = g_poseClock.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void Object::SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    Touched();
+}
+void Object::SetLocalRotation(Quat r) {
+    localRotation_ = r.Normalized();
+    Touched();
+}
+void Object::SetLocalRotationExact(Quat r) {
+    localRotation_ = r;
+    Touched();
+}
+void Object::SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    Touched();
+}
+
+// World pose in one walk up the parents: p' = R_parent (S_parent ⊙ p) + T_parent. Kept until
+// something on the way up changes: the walk is a pure function of the local placements, so a
+// kept pose is the one a new walk would give, to the bit (deriving a child from its parent's kept
+// pose instead would round differently and move every run).
+void Object::DerivePose() const {
+    if (!TransformStamps::ChangedSince(*this, worldStamp_)) return;
+    Vec3 p = localPosition_;
+    Quat r = localRotation_;
+    Vec3 sc = localScale_;
+    for (const Object* a = parent_; a; a = a->parent_) {
+        p = a->localRotation_ * Vec3::Scale(a->localScale_, p) + a->localPosition_;
+        r = a->localRotation_ * r;
+        sc = Vec3::Scale(a->localScale_, sc);
+    }
+    worldPosition_ = p;
+    worldRotation_ = r;
+    worldScale_ = sc;
+    worldStamp_ = TransformStamps::Now();
+}
+
 void Object::GetWorldPose(Vec3& position, Quat& rotation, Vec3* scale) const {
-    WorldPose(this, &position, &rotation, scale);
+    DerivePose();
+    position = worldPosition_;
+    rotation = worldRotation_;
+    if (scale) *scale = worldScale_;
 }
 
 Vec3 Object::Position() const {
-    Vec3 p;
-    WorldPose(this, &p, nullptr, nullptr);
-    return p;
+    DerivePose();
+    return worldPosition_;
 }
 Quat Object::Rotation() const {
-    Quat r;
-    WorldPose(this, nullptr, &r, nullptr);
-    return r;
+    DerivePose();
+    return worldRotation_;
 }
 Vec3 Object::LossyScale() const {
-    Vec3 s;
-    WorldPose(this, nullptr, nullptr, &s);
-    return s;
+    DerivePose();
+    return worldScale_;
 }
 Vec3 Object::TransformPoint(Vec3 local) const {
-    Vec3 p, s;
-    Quat r;
-    WorldPose(this, &p, &r, &s);
-    return r * Vec3::Scale(s, local) + p;
+    DerivePose();
+    return worldRotation_ * Vec3::Scale(worldScale_, local) + worldPosition_;
 }
 Vec3 Object::InverseTransformPoint(Vec3 world) const {
-    Vec3 p, s;
-    Quat r;
-    WorldPose(this, &p, &r, &s);
-    return SafeDivide(r.Inverse() * (world - p), s);
+    DerivePose();
+    return SafeDivide(worldRotation_.Inverse() * (world - worldPosition_), worldScale_);
 }
-void Object::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
-void Object::SetRotation(Quat r) { localRotation_ = (parent_ ? parent_->Rotation().Inverse() * r : r).Normalized(); }
+void Object::SetPosition(Vec3 p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
+void Object::SetRotation(Quat r) { SetLocalRotation(parent_ ? parent_->Rotation().Inverse() * r : r); }
 void Object::SetPositionAndRotation(Vec3 p, Quat r) {
     SetPosition(p);
     SetRotation(r);
@@ -140,7 +169,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
     EngineState& s = EngineState::Current();
     Vec3 wp, ws;
     Quat wr;
-    if (keepWorld) WorldPose(this, &wp, &wr, &ws);
+    if (keepWorld) GetWorldPose(wp, wr, &ws);
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
@@ -148,6 +177,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
         s.DetachRoot(this);
     }
     parent_ = parent;
+    Touched();
     s.treeVersion = NewTreeVersion();
     if (parent_) {
         parent_->children_.push_back(this);
@@ -159,7 +189,7 @@ void Object::SetParent(Object* parent, bool keepWorld) {
         Vec3 pp, ps;
         Quat pr;
         if (parent_) {
-            WorldPose(parent_, &pp, &pr, &ps);
+            parent_->GetWorldPose(pp, pr, &ps);
             localPosition_ = SafeDivide(pr.Inverse() * (wp - pp), ps);
             localRotation_ = (pr.Inverse() * wr).Normalized();
             localScale_ = SafeDivide(ws, ps);

@@ -148,13 +148,14 @@ public:
     void SetLocalPosition(Vec3 p);
     void SetLocalRotation(Quat r);
     // Takes `r` as it is, without normalising again: a recorded rotation put back bit for bit.
-    void SetLocalRotationExact(Quat r) { localRotation_ = r; }
+    void SetLocalRotationExact(Quat r);
     void SetLocalScale(Vec3 s);
     Vec3 Position() const;
     Quat Rotation() const;
     Vec3 LossyScale() const;
     // Position, rotation and (when asked) scale in one walk up the parents: the one copy of the
-    // world-pose maths, also for backends that need all three.
+    // world-pose maths, also for backends that need all three. The result is kept and handed out
+    // again, bit for bit, until this object or an ancestor is moved, turned, scaled or re-parented.
     void GetWorldPose(Vec3& position, Quat& rotation, Vec3* scale = nullptr) const;
     void SetPosition(Vec3 p);
     void SetRotation(Quat r);
@@ -199,7 +200,10 @@ public:
 
 private:
     friend struct EngineState;
+    friend struct TransformStamps;
     Object() = default;
+    void Touched();           // its local placement or its parent changed
+    void DerivePose() const;  // brings the world pose fields below up to date
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;
@@ -212,6 +216,13 @@ private:
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     Object* parent_ = nullptr;
+    uint64_t changeStamp_ = 0;  // when the local placement or the parent last changed
+    // The world pose as last derived, and when (0: never): current while no object from here up
+    // has a later change stamp.
+    mutable uint64_t worldStamp_ = 0;
+    mutable Vec3 worldPosition_{};
+    mutable Quat worldRotation_{};
+    mutable Vec3 worldScale_{1, 1, 1};
     std::vector<Object*> children_;
     std::vector<Component*> components_;
     uint32_t slot_ = 0;

@@ -38,17 +38,19 @@ std::string Slurp(const fs::path& path) {
     return s.str();
 }
 
-// Runs kovra with `args` and a minimal environment without any display, plus `extraEnv`. The
-// sanitizers' settings, the software GL driver's thread count and TMPDIR pass through, so that a
-// sanitized build's child runs with the suppressions and options its test run was given.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch,
+// Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
+// and the software GL driver's thread count pass through, so that a sanitized build's child runs
+// with the suppressions and options its test run was given.
+// With `tmp`, the child's temporary folders go there instead of the machine's; `extraEnv` adds
+// variables of the form NAME=VALUE.
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {},
                     const std::vector<std::string>& extraEnv = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
+    if (!tmp.empty()) env.push_back("TMPDIR=" + tmp.string());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    for (const char* name :
-         {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS", "TMPDIR"})
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
@@ -294,7 +296,7 @@ TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
 TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
     ProgramRun offscreen = RunKovra(
         {"--data-dir", (scratch / "offscreen").string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"},
-        scratch, {"SDL_VIDEODRIVER=offscreen"});
+        scratch, {}, {"SDL_VIDEODRIVER=offscreen"});
     ASSERT_EQ(offscreen.exitCode, 0) << offscreen.err;
     EXPECT_NE(offscreen.out.find("running headless"), std::string::npos) << offscreen.out;
     EXPECT_NE(offscreen.out.find("run 1: level "), std::string::npos) << offscreen.out;
@@ -535,9 +537,10 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
 }
 
 // Starts kovra with `args` in the background, its stdout to `out`; the process id.
-pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out) {
+pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out, const fs::path& tmp = {}) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (!tmp.empty()) setenv("TMPDIR", tmp.c_str(), 1);
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         int null = open("/dev/null", O_WRONLY);
@@ -578,26 +581,19 @@ std::vector<pid_t> ProcessesWith(const std::string& text) {
 }
 
 // An export killed midway leaves no clip and no part of one, and the next start clears the
-// temporary data folder it had. The programs get a temporary folder of their own: any kovra started
-// on this machine meanwhile would clear the killed export's folder from the shared one.
+// temporary data folder it had.
 TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) {
-    fs::path rec = scratch / "run.kvr", clip = scratch / "clip.mp4", tmp = scratch / "tmp";
-    fs::create_directories(tmp);
-    const char* oldTmp = std::getenv("TMPDIR");
-    std::string keptTmp = oldTmp ? oldTmp : "";
-    setenv("TMPDIR", tmp.c_str(), 1);
-    struct RestoreTmp {
-        bool had;
-        std::string value;
-        ~RestoreTmp() { had ? setenv("TMPDIR", value.c_str(), 1) : unsetenv("TMPDIR"); }
-    } restore{oldTmp != nullptr, keptTmp};
+    fs::path rec = scratch / "run.kvr", clip = scratch / "clip.mp4";
     ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--seed", "3", "--autoplay", "1", "--record",
                         rec.string()},
                        scratch)
                   .exitCode,
               0);
     fs::path out = scratch / "export.txt";
-    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out);
+    // Its own temporary folder: any other start on this machine would clear what a killed run left.
+    fs::path tmp = scratch / "tmp";
+    fs::create_directories(tmp);
+    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out, tmp);
     ASSERT_TRUE(Eventually([&] { return Slurp(out).find("export: frame") != std::string::npos; })) << Slurp(out);
     kill(exporter, SIGKILL);
     waitpid(exporter, nullptr, 0);
@@ -612,7 +608,7 @@ TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) 
         return n;
     };
     EXPECT_EQ(leftovers(), 1) << "the killed export's own data folder";
-    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch).exitCode, 0);
+    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch, tmp).exitCode, 0);
     EXPECT_EQ(leftovers(), 0) << "the next start clears it";
 }
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "app/TemporaryDataFolder.h"
 #include "support/WorldFixture.h"
@@ -34,7 +36,19 @@ TEST(TemporaryDataFolder, LeftoversOfGoneProcessesGoAndNothingElse) {
     test::WriteFile(stale / "settings.db", "x");
     fs::create_directory_symlink(elsewhere, stale / "linked");                          // inside: removed, not followed
     fs::create_directory_symlink(elsewhere, parent / ("kovra-run-" + gone + "-link"));  // a link: left alone
-    fs::path alive = parent / "kovra-run-1-bbbbbb";                                     // process 1 is alive
+    // Killed and not yet reaped by its parent: it will never remove its folder either.
+    pid_t zombie = fork();
+    if (zombie == 0) _exit(0);
+    auto state = [&] {
+        std::ifstream in("/proc/" + std::to_string(zombie) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    };
+    for (int i = 0; i < 100000 && state() != 'Z'; ++i) usleep(100);
+    fs::path unreaped = parent / ("kovra-run-" + std::to_string(zombie) + "-cccccc");
+    fs::create_directories(unreaped);
+    fs::path alive = parent / "kovra-run-1-bbbbbb";  // process 1 is alive
     fs::path other = parent / "kovra-replay-5";
     fs::create_directories(alive);
     fs::create_directories(other);
@@ -57,6 +71,8 @@ TEST(TemporaryDataFolder, LeftoversOfGoneProcessesGoAndNothingElse) {
     }
     EXPECT_FALSE(fs::exists(path)) << "removed at its end";
     EXPECT_FALSE(fs::exists(stale));
+    EXPECT_FALSE(fs::exists(unreaped));
+    waitpid(zombie, nullptr, 0);
     EXPECT_TRUE(fs::exists(elsewhere / "keep.txt")) << "the removal went through a link";
     EXPECT_TRUE(fs::is_symlink(parent / ("kovra-run-" + gone + "-link")));
     EXPECT_TRUE(fs::exists(alive));

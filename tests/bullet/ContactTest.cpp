@@ -1,4 +1,5 @@
-// Contact-begin and trigger-enter hooks: once per touch, impulses, which pairs report, layers.
+// Contact-begin and trigger-enter hooks: once per touch, impulses, which pairs report, layers;
+// sweeps against tunnelling.
 #include <algorithm>
 
 #include "PhysicsWorld.h"
@@ -241,6 +242,49 @@ TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
         Destroy(pellet);
         Steps();
     }
+}
+
+// Two small fast bodies that both sweep and overlap, as a rider's crossed legs do: neither may take
+// the other for an obstacle at the start of its sweep. Each would stop the other's motion at its
+// first instant, step after step, and both would hang in the air while gravity gave them speed.
+// Their contact still pushes them apart, and a thin wall ahead still stops both.
+TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWall) {
+    Object* wall = Box("wall", Kind::Static, {0, 20, 8}, {4, 4, 0.05f});
+    // Leg-sized capsules 10 cm apart, each turned 30 degrees so that its far end reaches ahead of
+    // the other's centre, thrown forward at 20 m/s (0.4 m a step, far over their sweep threshold).
+    Object* legs[2];
+    for (int i = 0; i < 2; ++i) {
+        float side = i == 0 ? -1.0f : 1.0f;
+        legs[i] = Make<CapsuleCollider>(i == 0 ? "left" : "right", Kind::Dynamic, {side * 0.05f, 20, 0}, 10);
+        legs[i]->SetRotation(Quat::AngleAxis(side * 30, Vec3::Up()));
+        auto* capsule = legs[i]->GetComponent<CapsuleCollider>();
+        capsule->direction = 0;
+        capsule->radius = 0.07f;
+        capsule->height = 0.46f;
+        legs[i]->GetComponent<RigidBody>()->SetVelocity({0, 0, 20});
+    }
+    Vec3 last[2] = {legs[0]->Position(), legs[1]->Position()};
+    int still[2] = {0, 0}, longest[2] = {0, 0};
+    for (int step = 0; step < 15; ++step) {  // 6 m of flight, short of the wall
+        Steps();
+        for (int i = 0; i < 2; ++i) {
+            // Standing still: less than a tenth of the way its speed takes it in a step (the
+            // solver's push out of the overlap may still shift a blocked body a little).
+            float speed = legs[i]->GetComponent<RigidBody>()->Velocity().Magnitude();
+            bool kept = Vec3::Distance(legs[i]->Position(), last[i]) < 0.1f * speed * DT;
+            still[i] = speed > 0.1f && kept ? still[i] + 1 : 0;
+            longest[i] = std::max(longest[i], still[i]);
+            last[i] = legs[i]->Position();
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_LE(longest[i], 1) << legs[i]->Name() << " stood still in the air while moving";
+        EXPECT_GT(legs[i]->Position().z, 5.0f) << legs[i]->Name();
+    }
+    EXPECT_GT(legs[1]->Position().x - legs[0]->Position().x, 0.105f) << "their contact pushes them apart";
+    Steps(20);
+    for (Object* leg : legs) EXPECT_LT(leg->Position().z, 8.0f) << leg->Name() << " passed through the wall";
+    (void)wall;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // placement by game code, compound bodies and their centre of mass, bad input, determinism.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "PhysicsWorld.h"
 
@@ -135,6 +136,65 @@ TEST_F(WorldTest, BodyReparentedUnderAnotherMovingBodyKeepsItsOwnMotion) {
     EXPECT_NEAR(parent->Position().x, 2 * 51 * DT, 1e-3f);
     EXPECT_NEAR(child->Position().x, 2 * 51 * DT, 1e-3f) << "written after its new parent, not dragged twice";
     EXPECT_NEAR(child->Position().z, 5, 1e-4f);
+}
+
+// A body hangs two plain objects below a holder; game code then places something above it. The
+// step must see the change however far up it is, for a body that is asleep, moving or kinematic.
+TEST_F(WorldTest, ABodyFollowsAPlacementAnywhereAboveIt) {
+    Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
+    enum Placed { HOLDER, MIDDLE, ITSELF, REPARENTED };
+    struct Case {
+        const char* name;
+        Kind kind;
+        bool moving;  // gravity off and a steady 1 m/s along x, so it never sleeps
+        Placed placed;
+    } cases[] = {
+        {"asleep, holder moved", Kind::Dynamic, false, HOLDER},
+        {"asleep, middle moved", Kind::Dynamic, false, MIDDLE},
+        {"asleep, re-parented", Kind::Dynamic, false, REPARENTED},
+        {"moving, holder moved", Kind::Dynamic, true, HOLDER},
+        {"moving, itself moved", Kind::Dynamic, true, ITSELF},
+        {"kinematic, holder moved", Kind::Kinematic, false, HOLDER},
+        {"kinematic, re-parented", Kind::Kinematic, false, REPARENTED},
+    };
+    const int n = static_cast<int>(std::size(cases));
+    std::vector<Object*> holders, middles, bodies;
+    Object* elsewhere = CreateObject("elsewhere");
+    elsewhere->SetPosition({0, 0, 10});
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        Object* holder = CreateObject(c.name);
+        holder->SetPosition({i * 10.0f, 0, -50});
+        Object* middle = CreateObject("middle", holder);
+        Object* body = Sphere("body", c.kind, {i * 10.0f, c.kind == Kind::Kinematic || c.moving ? 3.0f : 0.5f, -50});
+        body->SetParent(middle);
+        if (c.moving) FreeBody(body)->SetVelocity({1, 0, 0});
+        holders.push_back(holder);
+        middles.push_back(middle);
+        bodies.push_back(body);
+    }
+    Steps(150);
+    std::vector<Vec3> before;
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        if (c.kind == Kind::Dynamic && !c.moving) {
+            ASSERT_TRUE(bodies[i]->GetComponent<RigidBody>()->IsSleeping()) << c.name;
+        }
+        before.push_back(bodies[i]->Position());
+        Object* placed = c.placed == HOLDER ? holders[i] : c.placed == MIDDLE ? middles[i] : bodies[i];
+        if (c.placed == REPARENTED) bodies[i]->SetParent(elsewhere, false);
+        else placed->SetPosition(placed->Position() + Vec3{0, 0, 10});
+    }
+    Steps();
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        // Re-parenting without keeping the world placement moves it by where `elsewhere` is.
+        Vec3 shift = c.placed == REPARENTED ? elsewhere->Position() - holders[i]->Position() : Vec3{0, 0, 10};
+        Vec3 expected = before[i] + shift + (c.moving ? Vec3{DT, 0, 0} : Vec3{});
+        EXPECT_TRUE(Near(bodies[i]->Position(), expected, 0.02f))
+            << c.name << ": at " << bodies[i]->Position().x << "," << bodies[i]->Position().y << ","
+            << bodies[i]->Position().z;
+    }
 }
 
 TEST_F(WorldTest, StaticCollidersFollowTheirObjectsWhenGameCodeMovesThem) {

@@ -1,3 +1,6 @@
+#include <cstring>
+#include <vector>
+
 #include "Recorder.h"
 #include "support/WorldFixture.h"
 
@@ -31,6 +34,83 @@ TEST_F(Hierarchy, ReparentingKeepsWorldPlacementOrLocalValues) {
     parent->SetParent(other);
     EXPECT_EQ(parent->Parent(), nullptr);
     EXPECT_TRUE(LogContains("cannot be parented under its own child"));
+}
+
+// World poses are kept between reads: after any change on the way up, a read must give what a
+// chain built afresh with the same local values gives, to the bit.
+TEST_F(Hierarchy, AKeptWorldPoseFollowsEveryChangeAboveIt) {
+    Object* elsewhere = CreateObject("elsewhere");
+    elsewhere->SetLocalPosition({-4, 2, 9});
+    elsewhere->SetLocalRotation(Quat::Euler({0, 0, 30}));
+    Object* root = CreateObject("root");
+    Object* middle = CreateObject("middle", root);
+    Object* leaf = CreateObject("leaf", middle);
+    root->SetLocalPosition({10, 1, -3});
+    root->SetLocalRotation(Quat::Euler({0, 37, 0}));
+    middle->SetLocalPosition({0.3f, 2, 0.7f});
+    middle->SetLocalScale({1.5f, 0.5f, 2});
+    leaf->SetLocalPosition({1, 0.25f, -2});
+    leaf->SetLocalRotation(Quat::Euler({12, 0, 5}));
+
+    auto same = [](Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    auto check = [&](const char* change) {
+        // The twin: the same chain's local values on new objects, whose poses were never kept.
+        Object* twin = nullptr;
+        std::vector<const Object*> chain;
+        for (const Object* o = leaf; o; o = o->Parent()) chain.insert(chain.begin(), o);
+        for (const Object* o : chain) {
+            twin = CreateObject("twin", twin);
+            twin->SetLocalPosition(o->LocalPosition());
+            twin->SetLocalRotationExact(o->LocalRotation());
+            twin->SetLocalScale(o->LocalScale());
+        }
+        Vec3 p, s, tp, ts;
+        Quat q, tq;
+        leaf->GetWorldPose(p, q, &s);
+        twin->GetWorldPose(tp, tq, &ts);
+        EXPECT_TRUE(same(p, tp) && same(s, ts) && std::memcmp(&q, &tq, sizeof q) == 0) << "after " << change;
+        EXPECT_TRUE(same(leaf->Position(), tp) &&
+                    same(leaf->TransformPoint({1, 2, 3}), twin->TransformPoint({1, 2, 3})))
+            << "after " << change;
+    };
+    struct Case {
+        const char* change;
+        void (*apply)(Object* root, Object* middle, Object* leaf, Object* elsewhere);
+    } cases[] = {
+        {"nothing", [](Object*, Object*, Object*, Object*) {}},
+        {"the root moved",
+         [](Object* r, Object*, Object*, Object*) {
+             r->SetLocalPosition({11, 1, -3});
+         }},
+        {"the root turned",
+         [](Object* r, Object*, Object*, Object*) {
+             r->SetRotation(Quat::Euler({0, 80, 10}));
+         }},
+        {"the middle scaled",
+         [](Object*, Object* m, Object*, Object*) {
+             m->SetLocalScale({2, 2, 0.5f});
+         }},
+        {"the middle placed in the world",
+         [](Object*, Object* m, Object*, Object*) {
+             m->SetPosition({3, 3, 3});
+         }},
+        {"the middle's rotation put back",
+         [](Object*, Object* m, Object*, Object*) {
+             m->SetLocalRotationExact(Quat::Euler({90, 0, 0}));
+         }},
+        {"the leaf moved",
+         [](Object*, Object*, Object* l, Object*) {
+             l->SetLocalPosition({0, 0, 1});
+         }},
+        {"the middle re-parented", [](Object*, Object* m, Object*, Object* e) { m->SetParent(e, false); }},
+        {"the middle re-parented, world kept", [](Object* r, Object* m, Object*, Object*) { m->SetParent(r); }},
+        {"the middle made a root", [](Object*, Object* m, Object*, Object*) { m->SetParent(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        (void)leaf->Position();  // keep the pose from before the change
+        c.apply(root, middle, leaf, elsewhere);
+        check(c.change);
+    }
 }
 
 TEST_F(Hierarchy, EulerAnglesRoundTrip) {

@@ -286,7 +286,7 @@ TEST_F(Content, EveryTemplateLoadsCleanly) {
     EXPECT_TRUE(ErrorLines().empty()) << ErrorLines().front();
 }
 
-TEST_F(Content, RagdollIsAnElevenBoneCrashDummyOf105Kilos) {
+TEST_F(Content, RagdollIsAnElevenBoneCrashDummyOf112Kilos) {
     TemplateRef t{"templates/ragdoll/ragdoll.json"};
     const Object* root = t.Root();
     ASSERT_NE(root, nullptr);
@@ -305,7 +305,7 @@ TEST_F(Content, RagdollIsAnElevenBoneCrashDummyOf105Kilos) {
         EXPECT_LT(body->SleepLinearThreshold(), ragdoll->deadVelocity) << bone->Name();
     }
     EXPECT_EQ(bones, 11);
-    EXPECT_NEAR(mass, 105, 0.01f);
+    EXPECT_NEAR(mass, 112, 0.01f);
     EXPECT_EQ(Carrying<CharacterJoint>(root) + Carrying<HingeJoint>(root), 10);
     Object* pelvis = root->FindChild("pelvis");
     ASSERT_NE(pelvis, nullptr);

@@ -15,10 +15,12 @@ namespace kovra::test {
 namespace {
 
 // True when the segment a-b passes through the drawn box of `mr` (primitive bounds, mesh files
-// as their unit box, which is how the meshes of this content are made).
+// as their unit box, which is how the meshes of this content are made), its outer 5% left out: a
+// line that only grazes a mesh's edge hides nothing.
 bool Crosses(const MeshRenderer& mr, Vec3 a, Vec3 b) {
     const Object& o = mr.GetObject();
-    const Vec3 half = mr.mesh == "capsule" || mr.mesh == "cylinder" ? Vec3{0.5f, 1, 0.5f} : Vec3{0.5f, 0.5f, 0.5f};
+    const Vec3 half =
+        (mr.mesh == "capsule" || mr.mesh == "cylinder" ? Vec3{0.5f, 1, 0.5f} : Vec3{0.5f, 0.5f, 0.5f}) * 0.95f;
     const Vec3 la = o.InverseTransformPoint(a), lb = o.InverseTransformPoint(b);
     for (int i = 0; i <= 40; ++i) {
         const Vec3 p = Vec3::Lerp(la, lb, static_cast<float>(i) / 40);

@@ -51,9 +51,9 @@ TEST_F(ShippedContent, NineLevelsAndNineVehiclesNumberedNamedAndPricedUpward) {
 }
 
 TEST_F(ShippedContent, EveryPropKindIsUsedAndEveryLevelIsWalledAndFloored) {
-    const std::set<std::string> kinds{"ObstacleStopTruck", "NCPTruck",       "Goal",         "Spring",
-                                      "MyExplosive",       "MyPizza",        "MyPathFollow", "motionStretch",
-                                      "MyReceiver",        "TutorialTrigger"};
+    const std::set<std::string> kinds{"ObstacleStopTruck", "NCPTruck",        "Goal",         "Spring",
+                                      "MyExplosive",       "MyPizza",         "MyPathFollow", "motionStretch",
+                                      "MyReceiver",        "TutorialTrigger", "GlassPane"};
     std::set<std::string> used;
     for (const TemplateRef& t : M().levelPrefabList) {
         SCOPED_TRACE(t.path);

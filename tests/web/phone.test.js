@@ -1,15 +1,16 @@
 // The web build on a phone's screen in Debian's chromium: start, a run by touch, coins, storage
 // across a reload, a rotation, and a second tab of the game.
 'use strict';
-const test = require('node:test');
+const { test, before, after } = require('node:test');
 const assert = require('node:assert');
 const b = require('./browser');
 
 const START = 'OnStartPlayButton', POSE_OK = 'OnPoseOkButton', GO = 'OnPowerGoButton', JUMP = 'OnGameJumpButton';
-const RESULT = 'OnFinishRetryButton';
+// The result screen, by its x3 COINS button (its lowest button is half under the banner on this screen).
+const RESULT = 'OnWinRewardCoins';
 let server, browser;
-test.before(async () => { server = await b.serve(); browser = await b.launch(); });
-test.after(async () => { await browser.close(); server.stop(); });
+before(async () => { server = await b.serve(); browser = await b.launch(); });
+after(async () => { await browser.close(); server.stop(); });
 
 test('a run by touch pays coins, a rewarded video pays more, a reload keeps them; landscape lays the menu out again', async () => {
   const context = await browser.newContext(b.PHONE);
@@ -40,7 +41,7 @@ test('a run by touch pays coins, a rewarded video pays more, a reload keeps them
   // The result's reward button plays a rewarded video advert (the browser decodes it); watched
   // to its end, it pays again.
   const rewardLines = () => seen.lines.filter((l) => /the video played to its end/.test(l)).length;
-  await b.tap(page, 'OnWinRewardCoins', { timeout: 10000, closeAdverts: false });
+  await b.tap(page, RESULT, { timeout: 10000, closeAdverts: false });
   const until = Date.now() + 60000;
   while (rewardLines() === 0 && Date.now() < until) await page.waitForTimeout(200);
   assert.strictEqual(rewardLines(), 1, 'the rewarded video played to its end');
@@ -152,4 +153,49 @@ test("the browser's back key is the game's: at the start menu it closes the game
   assert.ok(seen.lines.some((l) => /BackKey: quit from the start menu/.test(l)), 'the game took the back key');
   assert.deepStrictEqual(seen.errors, [], 'no console errors');
   await context.close();
+});
+
+test('remote values and analytics over HTTP from the page: fetch across origins with CORS', async () => {
+  // A remote-configuration server and an OTLP collector on another origin (another port).
+  const http = require('node:http');
+  const seenRequests = [];
+  const collector = http.createServer((req, res) => {
+    let body = '';
+    req.on('data', (c) => { body += c; });
+    req.on('end', () => {
+      seenRequests.push({ method: req.method, url: req.url, origin: req.headers.origin, body });
+      res.setHeader('Access-Control-Allow-Origin', '*');
+      res.setHeader('Access-Control-Allow-Headers', 'Content-Type, If-None-Match');
+      res.setHeader('Access-Control-Allow-Methods', 'GET, POST');
+      res.setHeader('Access-Control-Expose-Headers', 'ETag, Retry-After');
+      if (req.method === 'OPTIONS') { res.writeHead(204); return res.end(); }
+      if (req.url === '/values.json') {
+        res.setHeader('ETag', '"v1"');
+        res.setHeader('Content-Type', 'application/json');
+        return res.end(JSON.stringify({ ns_rate_app_started_number: '7' }));
+      }
+      res.setHeader('Content-Type', 'application/json');
+      res.end('{}');
+    });
+  });
+  await new Promise((r) => collector.listen(0, '127.0.0.1', r));
+  const base = `http://127.0.0.1:${collector.address().port}`;
+  const config = { cloud: { backend: 'http', remoteConfigUrl: `${base}/values.json`, analyticsUrl: base } };
+
+  const context = await browser.newContext(b.PHONE);
+  const page = await context.newPage();
+  const seen = b.watchConsole(page);
+  await page.goto(server.url + '?fullscreen=0&config=' + encodeURIComponent(JSON.stringify(config)));
+  await b.waitForButton(page, [START], { timeout: 60000 });
+  const until = Date.now() + 60000;
+  while (!seenRequests.some((r) => r.method === 'POST' && r.url === '/v1/logs') && Date.now() < until)
+    await page.waitForTimeout(250);
+  const get = seenRequests.find((r) => r.method === 'GET' && r.url === '/values.json');
+  assert.ok(get, 'the remote values were fetched');
+  assert.strictEqual(get.origin, server.url.replace(/\/$/, ''), 'as a cross-origin request of the page');
+  const upload = seenRequests.find((r) => r.method === 'POST' && r.url === '/v1/logs');
+  assert.ok(upload && /resourceLogs/.test(upload.body), 'analytics were uploaded as OTLP logs');
+  assert.deepStrictEqual(seen.errors, [], 'no console errors');
+  await context.close();
+  collector.close();
 });

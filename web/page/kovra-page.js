@@ -6,6 +6,7 @@
   'use strict';
   var DATA = '/kovra-data';
   var SCRIPT = '/tmp/page-script.txt';
+  var CONFIG = '/tmp/page-config.json';
   var query = new URLSearchParams(location.search);
   var canvas = document.getElementById('canvas');
   var statusBox = document.getElementById('status');
@@ -14,10 +15,11 @@
     statusBox.style.display = text ? 'flex' : 'none';
   }
 
-  // The program's options that make sense in a page, as query parameters (?seed=7&autoplay=3).
+  // The program's options that make sense in a page, as query parameters (?seed=7&autoplay=3);
+  // ?script= and ?config= carry the text of the file the option names.
   var VALUE_OPTIONS = ['seed', 'autoplay', 'play', 'max-seconds'];
   var FLAG_OPTIONS = ['fixed-step'];
-  var PAGE_OPTIONS = ['window', 'script', 'prefs', 'fullscreen'];
+  var PAGE_OPTIONS = ['window', 'script', 'config', 'prefs', 'fullscreen'];
   function commandLine() {
     // The console is the log here (the page keeps no log file worth reading): every line goes to it.
     var args = ['--data-dir', DATA, '--content', '/content', '--verbose'];
@@ -34,6 +36,7 @@
       args.push('--window', Math.max(1, canvas.clientWidth) + 'x' + Math.max(1, canvas.clientHeight));
     }
     if (query.has('script')) args.push('--script', SCRIPT);
+    if (query.has('config')) args.push('--config', CONFIG);
     query.forEach(function (value, key) {
       if (VALUE_OPTIONS.indexOf(key) >= 0) args.push('--' + key, value);
       else if (FLAG_OPTIONS.indexOf(key) >= 0) args.push('--' + key);
@@ -93,6 +96,7 @@
       Module.removeRunDependency('kovra-data');
     });
     if (query.has('script')) FS.writeFile(SCRIPT, query.get('script'));
+    if (query.has('config')) FS.writeFile(CONFIG, query.get('config'));
   }
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden' && Module.FS) syncNow();

@@ -1,5 +1,7 @@
 #include "KovraGame/Scripts/GlassPane.h"
 
+#include <string>
+
 #include "KovraGame/Scripts/SceneHelpers.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "platform/effects.h"
@@ -18,6 +20,8 @@ void GlassPane::OnTriggerEnter(Collider& other) {
     if (!isUnderTag(node, "Truck") && !isUnderTag(node, "Player")) return;
     broken_ = true;
     Object& self = GetObject();
+    static std::string line;  // kept between breaks: logging one allocates nothing
+    Log::Info(line.assign("Glass broken: ").append(self.Name()).append(" by ").append(node->Name()));
     if (SoundManager* sound = SoundManager::instance) sound->PlayGlassSound();
     Object* burst = CreateObject(self.Name() + " shards");
     burst->SetPosition(self.Position());

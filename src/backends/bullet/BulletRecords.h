@@ -52,6 +52,10 @@ struct BodyRecord {
     btVector3 localInertia{0, 0, 0};
     Vec3 lastPosition{};  // object placement last written or followed (teleport detection)
     Quat lastRotation{};
+    // When body and object last agreed (TransformStamps; 0: not yet), and whether lastPosition and
+    // lastRotation are then the object's world pose to the bit (taken from it, not written to it).
+    uint64_t agreedStamp = 0;
+    bool lastIsObjectPose = false;
     int depth = 0;                   // hierarchy depth: parents are written back before children
     BodyRecord* carrier = nullptr;   // the body of the nearest ancestor that has one, when depth was taken
     bool written = false;            // its pose was written back in this step

@@ -8,6 +8,7 @@
 #include "backends/bullet/BulletPhysics.h"
 #include "backends/bullet/BulletRecords.h"
 #include "engine/PhysicsRules.h"
+#include "engine/TransformStamps.h"
 
 namespace kovra {
 namespace {
@@ -23,6 +24,14 @@ bool Moved(Vec3 p, Quat q, Vec3 lastP, Quat lastQ) {
 }
 
 btTransform BodyTransform(Vec3 p, Quat q, Vec3 com) { return btTransform(ToBt(q), ToBt(p + q * com)); }
+
+// The body took the object's world pose.
+void Follow(BodyRecord& r, Vec3 p, Quat q) {
+    r.lastPosition = p;
+    r.lastRotation = q;
+    r.lastIsObjectPose = true;
+    r.hasLast = true;
+}
 
 const btVector3& PreVelocity(const BodyRecord& r) { return r.owner ? r.owner->preVelocity : r.preVelocity; }
 
@@ -59,28 +68,33 @@ void BulletPhysics::SyncBeforeStep() {
     if (reparented) SortBodies();
     for (BodyRecord* r : bodies_) {
         Object& obj = *r->object;
-        Vec3 p;
-        Quat q;
-        obj.GetWorldPose(p, q);
+        // Nothing placed the object, nor anything above it, since body and object last agreed:
+        // no walk up the hierarchy, and a dynamic body is where its object is.
+        bool unchanged = r->hasLast && !TransformStamps::ChangedSince(obj, r->agreedStamp);
         btRigidBody& rb = *r->rb;
         if (r->kind == BodyKind::Kinematic) {
+            Vec3 p = r->lastPosition;
+            Quat q = r->lastRotation;
+            if (!unchanged || !r->lastIsObjectPose) obj.GetWorldPose(p, q);
             // Bullet derives the kinematic velocity from the change since the last step.
             rb.setWorldTransform(BodyTransform(p, q, r->comOffset));
             if (!r->hasLast) rb.setInterpolationWorldTransform(rb.getWorldTransform());
             r->preVelocity = rb.getLinearVelocity();
-            r->lastPosition = p;
-            r->lastRotation = q;
-            r->hasLast = true;
-        } else if (!r->hasLast || Moved(p, q, r->lastPosition, r->lastRotation)) {
-            // Game code placed the object: the body follows.
-            btTransform t = BodyTransform(p, q, r->comOffset);
-            rb.setWorldTransform(t);
-            rb.setInterpolationWorldTransform(t);
-            rb.activate(true);
-            r->lastPosition = p;
-            r->lastRotation = q;
-            r->hasLast = true;
+            Follow(*r, p, q);
+        } else if (!unchanged) {
+            Vec3 p;
+            Quat q;
+            obj.GetWorldPose(p, q);
+            if (!r->hasLast || Moved(p, q, r->lastPosition, r->lastRotation)) {
+                // Game code placed the object: the body follows.
+                btTransform t = BodyTransform(p, q, r->comOffset);
+                rb.setWorldTransform(t);
+                rb.setInterpolationWorldTransform(t);
+                rb.activate(true);
+                Follow(*r, p, q);
+            }
         }
+        r->agreedStamp = TransformStamps::Now();
     }
     for (BodyRecord* px : proxies_) px->co->setWorldTransform(px->owner->rb->getWorldTransform() * px->localPose);
 }
@@ -163,6 +177,8 @@ void BulletPhysics::WriteBack() {
         }
         r->lastPosition = p;
         r->lastRotation = q;
+        r->lastIsObjectPose = false;
+        r->agreedStamp = TransformStamps::Now();
     }
 }
 

@@ -473,6 +473,8 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
     r.hasLast = true;
     r.lastPosition = position;
     r.lastRotation = rotation;
+    r.lastIsObjectPose = true;
+    r.agreedStamp = 0;
     ApplyKind(r);
 
     for (Part& p : triggers) {
