@@ -7,7 +7,9 @@
 
 #include "GameWorld.h"
 #include "backends/ads/AdWidgetOverlay.h"
+#include "backends/clip/ProcessClipExporter.h"
 #include "platform/ads_sdk.h"
+#include "platform/clip.h"
 #include "platform/ui.h"
 
 namespace kovra::test {
@@ -84,6 +86,16 @@ struct ScreenShape {
 
 class MenuLayout : public LevelSceneWorld {
 protected:
+    void SetUp() override {
+        LevelSceneWorld::SetUp();
+        // A clip maker (never started), so the result offers SAVE CLIP as the desktop game does.
+        Clips::SetExporter(std::make_unique<ProcessClipExporter>("/bin/false", std::vector<std::string>{}));
+        Step();
+    }
+    void TearDown() override {
+        Clips::SetExporter(nullptr);
+        LevelSceneWorld::TearDown();
+    }
     void Show(const MenuScreen& screen) {
         for (const char* name : TOGGLED)
             if (Object* o = FindObject(name)) o->SetActive(false);
