@@ -41,10 +41,12 @@ std::string Slurp(const fs::path& path) {
 // Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
 // and the software GL driver's thread count pass through, so that a sanitized build's child runs
 // with the suppressions and options its test run was given.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch) {
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch,
+                    const std::vector<std::string>& extraEnv = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
@@ -248,6 +250,32 @@ TEST_F(ProgramTest, PlantedLinksInTheDataFolderAreNeverWrittenOrPrunedThrough) {
 
 // app.json and --config are read once into one settings object: the version the log prints is
 // the one --config gives.
+#if KOVRA_WINDOW_MODULE
+// The window, its GL and the mixer are a module: a run without a window never loads their
+// libraries, and one that opens a window (offscreen, for a screenshot) finds the module.
+TEST_F(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
+    std::string shot = (scratch / "shot.png").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool window;
+    } cases[] = {
+        {"headless", {"--headless", "--max-seconds", "0.2"}, false},
+        {"no display, nothing to capture", {"--max-seconds", "0.2"}, false},
+        {"offscreen for a screenshot", {"--max-seconds", "0.2", "--screenshot", shot}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--content", content.string(), "--data-dir", data.string()});
+        ProgramRun run = RunKovra(args, scratch, {"LD_DEBUG=files"});
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.err.find("file=libSDL2-2.0.so.0") != std::string::npos, c.window) << c.what;
+        EXPECT_EQ(run.err.find("kovra_window.so") != std::string::npos, c.window) << c.what;
+    }
+    EXPECT_TRUE(fs::exists(shot)) << "the module's window drew the frame";
+}
+#endif
+
 TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
     test::WriteFile(scratch / "override.json", R"({"version":"5.6.7"})");
     ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--config",
