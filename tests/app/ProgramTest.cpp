@@ -41,12 +41,15 @@ std::string Slurp(const fs::path& path) {
 // Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
 // and the software GL driver's thread count pass through, so that a sanitized build's child runs
 // with the suppressions and options its test run was given.
-// With `tmp`, the child's temporary folders go there instead of the machine's.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {}) {
+// With `tmp`, the child's temporary folders go there instead of the machine's; `extraEnv` adds
+// variables of the form NAME=VALUE.
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {},
+                    const std::vector<std::string>& extraEnv = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
     if (!tmp.empty()) env.push_back("TMPDIR=" + tmp.string());
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
@@ -288,8 +291,15 @@ TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
 }
 
 // A plain headless start of the real game: the bot plays one run to its result and prints the
-// same summary the log ends the run with.
+// same summary the log ends the run with. The offscreen video driver left set in the shell changes
+// nothing: an unseen window that nothing drives would never end.
 TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
+    ProgramRun offscreen = RunKovra(
+        {"--data-dir", (scratch / "offscreen").string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"},
+        scratch, {}, {"SDL_VIDEODRIVER=offscreen"});
+    ASSERT_EQ(offscreen.exitCode, 0) << offscreen.err;
+    EXPECT_NE(offscreen.out.find("running headless"), std::string::npos) << offscreen.out;
+    EXPECT_NE(offscreen.out.find("run 1: level "), std::string::npos) << offscreen.out;
     ProgramRun run =
         RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
