@@ -361,6 +361,11 @@ std::optional<int> GameRun::Stages::ChooseBackends() {
     // A clip is rendered offscreen at its own size, with or without a display.
     exporting = !options.exportMp4.empty();
     if (exporting) headless = false, offscreen = true;
+    // An offscreen window that no script, bot, replay or time limit drives would run unseen for
+    // ever (SDL_VIDEODRIVER=offscreen left set in a shell): without a display, play headless then.
+    bool nothingEndsIt = options.scriptFile.empty() && !options.autoplayRuns && options.replayFile.empty() &&
+                         !options.maxSeconds && options.screenshotFile.empty() && !options.renderThumbnails;
+    if (offscreen && !exporting && !HasDisplay() && nothingEndsIt) offscreen = false;
     if (!headless && !HasDisplay() && !offscreen) {
         if (!options.screenshotFile.empty() || options.renderThumbnails) {
             offscreen = true;  // a frame to capture, but nothing to show it on

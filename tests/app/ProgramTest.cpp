@@ -41,11 +41,14 @@ std::string Slurp(const fs::path& path) {
 // Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
 // and the software GL driver's thread count pass through, so that a sanitized build's child runs
 // with the suppressions and options its test run was given.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch,
+// With `tmp`, the child's temporary folders go there instead of the machine's; `extraEnv` adds
+// variables of the form NAME=VALUE.
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {},
                     const std::vector<std::string>& extraEnv = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
+    if (!tmp.empty()) env.push_back("TMPDIR=" + tmp.string());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -267,7 +270,7 @@ TEST_F(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"--content", content.string(), "--data-dir", data.string()});
-        ProgramRun run = RunKovra(args, scratch, {"LD_DEBUG=files"});
+        ProgramRun run = RunKovra(args, scratch, {}, {"LD_DEBUG=files"});
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.out;
         EXPECT_EQ(run.err.find("file=libSDL2-2.0.so.0") != std::string::npos, c.window) << c.what;
         EXPECT_EQ(run.err.find("kovra_window.so") != std::string::npos, c.window) << c.what;
@@ -314,8 +317,15 @@ TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
 }
 
 // A plain headless start of the real game: the bot plays one run to its result and prints the
-// same summary the log ends the run with.
+// same summary the log ends the run with. The offscreen video driver left set in the shell changes
+// nothing: an unseen window that nothing drives would never end.
 TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
+    ProgramRun offscreen = RunKovra(
+        {"--data-dir", (scratch / "offscreen").string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"},
+        scratch, {}, {"SDL_VIDEODRIVER=offscreen"});
+    ASSERT_EQ(offscreen.exitCode, 0) << offscreen.err;
+    EXPECT_NE(offscreen.out.find("running headless"), std::string::npos) << offscreen.out;
+    EXPECT_NE(offscreen.out.find("run 1: level "), std::string::npos) << offscreen.out;
     ProgramRun run =
         RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -553,9 +563,10 @@ TEST_F(CoinLoopProgramTest, PlayLeavesWhatIsOwnedAloneAndRefusesAPairThatDoesNot
 }
 
 // Starts kovra with `args` in the background, its stdout to `out`; the process id.
-pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out) {
+pid_t StartKovra(const std::vector<std::string>& args, const fs::path& out, const fs::path& tmp = {}) {
     pid_t pid = fork();
     if (pid == 0) {
+        if (!tmp.empty()) setenv("TMPDIR", tmp.c_str(), 1);
         int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         int null = open("/dev/null", O_WRONLY);
@@ -605,7 +616,10 @@ TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) 
                   .exitCode,
               0);
     fs::path out = scratch / "export.txt";
-    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out);
+    // Its own temporary folder: any other start on this machine would clear what a killed run left.
+    fs::path tmp = scratch / "tmp";
+    fs::create_directories(tmp);
+    pid_t exporter = StartKovra({"--replay", rec.string(), "--export-mp4", clip.string()}, out, tmp);
     ASSERT_TRUE(Eventually([&] { return Slurp(out).find("export: frame") != std::string::npos; })) << Slurp(out);
     kill(exporter, SIGKILL);
     waitpid(exporter, nullptr, 0);
@@ -616,12 +630,11 @@ TEST_F(CoinLoopProgramTest, AKilledExportLeavesNothingTheNextStartDoesNotClear) 
     std::string folder = "kovra-run-" + std::to_string(exporter) + "-";
     auto leftovers = [&] {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-            n += e.path().filename().string().rfind(folder, 0) == 0;
+        for (const auto& e : fs::directory_iterator(tmp)) n += e.path().filename().string().rfind(folder, 0) == 0;
         return n;
     };
     EXPECT_EQ(leftovers(), 1) << "the killed export's own data folder";
-    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch).exitCode, 0);
+    ASSERT_EQ(RunKovra({"--headless", "--data-dir", data.string(), "--max-seconds", "0.1"}, scratch, tmp).exitCode, 0);
     EXPECT_EQ(leftovers(), 0) << "the next start clears it";
 }
 

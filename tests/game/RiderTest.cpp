@@ -1,13 +1,17 @@
 // The rider of a real vehicle template: calm while it rides fastened to the truck, its joints
-// holding through the jump, and its bones at rest and asleep once it lies still.
+// holding through the jump, its bones never standing still while they fly, and at rest and asleep
+// once it lies still.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "GameWorld.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
+#include "KovraGame/Scripts/MyShopManager.h"
+#include "support/LevelRun.h"
 
 namespace kovra::test {
 namespace {
@@ -66,6 +70,34 @@ protected:
         }
         return most;
     }
+    // Looks at every jointed bone before each physics step: a bone whose speed would carry it on
+    // but which kept its place while its joint opened was stopped by nothing there.
+    struct StillWatch : Component {
+        std::vector<Anchor> anchors;
+        std::vector<Vec3> last;
+        std::vector<int> still;
+        int longest = 0;  // steps in a row
+        std::string worst;
+        void Watch(std::vector<Anchor> joints) {
+            anchors = std::move(joints);
+            for (const Anchor& a : anchors) last.push_back(a.joint->GetObject().Position());
+            still.assign(anchors.size(), 0);
+        }
+        void OnPhysicsStep() override {
+            for (size_t i = 0; i < anchors.size(); ++i) {
+                Object& bone = anchors[i].joint->GetObject();
+                float speed = bone.GetComponent<RigidBody>()->Velocity().Magnitude();
+                bool kept = Vec3::Distance(bone.Position(), last[i]) < 0.1f * speed * Time::FixedDeltaTime();
+                bool stretched = Stretch({anchors[i]}) > 0.05f;
+                still[i] = speed > 0.5f && kept && stretched ? still[i] + 1 : 0;
+                if (still[i] > longest) {
+                    longest = still[i];
+                    worst = bone.Name();
+                }
+                last[i] = bone.Position();
+            }
+        }
+    };
     std::vector<RigidBody*> Bones(MyRagdoll& r) {
         std::vector<RigidBody*> bones;
         r.GetObject().GetComponentsInChildren<RigidBody>(bones);
@@ -124,6 +156,36 @@ TEST_F(Rider, RidesCalmlyJumpsWithItsJointsHeldAndComesToRest) {
         EXPECT_LT(asleepAfter, 15.0f) << "every bone came to rest and sleeps";
         for (Object* o : {&manager->GetObject(), ground, v}) Destroy(o);
         Step();
+    }
+}
+
+// Whole runs on shipped levels in which, when two bones' sweeps could stop each other, a leg stood
+// still in the air for 6 to 7 seconds while its joint stretched 5 to 8 m.
+TEST_F(Rider, NoBoneStandsStillWhileItMovesAndItsJointStretches) {
+    struct Case {
+        int level, vehicle;
+        float power;
+    } cases[] = {{2, 6, 0.7f}, {5, 2, 0.7f}};
+    MyShopManager::SetUnlockedLevels({1, 2, 3, 4, 5, 6});
+    MyShopManager::SetUnlockedVehciles({1, 2, 3, 4, 5, 6});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + ", vehicle " + std::to_string(c.vehicle));
+        MyShopManager::SetSelectedLevel(c.level);
+        MyShopManager::SetSelectedVehcile(c.vehicle);
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+        MyLevelManager* manager = LaunchRun(*engine, c.power);
+        MyRagdoll* rider = manager->myRagdoll.Get();
+        ASSERT_NE(rider, nullptr);
+        auto* watch = rider->GetObject().AddComponent<StillWatch>();
+        watch->Watch(Anchors(rider->GetObject()));
+        ASSERT_FALSE(watch->anchors.empty());
+        for (int frame = 0; frame < 60 * 60 && manager->currentState == MyLevelManager::State::GO; ++frame) {
+            Step();
+            if (manager->CurrentTutorialAction() == TutorialTrigger::Action::JUMP) manager->OnGameJumpButton();
+        }
+        EXPECT_NE(manager->currentState, MyLevelManager::State::GO) << "the run ended";
+        EXPECT_LE(watch->longest, 1) << watch->worst << " stood still while it moved and its joint stretched";
     }
 }
 
