@@ -48,7 +48,9 @@
 #include "backends/clip/ProcessClipExporter.h"
 #include "backends/ffmpeg/FfmpegVideo.h"
 #endif
-#if KOVRA_HAS_WINDOW
+#if KOVRA_WINDOW_MODULE
+#include "app/WindowModuleLoader.h"
+#elif KOVRA_HAS_WINDOW
 #include "backends/sdl_gl/SdlMixerAudio.h"
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
@@ -145,7 +147,12 @@ std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& optio
         window.width = THUMBNAIL_WIDTH;
         window.height = THUMBNAIL_HEIGHT;
     }
+#if KOVRA_WINDOW_MODULE
+    const WindowModule* module = LoadWindowModule();
+    return module ? module->createFrontend(window) : nullptr;
+#else
     return CreateWindowFrontend(window);
+#endif
 #else
     return nullptr;
 #endif
@@ -156,7 +163,12 @@ std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& optio
 std::unique_ptr<AudioSystem> PickAudio(bool silent) {
     std::unique_ptr<AudioSystem> audio;
 #if KOVRA_HAS_WINDOW
+#if KOVRA_WINDOW_MODULE
+    if (!silent)
+        if (const WindowModule* module = LoadWindowModule()) audio = module->createAudio();
+#else
     if (!silent) audio = CreateSdlMixerAudio();
+#endif
 #endif
     if (!audio) audio = std::make_unique<SilentAudio>(false);
     return audio;

@@ -253,6 +253,32 @@ TEST_F(ProgramTest, PlantedLinksInTheDataFolderAreNeverWrittenOrPrunedThrough) {
 
 // app.json and --config are read once into one settings object: the version the log prints is
 // the one --config gives.
+#if KOVRA_WINDOW_MODULE
+// The window, its GL and the mixer are a module: a run without a window never loads their
+// libraries, and one that opens a window (offscreen, for a screenshot) finds the module.
+TEST_F(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
+    std::string shot = (scratch / "shot.png").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool window;
+    } cases[] = {
+        {"headless", {"--headless", "--max-seconds", "0.2"}, false},
+        {"no display, nothing to capture", {"--max-seconds", "0.2"}, false},
+        {"offscreen for a screenshot", {"--max-seconds", "0.2", "--screenshot", shot}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--content", content.string(), "--data-dir", data.string()});
+        ProgramRun run = RunKovra(args, scratch, {}, {"LD_DEBUG=files"});
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.err.find("file=libSDL2-2.0.so.0") != std::string::npos, c.window) << c.what;
+        EXPECT_EQ(run.err.find("kovra_window.so") != std::string::npos, c.window) << c.what;
+    }
+    EXPECT_TRUE(fs::exists(shot)) << "the module's window drew the frame";
+}
+#endif
+
 TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
     test::WriteFile(scratch / "override.json", R"({"version":"5.6.7"})");
     ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--config",
