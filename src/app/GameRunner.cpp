@@ -583,10 +583,16 @@ int GameRun::Stages::Shutdown() {
                     static_cast<long long>(frames));
         std::printf("  scene: %s\n", scene.c_str());
         std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
-        std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
-                    saved ? "saved" : "NOT saved, see the log");
-        std::printf("  log: %s (every line; --verbose prints them here too)\n",
-                    (fs::path(folder) / "kovra.log").string().c_str());
+        if (folder == ownFolder.Path()) {
+            // A replay's or a --play run's own folder goes at the end: no file there to look at.
+            std::printf("  settings and log: in a temporary folder, removed at exit (%s; --verbose prints the log)\n",
+                        saved ? "saved" : "NOT saved");
+        } else {
+            std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
+                        saved ? "saved" : "NOT saved, see the log");
+            std::printf("  log: %s (every line; --verbose prints them here too)\n",
+                        (fs::path(folder) / "kovra.log").string().c_str());
+        }
         std::fflush(stdout);
     }
     TearDown();

@@ -382,6 +382,8 @@ TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
     ProgramRun replay = RunKovra({"--headless", "--content", game, "--replay", rec.string()}, scratch);
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_NE(replay.out.find("replay: level 1 vehicle 1, "), std::string::npos) << replay.out;
+    // Its settings folder is gone at exit: the summary sends nobody to look for a log there.
+    EXPECT_EQ(replay.out.find("kovra-run-"), std::string::npos) << replay.out;
 
     std::string bytes = Slurp(rec);
     struct Case {
