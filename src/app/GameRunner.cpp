@@ -48,7 +48,9 @@
 #include "backends/clip/ProcessClipExporter.h"
 #include "backends/ffmpeg/FfmpegVideo.h"
 #endif
-#if KOVRA_HAS_WINDOW
+#if KOVRA_WINDOW_MODULE
+#include "app/WindowModuleLoader.h"
+#elif KOVRA_HAS_WINDOW
 #include "backends/sdl_gl/SdlMixerAudio.h"
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
@@ -145,7 +147,12 @@ std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& optio
         window.width = THUMBNAIL_WIDTH;
         window.height = THUMBNAIL_HEIGHT;
     }
+#if KOVRA_WINDOW_MODULE
+    const WindowModule* module = LoadWindowModule();
+    return module ? module->createFrontend(window) : nullptr;
+#else
     return CreateWindowFrontend(window);
+#endif
 #else
     return nullptr;
 #endif
@@ -156,7 +163,12 @@ std::unique_ptr<Frontend> PickFrontend([[maybe_unused]] const CommandLine& optio
 std::unique_ptr<AudioSystem> PickAudio(bool silent) {
     std::unique_ptr<AudioSystem> audio;
 #if KOVRA_HAS_WINDOW
+#if KOVRA_WINDOW_MODULE
+    if (!silent)
+        if (const WindowModule* module = LoadWindowModule()) audio = module->createAudio();
+#else
     if (!silent) audio = CreateSdlMixerAudio();
+#endif
 #endif
     if (!audio) audio = std::make_unique<SilentAudio>(false);
     return audio;
@@ -349,6 +361,11 @@ std::optional<int> GameRun::Stages::ChooseBackends() {
     // A clip is rendered offscreen at its own size, with or without a display.
     exporting = !options.exportMp4.empty();
     if (exporting) headless = false, offscreen = true;
+    // An offscreen window that no script, bot, replay or time limit drives would run unseen for
+    // ever (SDL_VIDEODRIVER=offscreen left set in a shell): without a display, play headless then.
+    bool nothingEndsIt = options.scriptFile.empty() && !options.autoplayRuns && options.replayFile.empty() &&
+                         !options.maxSeconds && options.screenshotFile.empty() && !options.renderThumbnails;
+    if (offscreen && !exporting && !HasDisplay() && nothingEndsIt) offscreen = false;
     if (!headless && !HasDisplay() && !offscreen) {
         if (!options.screenshotFile.empty() || options.renderThumbnails) {
             offscreen = true;  // a frame to capture, but nothing to show it on
@@ -566,10 +583,16 @@ int GameRun::Stages::Shutdown() {
                     static_cast<long long>(frames));
         std::printf("  scene: %s\n", scene.c_str());
         std::printf("  seed: %llu\n", static_cast<unsigned long long>(seed));
-        std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
-                    saved ? "saved" : "NOT saved, see the log");
-        std::printf("  log: %s (every line; --verbose prints them here too)\n",
-                    (fs::path(folder) / "kovra.log").string().c_str());
+        if (folder == ownFolder.Path()) {
+            // A replay's or a --play run's own folder goes at the end: no file there to look at.
+            std::printf("  settings and log: in a temporary folder, removed at exit (%s; --verbose prints the log)\n",
+                        saved ? "saved" : "NOT saved");
+        } else {
+            std::printf("  settings: %s (%s)\n", (fs::path(folder) / "settings.db").string().c_str(),
+                        saved ? "saved" : "NOT saved, see the log");
+            std::printf("  log: %s (every line; --verbose prints them here too)\n",
+                        (fs::path(folder) / "kovra.log").string().c_str());
+        }
         std::fflush(stdout);
     }
     TearDown();

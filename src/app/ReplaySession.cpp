@@ -14,7 +14,9 @@
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SoundManager.h"
 #include "backends/clip/WavFile.h"
-#if KOVRA_HAS_WINDOW
+#if KOVRA_WINDOW_MODULE
+#include "app/WindowModuleLoader.h"
+#elif KOVRA_HAS_WINDOW
 #include "backends/sdl_gl/WindowFrontend.h"
 #endif
 #include "engine/EngineCore.h"
@@ -98,10 +100,9 @@ public:
 
     void AfterFrame(EngineCore&) override {
         ReplayPlayer* player = ReplayPlayer::instance;
-        auto* window = dynamic_cast<WindowFrontend*>(Backends::FrontendOrNull());
         if (done_ || !player || !player->IsPlaying()) return;
         int w = 0, h = 0;
-        if (!window || !window->ReadFrame(rgb_, w, h) || w != format_.width || h != format_.height) {
+        if (!ReadFrame(w, h) || w != format_.width || h != format_.height) {
             Fail("the offscreen frame cannot be read at " + std::to_string(format_.width) + "x" +
                  std::to_string(format_.height));
             return;
@@ -145,6 +146,18 @@ public:
     }
 
 private:
+    // The last frame the offscreen window drew, RGB rows top-first.
+    bool ReadFrame(int& w, int& h) {
+        Frontend* frontend = Backends::FrontendOrNull();
+        if (!frontend) return false;
+#if KOVRA_WINDOW_MODULE
+        const WindowModule* module = LoadWindowModule();
+        return module && module->readFrame(*frontend, rgb_, w, h);
+#else
+        auto* window = dynamic_cast<WindowFrontend*>(frontend);
+        return window && window->ReadFrame(rgb_, w, h);
+#endif
+    }
     bool QuitsAtTheEnd() const override { return false; }
 
     bool AfterBegin(ReplayPlayer& player, std::string& error) override {

@@ -53,7 +53,8 @@ void Frame() {
 // the page's thread between frames: where a live button is drawn, a stored number, the scene.
 extern "C" {
 // "x y width height screenWidth screenHeight" in screen pixels (origin bottom-left) of the live
-// button named `name` (or bound to the handler `name`); empty when there is none.
+// button named `name` (or bound to the handler `name`) that a tap on its centre reaches; empty
+// when there is none or something covers it.
 EMSCRIPTEN_KEEPALIVE const char* kovra_button_rect(const char* name) {
     static std::string answer;
     answer.clear();
@@ -61,6 +62,10 @@ EMSCRIPTEN_KEEPALIVE const char* kovra_button_rect(const char* name) {
     kovra::RectTransform* rect = button ? button->GetObject().GetComponent<kovra::RectTransform>() : nullptr;
     if (!rect || !button->GetObject().ActiveInHierarchy()) return answer.c_str();
     kovra::Rect r = rect->ScreenRect();
+    // Only a button a tap would reach: not one under an advert or a popup.
+    kovra::Object* hit = kovra::Ui::HitTest({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    while (hit && hit != &button->GetObject()) hit = hit->Parent();
+    if (!hit) return answer.c_str();
     answer = std::to_string(r.x) + " " + std::to_string(r.y) + " " + std::to_string(r.width) + " " +
              std::to_string(r.height) + " " + std::to_string(kovra::Screen::Width()) + " " +
              std::to_string(kovra::Screen::Height());

@@ -11,5 +11,6 @@ std::unique_ptr<ClipExporter>& Slot() {
 
 void SetExporter(std::unique_ptr<ClipExporter> exporter) { Slot() = std::move(exporter); }
 ClipExporter* Exporter() { return Slot().get(); }
+bool Available() { return Slot() != nullptr; }
 
 }  // namespace kovra::Clips

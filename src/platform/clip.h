@@ -66,6 +66,9 @@ public:
 namespace Clips {
 void SetExporter(std::unique_ptr<ClipExporter> exporter);
 ClipExporter* Exporter();  // nullptr when the program installed none
+// Whether clips can be made here, so SAVE CLIP is offered: false where the program installed no
+// exporter (the browser build has no encoder and installs none).
+bool Available();
 }  // namespace Clips
 
 }  // namespace kovra

@@ -113,6 +113,30 @@ TEST_F(AdWidgets, BannerSitsAtItsEdgeInItsSizeAndATapReachesTheNetwork) {
     }
 }
 
+// A banner the game asks for holds its strip before its advert arrives, so the menus are laid out
+// once and do not move under a finger when the advert comes; hiding it gives the strip back.
+TEST_F(AdWidgets, AskedForBannerHoldsItsStripBeforeItsAdvertArrives) {
+    AdNetwork& n = StartDrawn(R"({"headlessOutcome": "wait", "latencySeconds": 2})");
+    std::shared_ptr<BannerView> banner = n.CreateBannerView("unit/b", AdSize::Banner(), AdPosition::Bottom);
+    banner->LoadAd({});
+    banner->Show();
+    Step();
+    EXPECT_FALSE(Shown("BannerAd"));
+    EXPECT_EQ(Screen::SafeArea().y, 100) << "asked for, not yet arrived";
+    for (int frame = 0; frame < 60 * 10 && !Shown("BannerAd"); ++frame) {
+        Step();
+        ASSERT_EQ(Screen::SafeArea().y, 100) << "frame " << frame;
+    }
+    EXPECT_TRUE(Shown("BannerAd"));
+    banner->Hide();
+    Step();
+    EXPECT_EQ(Screen::SafeArea().y, 0);
+    banner->Show();
+    banner->Destroy();
+    Step();
+    EXPECT_EQ(Screen::SafeArea().y, 0) << "destroyed";
+}
+
 TEST_F(AdWidgets, FullScreenVideoShowsItsCountdownThenItsCloseButtonAndHoldsTheGame) {
     AdNetwork& n = StartDrawn();
     std::shared_ptr<RewardedAd> ad = LoadRewarded();

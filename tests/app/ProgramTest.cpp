@@ -41,12 +41,15 @@ std::string Slurp(const fs::path& path) {
 // Runs kovra with `args` and a minimal environment without any display. The sanitizers' settings
 // and the software GL driver's thread count pass through, so that a sanitized build's child runs
 // with the suppressions and options its test run was given.
-// With `tmp`, the child's temporary folders go there instead of the machine's.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {}) {
+// With `tmp`, the child's temporary folders go there instead of the machine's; `extraEnv` adds
+// variables of the form NAME=VALUE.
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {},
+                    const std::vector<std::string>& extraEnv = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
     if (!tmp.empty()) env.push_back("TMPDIR=" + tmp.string());
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS", "LP_NUM_THREADS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
@@ -250,6 +253,32 @@ TEST_F(ProgramTest, PlantedLinksInTheDataFolderAreNeverWrittenOrPrunedThrough) {
 
 // app.json and --config are read once into one settings object: the version the log prints is
 // the one --config gives.
+#if KOVRA_WINDOW_MODULE
+// The window, its GL and the mixer are a module: a run without a window never loads their
+// libraries, and one that opens a window (offscreen, for a screenshot) finds the module.
+TEST_F(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
+    std::string shot = (scratch / "shot.png").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool window;
+    } cases[] = {
+        {"headless", {"--headless", "--max-seconds", "0.2"}, false},
+        {"no display, nothing to capture", {"--max-seconds", "0.2"}, false},
+        {"offscreen for a screenshot", {"--max-seconds", "0.2", "--screenshot", shot}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--content", content.string(), "--data-dir", data.string()});
+        ProgramRun run = RunKovra(args, scratch, {}, {"LD_DEBUG=files"});
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.out;
+        EXPECT_EQ(run.err.find("file=libSDL2-2.0.so.0") != std::string::npos, c.window) << c.what;
+        EXPECT_EQ(run.err.find("kovra_window.so") != std::string::npos, c.window) << c.what;
+    }
+    EXPECT_TRUE(fs::exists(shot)) << "the module's window drew the frame";
+}
+#endif
+
 TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
     test::WriteFile(scratch / "override.json", R"({"version":"5.6.7"})");
     ProgramRun run = RunKovra({"--headless", "--data-dir", data.string(), "--content", content.string(), "--config",
@@ -288,8 +317,15 @@ TEST_F(ProgramTest, TheSameSeedAndScriptGiveTheSameRunAndAHeadlessSummary) {
 }
 
 // A plain headless start of the real game: the bot plays one run to its result and prints the
-// same summary the log ends the run with.
+// same summary the log ends the run with. The offscreen video driver left set in the shell changes
+// nothing: an unseen window that nothing drives would never end.
 TEST_F(ProgramTest, WithoutADisplayAndNothingToPlayItABotPlaysOneRun) {
+    ProgramRun offscreen = RunKovra(
+        {"--data-dir", (scratch / "offscreen").string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"},
+        scratch, {}, {"SDL_VIDEODRIVER=offscreen"});
+    ASSERT_EQ(offscreen.exitCode, 0) << offscreen.err;
+    EXPECT_NE(offscreen.out.find("running headless"), std::string::npos) << offscreen.out;
+    EXPECT_NE(offscreen.out.find("run 1: level "), std::string::npos) << offscreen.out;
     ProgramRun run =
         RunKovra({"--data-dir", data.string(), "--content", KOVRA_SOURCE_DIR "/content", "--seed", "3"}, scratch);
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -346,6 +382,8 @@ TEST_F(ProgramTest, ARecordedRunReplaysAndADamagedRecordingIsRefused) {
     ProgramRun replay = RunKovra({"--headless", "--content", game, "--replay", rec.string()}, scratch);
     EXPECT_EQ(replay.exitCode, 0) << replay.err;
     EXPECT_NE(replay.out.find("replay: level 1 vehicle 1, "), std::string::npos) << replay.out;
+    // Its settings folder is gone at exit: the summary sends nobody to look for a log there.
+    EXPECT_EQ(replay.out.find("kovra-run-"), std::string::npos) << replay.out;
 
     std::string bytes = Slurp(rec);
     struct Case {

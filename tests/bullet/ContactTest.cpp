@@ -287,5 +287,58 @@ TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWal
     (void)wall;
 }
 
+TEST_F(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
+    // A leg-sized capsule touching a vehicle-sized body of several shapes (which itself does not
+    // sweep), thrown along it or away from it, or carried with it: its sweep must not stop at
+    // the body it already touches (it would find it at the start of its sweep, where the body
+    // was before it moved on), while the solver keeps them apart.
+    struct Case {
+        const char* name;
+        Vec3 offset;         // capsule centre from the chassis centre (chassis 2 x 1 x 4, cab at the back)
+        Vec3 velocity;       // the capsule's
+        Vec3 truckVelocity;  // the body's
+    } cases[] = {
+        {"along the top", {0, 0.55f, 0.5f}, {0, 0, 20}, {}},
+        {"off the top", {0, 0.5f, 0.5f}, {0, 10, 10}, {}},
+        {"off the side", {1.0f, 0, 0}, {15, 0, 10}, {}},
+        {"along the side", {1.05f, 0, 0}, {0, 0, 20}, {}},
+        {"ahead of it, both driving on", {0, 0, 2.05f}, {0, 0, 20}, {0, 0, 20}},
+        {"in the front, both driving on", {0, 0, 1.98f}, {0, 0, 20}, {0, 0, 20}},
+        {"on the top, both driving on", {0, 0.53f, 0}, {0, 0, 20}, {0, 0, 20}},
+        {"against the cab, both driving on", {0, 0.9f, -0.45f}, {0, 0, -20}, {0, 0, -20}},
+        {"in the side, it drives off", {1.03f, 0, 0}, {-5, 0, 0}, {-20, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        // The leg is made first, so it moves first in a step and its sweep meets the body where
+        // it was.
+        Object* leg = Make<CapsuleCollider>("leg", Kind::Dynamic, Vec3{0, 20, 0} + c.offset, 10);
+        Object* truck = Box("truck", Kind::Dynamic, {0, 20, 0}, {2, 1, 4}, 1000);
+        Object* cab = CreateObject("cab", truck);
+        cab->SetLocalPosition({0, 0.9f, -1.2f});
+        cab->AddComponent<BoxCollider>()->size = {1.8f, 0.8f, 1.4f};
+        FreeBody(truck)->SetVelocity(c.truckVelocity);
+        auto* capsule = leg->GetComponent<CapsuleCollider>();
+        capsule->direction = 2;
+        capsule->radius = 0.07f;
+        capsule->height = 0.46f;
+        FreeBody(leg)->SetVelocity(c.velocity);
+        Vec3 last = leg->Position();
+        int still = 0, longest = 0;
+        for (int step = 0; step < 15; ++step) {
+            Steps();
+            float speed = leg->GetComponent<RigidBody>()->Velocity().Magnitude();
+            bool kept = Vec3::Distance(leg->Position(), last) < 0.1f * speed * DT;
+            still = speed > 0.1f && kept ? still + 1 : 0;
+            longest = std::max(longest, still);
+            last = leg->Position();
+        }
+        // Not a single step: in this clean scene nothing else holds it.
+        EXPECT_EQ(longest, 0) << c.name << ": stood still against the body while moving";
+        Destroy(truck);
+        Destroy(leg);
+        Steps();
+    }
+}
+
 }  // namespace
 }  // namespace kovra::test

@@ -7,7 +7,9 @@
 
 #include "GameWorld.h"
 #include "backends/ads/AdWidgetOverlay.h"
+#include "backends/clip/ProcessClipExporter.h"
 #include "platform/ads_sdk.h"
+#include "platform/clip.h"
 #include "platform/ui.h"
 
 namespace kovra::test {
@@ -84,6 +86,16 @@ struct ScreenShape {
 
 class MenuLayout : public LevelSceneWorld {
 protected:
+    void SetUp() override {
+        LevelSceneWorld::SetUp();
+        // A clip maker (never started), so the result offers SAVE CLIP as the desktop game does.
+        Clips::SetExporter(std::make_unique<ProcessClipExporter>("/bin/false", std::vector<std::string>{}));
+        Step();
+    }
+    void TearDown() override {
+        Clips::SetExporter(nullptr);
+        LevelSceneWorld::TearDown();
+    }
     void Show(const MenuScreen& screen) {
         for (const char* name : TOGGLED)
             if (Object* o = FindObject(name)) o->SetActive(false);
@@ -142,6 +154,9 @@ TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
         // phones with a notch and a gesture bar, held both ways
         {2400, 1080, 90, 0, 90, 40},
         {720, 1280, 0, 70, 0, 40},
+        // a tall phone (19.5:9, 3 pixels to the point): the banner grows to its tallest
+        {1170, 2532, 0, 0, 0, 0},
+        {1170, 2532, 0, 141, 0, 102},
     };
     for (const ScreenShape& shape : shapes) {
         engine->SetScreenSize(shape.w, shape.h);
@@ -182,11 +197,17 @@ TEST_F(MenuLayout, EveryButtonOnScreenAndNoneOverlapAtEveryShape) {
 }
 
 // What the result must keep in sight: the trial offer sits clear of the damage and the coins,
-// and the MISSION DONE panel clear of them and of every result button, at every shape.
+// and the MISSION DONE panel clear of them and of every result button, and no button covers a
+// line of the result, at every shape (banner strip reserved).
 TEST_F(MenuLayout, TheResultsFiguresStayInSightUnderTheTrialOfferAndMissionDone) {
-    const std::pair<int, int> shapes[] = {{1280, 720}, {1920, 1080}, {2400, 1080}, {1024, 768}, {720, 1280}};
+    const std::pair<int, int> shapes[] = {{1280, 720}, {1920, 1080}, {2400, 1080},
+                                          {1024, 768}, {720, 1280},  {1170, 2532}};
     const char* const figures[] = {"winDamageCaption", "WinDamageText", "winCoinCaption", "WinCoinText"};
-    const char* const buttons[] = {"WinRewardCoinButton", "WinSkipButton", "WinReplayButton", "WinSaveClipButton"};
+    const char* const buttons[] = {"WinRewardCoinButton", "WinSkipButton", "WinContinueButton", "WinReplayButton",
+                                   "WinSaveClipButton"};
+    // The result's lines of text, which its buttons (kept clear of the banner) must not cover.
+    const char* const lines[] = {"winDamageCaption", "WinDamageText", "winCoinCaption",
+                                 "WinCoinText",      "WinPartsText",  "WinBestText"};
     auto rect = [&](const char* name) { return FindObject(name)->GetComponent<RectTransform>()->ScreenRect(); };
     for (auto [w, h] : shapes) {
         engine->SetScreenSize(w, h);
@@ -201,9 +222,12 @@ TEST_F(MenuLayout, TheResultsFiguresStayInSightUnderTheTrialOfferAndMissionDone)
             EXPECT_FALSE(Overlap(rect("MissionDonePanel"), rect(figure), 0.5f))
                 << where << ": MISSION DONE hides " << figure;
         }
-        for (const char* button : buttons)
+        for (const char* button : buttons) {
             EXPECT_FALSE(Overlap(rect("MissionDonePanel"), rect(button), 0.5f))
                 << where << ": MISSION DONE covers " << button;
+            for (const char* line : lines)
+                EXPECT_FALSE(Overlap(rect(button), rect(line), 0.5f)) << where << ": " << button << " covers " << line;
+        }
         FindObject("MissionDonePanel")->SetActive(false);
     }
 }

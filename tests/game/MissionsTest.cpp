@@ -158,6 +158,16 @@ TEST_F(MissionScreens, StartMenuNamesTheLevelTheVehicleAndTheMissions) {
     EXPECT_EQ(TextOf("missionRow1").rfind(First(1).text, 0), 0u) << TextOf("missionRow1");
     EXPECT_TRUE(Shown("missionRow3"));
 
+    // Closing the shop rebuilds the scene with what was chosen there; the board follows it.
+    MyShopManager::SetUnlockedLevels({1, 2});
+    MyShopManager::SetSelectedLevel(2);
+    ASSERT_TRUE(Tap("ShopButton"));
+    ASSERT_NE(M().shopManager.Get(), nullptr);
+    M().shopManager.Get()->OnCloseShop();
+    Step();
+    EXPECT_EQ(TextOf("startLevelName").rfind("LEVEL 2", 0), 0u) << TextOf("startLevelName");
+    EXPECT_EQ(TextOf("missionRow1").rfind(First(2).text, 0), 0u) << TextOf("missionRow1");
+
     // A trial run counts none: the board gives its place to the trial's badge.
     MyShopManager::SetIsTrailPlay(true);
     ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));

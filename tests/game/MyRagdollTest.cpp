@@ -2,6 +2,8 @@
 // watch's timing, and the impact rule with its blood bursts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "GameWorld.h"
 #include "KovraGame/Scripts/RagdollRigidBody.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
@@ -206,7 +208,7 @@ TEST_F(RagdollTest, MovingAgainReturnsToAliveAndClearsTheCountdown) {
     ASSERT_TRUE(countDown->isRunning);
 
     body->SetVelocity({1, 0, 0});
-    StepSeconds(0.25f);  // at least one wake-up
+    StepSeconds(0.8f);  // over half a metre in the last second by the 4th wake-up: moving again
     EXPECT_EQ(ragdoll->GetState(), MyRagdoll::State::ALIVE);
     EXPECT_FALSE(countDown->isRunning);
     EXPECT_EQ(manager->currentState, State::GO);
@@ -243,6 +245,47 @@ TEST_F(RagdollTest, AFigureKeptMovingStillEndsItsRunAtTheRunLimit) {
     ASSERT_GE(finishedAt, 0) << "the run never ended";
     EXPECT_NEAR(finishedAt, MyRagdoll::MAX_RUN_SECONDS + MyRagdoll::GAME_OVER_AFTER, 0.3f);
     EXPECT_EQ(ragdoll->GetState(), MyRagdoll::State::DEAD);
+}
+
+// The watch judges where the main body goes, not how fast it shakes: a figure pressed under a
+// truck that jitters on the spot at up to 2 m/s ends its run in the watch's normal time, while one
+// that really travels, even just above the dead speed, keeps its run going.
+TEST_F(RagdollTest, ShakingOnTheSpotIsStillAndTravellingIsNot) {
+    struct Case {
+        const char* name;
+        int period;  // frames of one back-and-forth; 0 for a steady velocity
+        float speed;
+        bool ends;
+    } cases[] = {
+        {"ShakesEveryOtherFrame", 2, 2, true},
+        {"ShakesTenTimesASecond", 6, 2, true},
+        {"RocksThreeTimesASecond", 20, 1.5f, true},
+        {"TravelsJustAboveTheDeadSpeed", 0, 0.7f, false},
+    };
+    for (const Case& c : cases) {
+        MyLevelManager* manager = MakeController(State::GO, 3);
+        MyRagdoll* ragdoll = SmallRagdoll("Ragdoll", nullptr, {0, 5, 0});
+        RigidBody* body = ragdoll->MainBody();
+        body->SetUseGravity(false);
+        body->SetDrag(0);
+        ragdoll->drag = 0;
+        float start = manager->GetPlayedSec(), finishedAt = -1;
+        for (int frame = 0; manager->GetPlayedSec() < start + 20 && finishedAt < 0; ++frame) {
+            float phase = c.period ? 6.2831853f * static_cast<float>(frame) / static_cast<float>(c.period) : 0;
+            body->SetVelocity({c.speed * std::cos(phase), 0, 0});
+            Step();
+            if (manager->currentState == State::FINISH) finishedAt = manager->GetPlayedSec() - start;
+        }
+        if (c.ends) {
+            EXPECT_GE(finishedAt, 0) << c.name << ": never ended";
+            EXPECT_LT(finishedAt, 12) << c.name;
+        } else {
+            EXPECT_LT(finishedAt, 0) << c.name << ": ended at " << finishedAt << " s";
+        }
+        Destroy(&manager->GetObject());
+        Destroy(&ragdoll->GetObject());
+        Step();
+    }
 }
 
 struct ImpactCase {

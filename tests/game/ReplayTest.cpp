@@ -333,11 +333,36 @@ TEST_F(ReplayScene, ADragTurnsTheFreeCameraTheWheelZoomsAndTheBarScrubs) {
     EXPECT_EQ(Time::TimeScale(), 1);
 }
 
+// An exporter that makes nothing: where one is installed, clips can be made.
+class IdleExporter : public ClipExporter {
+public:
+    bool Start(const RunRecording&, const std::string&, std::function<void(const ClipProgress&)>,
+               std::string& error) override {
+        error = "idle";
+        return false;
+    }
+    bool Busy() const override { return false; }
+};
+
+// SAVE CLIP is offered on the result only while the program can make clips (the browser build
+// installs no exporter), and follows the exporter coming and going.
+TEST_F(ReplayScene, SaveClipIsOfferedOnlyWhereClipsCanBeMade) {
+    FindObject("WinMenu")->SetActive(true);
+    for (bool installed : {false, true, false}) {
+        Clips::SetExporter(installed ? std::make_unique<IdleExporter>() : nullptr);
+        Step();
+        EXPECT_EQ(Clips::Available(), installed);
+        EXPECT_EQ(Shown("WinSaveClipButton"), installed) << (installed ? "with" : "without") << " an exporter";
+        EXPECT_TRUE(Shown("WinReplayButton"));
+    }
+}
+
 TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     RunRecorder::instance->capacitySteps = 24;  // the last half second: a short clip
     PlayWholeRun();
     Clips::SetExporter(std::make_unique<ProcessClipExporter>(
         KOVRA_PROGRAM, std::vector<std::string>{"--content", KOVRA_SOURCE_DIR "/content"}));
+    Step();  // SAVE CLIP is offered from the next frame
     auto* saver = ReplayPlayer::instance->GetComponent<ClipSaver>();
     ASSERT_NE(saver, nullptr);
     ASSERT_TRUE(Tap("WinSaveClipButton"));

@@ -6,7 +6,8 @@ const assert = require('node:assert');
 const b = require('./browser');
 
 const START = 'OnStartPlayButton', POSE_OK = 'OnPoseOkButton', GO = 'OnPowerGoButton', JUMP = 'OnGameJumpButton';
-const RESULT = 'OnFinishRetryButton';
+// The result screen, by its x3 COINS button (its lowest button is half under the banner on this screen).
+const RESULT = 'OnWinRewardCoins';
 let server, browser;
 before(async () => { server = await b.serve(); browser = await b.launch(); });
 after(async () => { await browser.close(); server.stop(); });
@@ -40,7 +41,7 @@ test('a run by touch pays coins, a rewarded video pays more, a reload keeps them
   // The result's reward button plays a rewarded video advert (the browser decodes it); watched
   // to its end, it pays again.
   const rewardLines = () => seen.lines.filter((l) => /the video played to its end/.test(l)).length;
-  await b.tap(page, 'OnWinRewardCoins', { timeout: 10000, closeAdverts: false });
+  await b.tap(page, RESULT, { timeout: 10000, closeAdverts: false });
   const until = Date.now() + 60000;
   while (rewardLines() === 0 && Date.now() < until) await page.waitForTimeout(200);
   assert.strictEqual(rewardLines(), 1, 'the rewarded video played to its end');

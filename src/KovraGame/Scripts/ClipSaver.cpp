@@ -27,6 +27,13 @@ void ClipSaver::VisitFields(FieldVisitor& v) {
     v.Field("StatusText", StatusText);
     v.Field("ProgressBar", ProgressBar);
     v.Field("ProgressFill", ProgressFill);
+    v.Field("SaveButton", SaveButton);
+}
+
+void ClipSaver::OnFrame() {
+    // A button that can only fail is not offered (the browser build makes no clips).
+    const bool offered = Clips::Available();
+    if (Object* button = SaveButton.Get(); button && button->ActiveSelf() != offered) button->SetActive(offered);
 }
 
 std::string ClipSaver::ClipsFolder() { return (fs::path(App::DataFolder()) / "clips").string(); }

@@ -17,6 +17,7 @@ public:
     Ref<Text> StatusText;     // "Saving clip...", where it went, or why not
     ObjectRef ProgressBar;    // shown while the clip is made
     Ref<Image> ProgressFill;  // filled by the frames done
+    ObjectRef SaveButton;     // SAVE CLIP: shown only where clips can be made
 
     // The folder clips go to: the data folder's clips/.
     static std::string ClipsFolder();
@@ -29,6 +30,7 @@ public:
 
     static void DeclareHandlers(HandlerList<ClipSaver>& h);
     void VisitFields(FieldVisitor& v) override;
+    void OnFrame() override;
 
 private:
     void Say(const std::string& text);

@@ -6,6 +6,7 @@
 
 #include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/LevelItem.h"
+#include "KovraGame/Scripts/MissionBoard.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyShopManager.h"
@@ -86,6 +87,8 @@ void MyLevelManager::GenerateLevel() {
     PutTruckAndRagdoll();
     SetupTruckAndRagdoll();
     SetupVcam();
+    // A rebuild in place (the shop closing) changes what the start board names.
+    if (MissionBoard* board = MissionBoard::instance) board->ShowStart();
 }
 
 void MyLevelManager::SetLevelObjectKinectic(bool isKinetic) {

@@ -1,6 +1,7 @@
 #include "KovraGame/Scripts/MyRagdoll.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "KovraGame/Scripts/CountDownController.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
@@ -47,6 +48,18 @@ RigidBody* MyRagdoll::MainBody() const { return mainRigidBody.Get(); }
 float MyRagdoll::MainSpeed() const {
     RigidBody* body = mainRigidBody.Get();
     return body ? body->Velocity().Magnitude() : 0.0f;
+}
+
+int64_t MyRagdoll::MoveWindowSteps() {
+    return std::clamp<int64_t>(std::lround(MOVE_WINDOW / Time::FixedDeltaTime()), 1, TRAIL_STEPS - 1);
+}
+
+float MyRagdoll::MeanSpeed(int64_t window) const {
+    const int64_t steps = std::min(window, trailSteps_ - 1);
+    if (steps <= 0) return MainSpeed();
+    const Vec3 newest = trail_[(trailSteps_ - 1) % TRAIL_STEPS],
+               oldest = trail_[(trailSteps_ - 1 - steps) % TRAIL_STEPS];
+    return (newest - oldest).Magnitude() / (static_cast<float>(steps) * Time::FixedDeltaTime());
 }
 
 bool MyRagdoll::PastRunLimit() const {
@@ -142,11 +155,13 @@ void MyRagdoll::HoldOnToTheTruck() {
 
 void MyRagdoll::OnPhysicsStep() {
     HoldOnToTheTruck();
+    if (RigidBody* body = mainRigidBody.Get()) trail_[trailSteps_++ % TRAIL_STEPS] = body->WorldCenterOfMass();
     MyLevelManager* manager = MyLevelManager::instance;
     if (!manager) return;
     if (manager->GetPlayedSec() < startDelay) return;
     if (manager->currentState != MyLevelManager::State::GO) return;
-    if (state == State::ALIVE && (MainSpeed() < deadVelocity || PastRunLimit())) {
+    if (state == State::ALIVE &&
+        (MainSpeed() < deadVelocity || MeanSpeed(MoveWindowSteps()) <= deadVelocity || PastRunLimit())) {
         state = State::WAIT_DEAD;
         StartSequence(CountDownToDie());
     }
@@ -162,12 +177,17 @@ Sequence MyRagdoll::CountDownToDie() {
     const float step = WATCH_STEP;
     const double watchStart = Time::NowPrecise();
     int wakeUps = 0;
+    const int64_t watchStartStep = trailSteps_;
     while (state == State::WAIT_DEAD) {
         ++wakeUps;
         co_await WaitSeconds{SecondsUntil(watchStart + wakeUps * static_cast<double>(step))};
         timepass = timepass + step;
         MyLevelManager* manager = MyLevelManager::instance;
-        if (MainSpeed() > deadVelocity && !PastRunLimit()) {
+        // Moving again: over the last second, and since the watch began (a body still sliding to
+        // a stop was faster a second ago, which is no reason to start again).
+        const int64_t sinceStart = trailSteps_ - watchStartStep;
+        if (MeanSpeed(MoveWindowSteps()) > deadVelocity &&
+            MeanSpeed(std::min(MoveWindowSteps(), sinceStart)) > deadVelocity && !PastRunLimit()) {
             state = State::ALIVE;
             if (manager)
                 if (CountDownController* countDown = manager->countDownController.Get()) countDown->isRunning = false;

@@ -1,8 +1,9 @@
 // The figure a truck carries: switches all its bodies between kinematic and dynamic, tells whether
 // it is still fastened to the truck, throws it free on a jump and runs the death watch that ends
-// the run once its main body has been still for about four seconds. Main thread only.
+// the run once its main body has stayed put for about four seconds. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine.h"
@@ -22,6 +23,10 @@ public:
     // From this many seconds after the launch the death watch runs as if the figure were still
     // and moving no longer calls it off: a figure wedged under a heavy truck can twitch for ever.
     static constexpr float MAX_RUN_SECONDS = 90.0f;
+    // Moving means covering ground: the main body's mean speed over this many seconds (its net
+    // displacement), not its speed of the moment. A figure pressed under a truck can shake at a
+    // metre a second on the spot for ever without going anywhere.
+    static constexpr float MOVE_WINDOW = 1.0f;
 
     // Authored in the ragdoll template.
     Ref<RigidBody> mainRigidBody;  // the pelvis: watched, jumped, pushed, followed by the cameras
@@ -54,6 +59,10 @@ public:
 
 private:
     float MainSpeed() const;
+    // The main body's net displacement over its last `window` physics steps (fewer at the start)
+    // per second; its speed of the moment when no step is covered.
+    float MeanSpeed(int64_t window) const;
+    static int64_t MoveWindowSteps();  // MOVE_WINDOW in physics steps
     // While fastened to a moving truck, the limbs move with it: left alone they swing and jitter
     // on the truck's pushes, and where they happen to be at the jump decides the run.
     void HoldOnToTheTruck();
@@ -61,6 +70,9 @@ private:
     bool PastRunLimit() const;
 
     State state = State::ALIVE;
+    static constexpr int TRAIL_STEPS = 64;  // more than MOVE_WINDOW of physics steps
+    Vec3 trail_[TRAIL_STEPS];               // the main body's centre of mass at each physics step
+    int64_t trailSteps_ = 0;                // steps recorded so far
     float startDelay = 2;
     int64_t releasedFrame_ = -1;             // frame in which the jump removed joints
     std::vector<RigidBody*> scratchBodies_;  // the jump's bones (kept to reuse its storage)

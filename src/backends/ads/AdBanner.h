@@ -26,7 +26,8 @@ public:
     std::optional<ResponseInfo> GetResponseInfo() const override;
 
     struct View {
-        bool drawn = false;  // loaded, shown and not destroyed
+        bool drawn = false;      // loaded, shown and not destroyed
+        bool requested = false;  // shown and not destroyed, loaded or not: its strip is held
         AdSize size;
         AdPosition position = AdPosition::Bottom;
         std::shared_ptr<const AdCreative> creative;  // shared, so a frame's copy allocates nothing

@@ -119,7 +119,8 @@ void AdBanner::Snapshot(View& out) {
     bool firstImpression = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        out.drawn = visible_ && !destroyed_ && creative_;
+        out.requested = visible_ && !destroyed_;
+        out.drawn = out.requested && creative_;
         out.size = size_;
         out.position = position_;
         out.creative = creative_;

@@ -207,7 +207,7 @@ void AdScreen::Tick(double unscaledSeconds) {
     bannerViews_.resize(banners_.size());
     for (size_t i = 0; i < banners_.size(); ++i) {
         if (auto b = banners_[i].lock()) b->Snapshot(bannerViews_[i]);
-        else bannerViews_[i].drawn = false;
+        else bannerViews_[i].drawn = bannerViews_[i].requested = false;
     }
     UpdateView();
 }

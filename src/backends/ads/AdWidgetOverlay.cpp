@@ -127,16 +127,17 @@ void AdWidgetOverlay::UpdateBanners(const std::vector<AdBanner::View>& banners, 
         image->raycastTarget = false;
         banners_.push_back({bar, picture, {}});
     }
-    // The strips the shown banners hold, so that the game's menus keep clear of them. Kept while a
-    // full-screen advert hides the banners: the menus do not jump under it.
+    // The strips the shown banners hold, so that the game's menus keep clear of them. Held from
+    // the game's asking for the banner, before its advert arrives, and while a full-screen advert
+    // hides it: the menus do not jump under a finger.
     int reserveTop = 0, reserveBottom = 0;
     for (size_t i = 0; i < banners_.size(); ++i) {
         BannerWidget& w = banners_[i];
-        const bool shown = i < banners.size() && banners[i].drawn;
+        const bool requested = i < banners.size() && banners[i].requested;
         // A full-screen advert covers the whole screen, banners included.
-        const bool drawn = shown && !underFullScreen;
+        const bool drawn = requested && banners[i].drawn && !underFullScreen;
         Show(w.bar, drawn);
-        if (!shown) continue;
+        if (!requested) continue;
         const AdBanner::View& v = banners[i];
         const Vec2 size = BannerPixels(v.size, Screen::Width(), Screen::Height());
         int& reserve = v.position == AdPosition::Top ? reserveTop : reserveBottom;

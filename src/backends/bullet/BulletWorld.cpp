@@ -91,18 +91,35 @@ bool ShouldPair(const BodyRecord& a, const BodyRecord& b) {
 // A dynamic body that sweeps its motion against tunnelling (see BuildBody).
 bool Sweeps(const BodyRecord& r) { return r.rb && r.kind == BodyKind::Dynamic && r.rb->getCcdMotionThreshold() > 0; }
 
+// Whether the pair of these two proxies already has contact points this step.
+bool Touching(btOverlappingPairCache& pairs, btBroadphaseProxy* p0, btBroadphaseProxy* p1, btManifoldArray& scratch) {
+    btBroadphasePair* pair = pairs.findPair(p0, p1);
+    if (!pair || !pair->m_algorithm) return false;
+    scratch.resize(0);
+    pair->m_algorithm->getAllContactManifolds(scratch);
+    for (int i = 0; i < scratch.size(); ++i)
+        if (scratch[i]->getNumContacts() > 0) return true;
+    return false;
+}
+
 struct PairFilter : btOverlapFilterCallback {
-    explicit PairFilter(const bool& sweeping) : sweeping_(sweeping) {}
+    PairFilter(const bool& sweeping, btOverlappingPairCache& pairs) : sweeping_(sweeping), pairs_(pairs) {}
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p0->m_clientObject)->getUserPointer());
         auto* b = static_cast<const BodyRecord*>(static_cast<btCollisionObject*>(p1->m_clientObject)->getUserPointer());
         if (!a || !b || !ShouldPair(*a, *b)) return false;
-        // Two bodies that both sweep do not stop each other's sweep: each would find the other at
-        // the start of its sweep, step after step, and both would stand still in the air while
-        // their joints stretch. Their contacts still act in the solver like any other.
-        return !(sweeping_ && Sweeps(*a) && Sweeps(*b));
+        if (!sweeping_ || a->kind != BodyKind::Dynamic || b->kind != BodyKind::Dynamic) return true;
+        // A sweep does not stop at a moving body: Bullet holds the other body where it was, so
+        // a body against one would find it at the start of its sweep, step after step, and stand
+        // still in the air while its joints stretch. That holds for two bodies that both sweep,
+        // and for any other moving body they already touch (a vehicle's body of several shapes,
+        // which does not sweep). Their contacts still act in the solver like any other; sweeps
+        // against the static world still stop tunnelling.
+        return !(Sweeps(*a) && Sweeps(*b)) && !Touching(pairs_, p0, p1, scratch_);
     }
     const bool& sweeping_;
+    btOverlappingPairCache& pairs_;
+    mutable btManifoldArray scratch_;
 };
 
 int Depth(const Object& o) {
@@ -165,7 +182,7 @@ void BulletPhysics::MakeWorld() {
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
     world_->setInternalTickCallback(&BulletPhysics::PreTick, this, true);
-    filter_ = std::make_unique<PairFilter>(sweeping_);
+    filter_ = std::make_unique<PairFilter>(sweeping_, *pairCache_);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
     querySphere_ = std::make_unique<btSphereShape>(1.0f);
     queryObject_ = std::make_unique<btCollisionObject>();

@@ -5,6 +5,9 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#endif
 
 #include "platform/log.h"
 
@@ -18,7 +21,28 @@ struct SdlMixerAudio::Stream {
 
 std::unique_ptr<AudioSystem> CreateSdlMixerAudio() { return SdlMixerAudio::Create(); }
 
+namespace {
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA prints its own lines on stderr when no sound card is there ("cannot find card '0'", eight
+// of them); SDL's error, logged below, says the same in one line.
+void QuietAlsa() {
+    void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);  // kept: SDL's driver uses it
+    if (!alsa) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    if (auto set = reinterpret_cast<int (*)(Handler)>(::dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&IgnoreAlsaMessage);
+}
+#else
+void QuietAlsa() {}
+#endif
+
+}  // namespace
+
 std::unique_ptr<SdlMixerAudio> SdlMixerAudio::Create() {
+    QuietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("Audio: no audio device (") + SDL_GetError() + "); sound is off");
         return nullptr;
