@@ -118,7 +118,9 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 # The table's top speeds and pushes set the vehicles against each other; SPEED_SCALE sets them
 # all against the levels. Tuned with `kovra balance --runs 200`: since the physics stopped paying
 # for jittering contacts, a rider's damage comes from the landing of the fixed jump and from what
-# it hits at the truck's speed, so only fast strong launches pay clearly more than weak ones.
+# it hits at the truck's speed, so only fast strong launches pay clearly more than weak ones. The
+# heavy and slow vehicles therefore keep their order but not their old gap to the fast ones: a
+# top speed of 10-14 gave a weak and a strong launch the same landing and the same payout.
 SPEED_SCALE = 1.8
 
 
@@ -132,34 +134,35 @@ def vehicle(no, name, price, kind, mass, max_speed, max_accel, size, wheel_r, bo
 
 VEHICLES = [
     # The all-rounder: middling in everything, the rider stands in the open bed.
-    vehicle(1, "Pickup", 0, "pickup", 1200, 14, 14, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85],
+    vehicle(1, "Pickup", 0, "pickup", 1200, 21, 19, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85],
             ["red", "blue"]),
     # Heavy and slow to start, hits like a wall; the rider rides in the tipper bed.
-    vehicle(2, "Dump Truck", 4000, "dump", 2400, 12, 12, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
+    vehicle(2, "Dump Truck", 4000, "dump", 2400, 20, 18, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
             [0.25, 0.28, 0.32], ["blue", "yellow"], cabin=(0.26, 1.1, None)),
     # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump.
-    vehicle(3, "Monster Truck", 6400, "monster", 1800, 18, 17, [2.2, 0.7, 4.4], 0.9, [0.30, 0.70, 0.35],
+    vehicle(3, "Monster Truck", 6400, "monster", 1800, 22, 20, [2.2, 0.7, 4.4], 0.9, [0.30, 0.70, 0.35],
             [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), track=0.1, com=(0.35, 0.2)),
     # Fast and light: quick off the line, twitchy, little mass behind a crash; no cab at all.
     vehicle(4, "Go-Kart", 8800, "kart", 350, 25, 27, [1.4, 0.25, 2.5], 0.26, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12],
             ["red", "yellow"], cabin=None, rider="seat", track=0.1, com=(0.02, 0.0)),
-    # Long, heavy and slow to answer, but nothing stops it: the riders stand on the roof.
-    vehicle(5, "City Bus", 10400, "bus", 6000, 12, 9, [2.6, 0.7, 10.0], 0.55, [0.95, 0.80, 0.15],
-            [0.95, 0.80, 0.15], ["blue", "red", "yellow", "blue"], cabin=(0.97, 1.7, 0.0), rider="roof"),
+    # Long, heavy and slow to answer, but nothing stops it: the riders stand on its low roof (a
+    # taller bus pays the fall from its roof alike at every power).
+    vehicle(5, "City Bus", 10400, "bus", 6000, 19, 15, [2.6, 0.7, 10.0], 0.55, [0.95, 0.80, 0.15],
+            [0.95, 0.80, 0.15], ["blue", "red", "yellow", "blue"], cabin=(0.97, 1.3, 0.0), rider="roof"),
     # A rocket on skids: the fastest launch of all, low and straight.
     vehicle(6, "Rocket Sled", 12000, "sled", 900, 23, 26, [1.6, 0.3, 4.6], 0.24, [0.80, 0.80, 0.85],
             [0.90, 0.25, 0.15], ["yellow", "blue"], cabin=None, rider="seat", deck_z=0.22, com=(0.05, 0.4)),
     # Fast and low: the highest top speed on four wheels, glued to the road, the rider on its tail.
-    vehicle(7, "Sports Car", 13600, "sports", 1100, 21, 20, [2.0, 0.45, 4.4], 0.36, [0.85, 0.10, 0.15],
+    vehicle(7, "Sports Car", 13600, "sports", 1100, 24, 22, [2.0, 0.45, 4.4], 0.36, [0.85, 0.10, 0.15],
             [0.85, 0.10, 0.15], ["blue", "yellow"], cabin=(0.34, 0.55, 0.02), com=(0.0, 0.1)),
     # The tallest perch: the rider stands on the ladder's platform 2 m above the road, so every
     # stop throws them from the highest point; long and heavy like the bus, a little quicker.
-    vehicle(8, "Fire Engine", 15200, "fire", 4200, 14, 11, [2.5, 0.8, 8.0], 0.55, [0.85, 0.08, 0.06],
+    vehicle(8, "Fire Engine", 15200, "fire", 4200, 21, 17, [2.5, 0.8, 8.0], 0.55, [0.85, 0.08, 0.06],
             [0.85, 0.08, 0.06], ["red", "blue", "yellow"], cabin=(0.24, 1.1, None), rider="deck", deck_h=1.15,
             deck_z=-0.28),
     # Slow but strong: the hardest push off the line and the lowest top speed, huge rear wheels,
     # the rider stands on the bonnet ahead of the cab.
-    vehicle(9, "Farm Tractor", 16800, "tractor", 2600, 10, 22, [1.7, 0.7, 3.6], 0.80, [0.25, 0.60, 0.22],
+    vehicle(9, "Farm Tractor", 16800, "tractor", 2600, 18, 28, [1.7, 0.7, 3.6], 0.80, [0.25, 0.60, 0.22],
             [0.90, 0.88, 0.80], ["yellow", "red"], wheel_f=0.45, track=0.2, cabin=(0.36, 1.2, -0.26), rider="front",
             com=(0.3, -0.2)),
 ]
@@ -401,6 +404,7 @@ def holders(positions):
     return out
 
 
+END_WALL_GAP, END_WALL_HEIGHT = 12.0, 5.0  # metres; tuned with `kovra balance`
 CATCH_FLOOR_REACH = 1000  # metres from the lane's middle
 
 
@@ -438,7 +442,11 @@ def level_file(no, name, price, theme, parts, holder_list, tutorial=None, track_
     objs.append(lane)
     for side, x in (("Left", -width / 2 - 0.5), ("Right", width / 2 + 0.5)):
         objs.append(box(None, "Wall" + side, [x, 1, centre_z], [1, 3, track_len], look["wall"]))
-    objs.append(box(None, "WallEnd", [0, 1.5, track_len - 20 + 0.5], [width + 2, 4, 1], look["wall"]))
+    # The end wall stands END_WALL_GAP past the stop barrier: a rider thrown off a fast truck at
+    # the barrier meets it at speed, one thrown off a slow truck lands short and slides into it.
+    barrier_z = min(p["position"][2] for p in parts if p.get("name") == "StopBarrier")
+    end_z = min(track_len - 20 + 0.5, barrier_z + END_WALL_GAP)
+    objs.append(box(None, "WallEnd", [0, END_WALL_HEIGHT / 2, end_z], [width + 2, END_WALL_HEIGHT, 1], look["wall"]))
     objs.append(box(None, "WallBack", [0, 1, -20.5], [width + 2, 3, 1], look["wall"]))
     objs.extend(catch_floor(centre_z, width + 160, track_len + 160))
     objs.extend(holder_list)
@@ -671,7 +679,7 @@ def level5():
 
 def level6():
     """Cliff Drop: a run-up on a clifftop, a kicker at the edge and a barrel yard far below."""
-    top = 8.0
+    top = 4.0  # a higher cliff pays a weak launch's fall as much as a strong one's flight
     clifftop = plateau("Clifftop", -20, 26, top, 24, [0.40, 0.62, 0.32])
     clifftop["components"][1]["material"] = "grass"
     parts = [clifftop]

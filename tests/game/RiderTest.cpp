@@ -117,7 +117,8 @@ TEST_F(Rider, RidesCalmlyJumpsWithItsJointsHeldAndComesToRest) {
         MyRagdoll* rider = truck->getCurrentRagdoll();
         rider->SetKinematicRecursive(&rider->GetObject(), false);
         truck->SetKinematic(false);
-        truck->SetSpeedAcceleration(truck->max_speed * 0.5f, truck->max_acceleration * 0.5f);
+        // A moderate ride whatever the economy's tuning of top speeds says.
+        truck->SetSpeedAcceleration(12.0f, 12.0f);
         std::vector<Anchor> anchors = Anchors(rider->GetObject());
         ASSERT_FALSE(anchors.empty());
         StepSeconds(1);

@@ -93,6 +93,14 @@ async function prefInt(page, key) {
   return page.evaluate((key) => Module.ccall('kovra_pref_int', 'number', ['string', 'number'], [key, -1]), key);
 }
 
+// Waits until what the game saved has reached IndexedDB, so that the next navigation reads it back
+// (a write-back is asynchronous: leaving the page at once can cut the last one short). A short
+// pause first lets a save that follows the awaited console line begin its write-back.
+async function storageSettled(page) {
+  await page.waitForTimeout(250);
+  await page.waitForFunction(() => window.kovraStorageSettled && window.kovraStorageSettled(), null, { timeout: 20000 });
+}
+
 // Distinct colours of a PNG screenshot (8-bit RGB or RGBA, as chromium writes them).
 function distinctColours(png) {
   let at = 8, width = 0, height = 0, channels = 4;
@@ -127,4 +135,4 @@ function distinctColours(png) {
   return colours.size;
 }
 
-module.exports = { PHONE, serve, launch, watchConsole, buttonBox, waitForButton, tap, tapBox, prefInt, distinctColours };
+module.exports = { PHONE, serve, launch, watchConsole, buttonBox, waitForButton, tap, tapBox, prefInt, storageSettled, distinctColours };

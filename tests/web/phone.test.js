@@ -57,7 +57,7 @@ test('a run by touch pays coins, a rewarded video pays more, a reload keeps them
   assert.ok(b.distinctColours(shot) > 30, 'the screenshot shows a picture');
 
   // A reload reads the data folder back from IndexedDB; ?prefs lists it on the console.
-  await page.waitForTimeout(500);
+  await b.storageSettled(page);
   seen.lines.length = 0;
   await page.goto(server.url + '?fullscreen=0&prefs');
   await b.waitForButton(page, [START], { timeout: 60000 });
@@ -111,6 +111,7 @@ test('the query is the command line: a script, a window size, the bot, and the s
   const until = Date.now() + 150000;
   while (!seen.lines.some((l) => /^run 1:/.test(l)) && Date.now() < until) await page.waitForTimeout(250);
   assert.ok(seen.lines.some((l) => /^run 1:/.test(l)), 'the bot played its run and said so');
+  await b.storageSettled(page);
 
   seen.lines.length = 0;
   await page.goto(server.url + '?fullscreen=0&prefs');

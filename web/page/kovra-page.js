@@ -101,6 +101,11 @@
   document.addEventListener('visibilitychange', function () {
     if (document.visibilityState === 'hidden' && Module.FS) syncNow();
   });
+  // A page being left gets one more write-back (best effort: the browser may not wait for it).
+  window.addEventListener('pagehide', function () { if (Module.FS && (timer || again)) syncNow(); });
+  // True once every change made so far has reached IndexedDB: what a page about to be closed on
+  // purpose (the browser tests, before a reload) waits for.
+  window.kovraStorageSettled = function () { return !syncing && !timer && !again; };
 
   // ---- First tap: full screen, orientation lock, sound ----
   var unlocked = false;
