@@ -1,10 +1,12 @@
 // The level scene's cameras keep the rider in view with every vehicle, in every menu and view and
 // after the jump: the camera never sits inside an opaque part of the vehicle, and nothing opaque
 // of the vehicle stands between it and the rider.
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "GameWorld.h"
+#include "KovraGame/Scripts/Level.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyShopManager.h"
@@ -87,6 +89,37 @@ TEST_F(CameraView, NoPartOfAnyVehicleHidesTheRiderInAnyMenuOrView) {
         for (int i = 1; i <= 40; ++i) {
             Step(6);
             ExpectClear(name + " after the jump, frame " + std::to_string(i * 6));
+        }
+    }
+}
+
+// NEXT SPOT moves the vehicle; the pose camera goes with it and frames it at every spot of every
+// level exactly as at the first one.
+TEST_F(CameraView, ThePoseCameraFramesTheVehicleAlikeAtEveryLaunchSpot) {
+    MyLevelManager::SetIsTutorialFinished(true);
+    const int levels = static_cast<int>(M().levelPrefabList.size());
+    std::vector<int> all;
+    for (int n = 1; n <= levels; ++n) all.push_back(n);
+    MyShopManager::SetUnlockedLevels(all);
+    for (int n = 1; n <= levels; ++n) {
+        MyShopManager::SetSelectedLevel(n);
+        Scenes::Load("MyLevel");
+        Step(2);
+        CameraBrain::Main()->GetObject().GetComponent<CameraClearance>()->inHeadless = true;
+        ASSERT_TRUE(Tap("StartButton"));
+        const size_t spots = M().currentLevelObject->TruckAndRagdollHolderList.size();
+        Vec3 first{};
+        for (size_t spot = 0; spot < spots; ++spot) {
+            if (spot > 0) {
+                ASSERT_TRUE(Tap("ChangeAngleButton"));
+            }
+            StepSeconds(1.2f);  // past the blend
+            const Vec3 offset = CameraBrain::Main()->GetObject().Position() - M().CurrentTruckAndRagdoll()->Position();
+            if (spot == 0) first = offset;
+            const Vec3 d = offset - first;
+            EXPECT_LT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 0.01f)
+                << "level " << n << " spot " << spot + 1 << " offset " << offset.x << "," << offset.y << ","
+                << offset.z;
         }
     }
 }
