@@ -15,6 +15,11 @@ int RunEvents(const CommandLine& options) {
     std::string folder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
     std::string path = (fs::path(folder) / "analytics.db").string();
     std::error_code ec;
+    // A folder named on the command line must be there: a mistyped path is not an empty queue.
+    if (!options.dataDir.empty() && !fs::is_directory(folder, ec)) {
+        std::fprintf(stderr, "kovra events: no such data folder: %s\n", folder.c_str());
+        return 1;
+    }
     if (!fs::exists(path, ec)) {  // nothing logged yet
         if (options.json) std::fputs("[]\n", stdout);
         return 0;

@@ -434,9 +434,20 @@ TEST_F(ProgramTest, EventsListsWhatAHeadlessRunLogged) {
     EXPECT_EQ(parsed.value->Size(), static_cast<size_t>(std::count(lines.out.begin(), lines.out.end(), '\n')));
     EXPECT_EQ((*parsed.value)[size_t{0}].GetString("name"), "ns_config_success");
 
+    fs::create_directories(scratch / "fresh");
     ProgramRun fresh = RunKovra({"events", "--data-dir", (scratch / "fresh").string(), "--json"}, scratch);
     EXPECT_EQ(fresh.exitCode, 0);
     EXPECT_EQ(fresh.out, "[]\n");
+
+    // A mistyped folder (or a file) is reported, not listed as empty, and nothing is made there.
+    test::WriteFile(scratch / "a-file", "x");
+    for (const fs::path& wrong : {scratch / "missing", scratch / "a-file"}) {
+        ProgramRun missing = RunKovra({"events", "--data-dir", wrong.string()}, scratch);
+        EXPECT_EQ(missing.exitCode, 1) << wrong;
+        EXPECT_EQ(missing.out, "") << wrong;
+        EXPECT_NE(missing.err.find("no such data folder"), std::string::npos) << missing.err;
+    }
+    EXPECT_FALSE(fs::exists(scratch / "missing"));
 }
 
 // `kovra events` beside a game, or after one was killed: it reads what the journal holds and leaves
