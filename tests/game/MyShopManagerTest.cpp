@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "KovraGame/Scripts/TruckAndRagdoll.h"
 #include "KovraGame/Scripts/VehcileItem.h"
 #include "engine/services/PreferenceStorage.h"
+#include "platform/ui.h"
 
 namespace kovra::test {
 namespace {
@@ -117,6 +119,34 @@ TEST_F(ShopScreen, AFreshProfileShowsTheFirstItemsOwnedAndSelectedAndTheRestLock
     auto height = [&](const char* holder) { return FindObject(holder)->GetComponent<RectTransform>()->sizeDelta.y; };
     EXPECT_EQ(height("VechileItemHolder"), Shop::HolderHeight(static_cast<int>(VehicleRows().size())));
     EXPECT_EQ(height("LevelItemHolder"), Shop::HolderHeight(static_cast<int>(LevelRows().size())));
+}
+
+// On landscape screens (where the nine rows of each tab sit in three squeezed columns) every row's
+// text is drawn at least 20 reference units tall, and no taller than its box.
+TEST_F(ShopScreen, RowTextsStayReadableAndInsideTheirBoxesOnLandscapeScreens) {
+    const std::pair<int, int> shapes[] = {{1280, 720}, {1920, 1080}, {1024, 768}};
+    for (auto [w, h] : shapes) {
+        engine->SetScreenSize(w, h);
+        ASSERT_TRUE(engine->LoadSceneNow("MyLevel"));
+        Step();
+        Open();
+        const float unit = FindObject("Canvas")->GetComponent<Canvas>()->ScaleFactor();
+        for (const char* holder : {"LevelItemHolder", "VechileItemHolder"}) {
+            std::vector<Text*> texts;
+            FindObject(holder)->GetComponentsInChildren<Text>(texts, true);
+            ASSERT_FALSE(texts.empty()) << holder;
+            for (Text* text : texts) {
+                // As the renderer draws it: its size times every vertical scale from the canvas down.
+                float pixels = text->fontSize * unit;
+                for (const Object* o = &text->GetObject(); o; o = o->Parent()) pixels *= std::fabs(o->LocalScale().y);
+                const float box = text->GetObject().GetComponent<RectTransform>()->ScreenRect().height;
+                const std::string where =
+                    std::to_string(w) + "x" + std::to_string(h) + " " + holder + " " + text->GetObject().Name();
+                EXPECT_GE(pixels, 20 * unit) << where;
+                EXPECT_LE(pixels, box + 0.5f) << where;
+            }
+        }
+    }
 }
 
 TEST_F(ShopScreen, TabsSwitchPagesTitleAndOutlineAndAnUnknownStoredTabLeavesThemAsTheyAre) {

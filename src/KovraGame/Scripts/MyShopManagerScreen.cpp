@@ -4,7 +4,8 @@
 // the holder, so that a holder squeezed to fit its viewport keeps every row inside it. More than
 // six rows in a holder squeezed to less than SQUEEZE_FOR_THREE_COLUMNS of its height (a landscape
 // screen) take three columns whose lines share the height two columns would fill, so that each
-// row keeps a readable height.
+// row keeps a readable height; their texts are drawn at their authored size, not squeezed with the
+// holder (each row is tall enough for them then).
 #include <cmath>
 #include <vector>
 
@@ -78,6 +79,15 @@ float SetHolderHeight(Object& holder, float height) {
     return available / needed;
 }
 
+// Undoes the holder's vertical squeeze for the texts of a row, which the squeeze would shrink
+// with it (a text is drawn at its size times the vertical scales above it).
+void UnsqueezeTexts(Object& row, float squeeze) {
+    if (!(squeeze > 0 && squeeze < 1)) return;
+    std::vector<Text*> texts;
+    row.GetComponentsInChildren<Text>(texts, true);
+    for (Text* text : texts) text->fontSize /= squeeze;
+}
+
 template <class Row, class Item, class Fill, class Name>
 void BuildRows(Object* holder, const std::vector<TemplateRef>& templates, const TemplateRef& rowTemplate,
                const char* what, Fill fill, Name rowName) {
@@ -88,7 +98,8 @@ void BuildRows(Object* holder, const std::vector<TemplateRef>& templates, const 
     DestroyChildren(*holder);
     const int rows = static_cast<int>(templates.size());
     float height = MyShopManager::HolderHeight(rows);
-    const bool wide = SetHolderHeight(*holder, height) < SQUEEZE_FOR_THREE_COLUMNS && rows > MOST_ROWS_IN_TWO_COLUMNS;
+    const float squeeze = SetHolderHeight(*holder, height);
+    const bool wide = squeeze < SQUEEZE_FOR_THREE_COLUMNS && rows > MOST_ROWS_IN_TWO_COLUMNS;
     int index = 0;
     for (const TemplateRef& t : templates) {
         const Item* item = t.GetComponent<Item>();
@@ -104,6 +115,7 @@ void BuildRows(Object* holder, const std::vector<TemplateRef>& templates, const 
         rowObject->SetName(rowName(*row));  // "LevelItem3": scripts and tests tap rows by name
         row->UpdateGUI();
         PlaceRow(*rowObject, index++, rows, height, wide);
+        if (wide) UnsqueezeTexts(*rowObject, squeeze);
     }
 }
 
