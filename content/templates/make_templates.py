@@ -137,7 +137,7 @@ VEHICLES = [
     vehicle(1, "Pickup", 0, "pickup", 1200, 21, 19, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85],
             ["red", "blue"]),
     # Heavy and slow to start, hits like a wall; the rider rides in the tipper bed.
-    vehicle(2, "Dump Truck", 4000, "dump", 2400, 20, 18, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
+    vehicle(2, "Dump Truck", 4000, "dump", 2400, 21, 18, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
             [0.25, 0.28, 0.32], ["blue", "yellow"], cabin=(0.26, 1.1, None)),
     # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump.
     vehicle(3, "Monster Truck", 6400, "monster", 1800, 22, 20, [2.2, 0.7, 4.4], 0.9, [0.30, 0.70, 0.35],
@@ -145,9 +145,9 @@ VEHICLES = [
     # Fast and light: quick off the line, twitchy, little mass behind a crash; no cab at all.
     vehicle(4, "Go-Kart", 8800, "kart", 350, 25, 27, [1.4, 0.25, 2.5], 0.26, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12],
             ["red", "yellow"], cabin=None, rider="seat", track=0.1, com=(0.02, 0.0)),
-    # Long, heavy and slow to answer, but nothing stops it: the riders stand on its low roof (a
+    # Long and heavy, it builds up speed and nothing stops it: the riders stand on its low roof (a
     # taller bus pays the fall from its roof alike at every power).
-    vehicle(5, "City Bus", 10400, "bus", 6000, 19, 15, [2.6, 0.7, 10.0], 0.55, [0.95, 0.80, 0.15],
+    vehicle(5, "City Bus", 10400, "bus", 6000, 23, 20, [2.6, 0.7, 10.0], 0.55, [0.95, 0.80, 0.15],
             [0.95, 0.80, 0.15], ["blue", "red", "yellow", "blue"], cabin=(0.97, 1.3, 0.0), rider="roof"),
     # A rocket on skids: the fastest launch of all, low and straight.
     vehicle(6, "Rocket Sled", 12000, "sled", 900, 23, 26, [1.6, 0.3, 4.6], 0.24, [0.80, 0.80, 0.85],
@@ -156,13 +156,13 @@ VEHICLES = [
     vehicle(7, "Sports Car", 13600, "sports", 1100, 24, 22, [2.0, 0.45, 4.4], 0.36, [0.85, 0.10, 0.15],
             [0.85, 0.10, 0.15], ["blue", "yellow"], cabin=(0.34, 0.55, 0.02), com=(0.0, 0.1)),
     # The tallest perch: the rider stands on the ladder's platform 2 m above the road, so every
-    # stop throws them from the highest point; long and heavy like the bus, a little quicker.
+    # stop throws them from the highest point; long and heavy like the bus, a little slower.
     vehicle(8, "Fire Engine", 15200, "fire", 4200, 21, 17, [2.5, 0.8, 8.0], 0.55, [0.85, 0.08, 0.06],
             [0.85, 0.08, 0.06], ["red", "blue", "yellow"], cabin=(0.24, 1.1, None), rider="deck", deck_h=1.15,
             deck_z=-0.28),
     # Slow but strong: the hardest push off the line and the lowest top speed, huge rear wheels,
     # the rider stands on the bonnet ahead of the cab.
-    vehicle(9, "Farm Tractor", 16800, "tractor", 2600, 18, 28, [1.7, 0.7, 3.6], 0.80, [0.25, 0.60, 0.22],
+    vehicle(9, "Farm Tractor", 16800, "tractor", 2600, 20, 28, [1.7, 0.7, 3.6], 0.80, [0.25, 0.60, 0.22],
             [0.90, 0.88, 0.80], ["yellow", "red"], wheel_f=0.45, track=0.2, cabin=(0.36, 1.2, -0.26), rider="front",
             com=(0.3, -0.2)),
 ]
@@ -404,7 +404,7 @@ def holders(positions):
     return out
 
 
-END_WALL_GAP, END_WALL_HEIGHT = 12.0, 5.0  # metres; tuned with `kovra balance`
+END_WALL_GAP, END_WALL_HEIGHT = 9.0, 5.0  # metres; tuned with `kovra balance`
 CATCH_FLOOR_REACH = 1000  # metres from the lane's middle
 
 
@@ -428,6 +428,10 @@ def catch_floor(centre_z, ground_w, ground_l):
 
 def level_file(no, name, price, theme, parts, holder_list, tutorial=None, track_len=140, width=24, lane_friction=None):
     objs = []
+    # The lane reaches END_WALL_GAP past the stop barrier, where the end wall stands: a rider thrown
+    # off a fast truck at the barrier meets it in the air, one thrown off a slow truck lands short.
+    barrier_z = min(p["position"][2] for p in parts if p.get("name") == "StopBarrier")
+    track_len = max(track_len, barrier_z + END_WALL_GAP + 19.5)
     centre_z = track_len / 2 - 20
     # The lane is walled, the ground reaches far beyond the walls: a ragdoll thrown over a wall
     # still lands, comes to rest and ends the run.
@@ -442,9 +446,6 @@ def level_file(no, name, price, theme, parts, holder_list, tutorial=None, track_
     objs.append(lane)
     for side, x in (("Left", -width / 2 - 0.5), ("Right", width / 2 + 0.5)):
         objs.append(box(None, "Wall" + side, [x, 1, centre_z], [1, 3, track_len], look["wall"]))
-    # The end wall stands END_WALL_GAP past the stop barrier: a rider thrown off a fast truck at
-    # the barrier meets it at speed, one thrown off a slow truck lands short and slides into it.
-    barrier_z = min(p["position"][2] for p in parts if p.get("name") == "StopBarrier")
     end_z = min(track_len - 20 + 0.5, barrier_z + END_WALL_GAP)
     objs.append(box(None, "WallEnd", [0, END_WALL_HEIGHT / 2, end_z], [width + 2, END_WALL_HEIGHT, 1], look["wall"]))
     objs.append(box(None, "WallBack", [0, 1, -20.5], [width + 2, 3, 1], look["wall"]))
@@ -513,7 +514,7 @@ def level1():
 def level2():
     """Canyon Jump: launched from a mesa, the truck jumps a gulch onto a lower mesa; a short launch
     drops into the gulch, where a pad and a ramp back up wait."""
-    top, landing = 5.0, 1.5
+    top, landing = 3.5, 1.5
     rock = [0.72, 0.45, 0.30]
     parts = [plateau("Mesa", -20, 28, top, 24, rock)]
     parts += high_walls(-20, 28, top + 2, 24)
@@ -679,7 +680,7 @@ def level5():
 
 def level6():
     """Cliff Drop: a run-up on a clifftop, a kicker at the edge and a barrel yard far below."""
-    top = 4.0  # a higher cliff pays a weak launch's fall as much as a strong one's flight
+    top = 2.5  # a higher cliff pays a weak launch's fall as much as a strong one's flight
     clifftop = plateau("Clifftop", -20, 26, top, 24, [0.40, 0.62, 0.32])
     clifftop["components"][1]["material"] = "grass"
     parts = [clifftop]

@@ -65,7 +65,7 @@ async function waitForButton(page, names, { timeout = 60000, closeAdverts = true
     for (const name of names) {
       const box = await buttonBox(page, name);
       if (!box || box.width <= 0 || box.height <= 0) continue;
-      // The menu moves when a banner advert arrives and takes the bottom: tap where it rests.
+      // A button may still be moving into place (a menu sliding in): tap where it rests.
       await page.waitForTimeout(400);
       const again = await buttonBox(page, name);
       if (again && again.x === box.x && again.y === box.y && again.width === box.width) return { name, box: again };

@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const b = require('./browser');
 
 const START = 'OnStartPlayButton', POSE_OK = 'OnPoseOkButton', GO = 'OnPowerGoButton', JUMP = 'OnGameJumpButton';
-// The result screen, by its x3 COINS button (its lowest button is half under the banner on this screen).
+// The result screen, known by its x3 COINS button.
 const RESULT = 'OnWinRewardCoins';
 let server, browser;
 before(async () => { server = await b.serve(); browser = await b.launch(); });
