@@ -45,8 +45,8 @@
 #if KOVRA_WEB
 #include "backends/web/WebVideo.h"
 #else
+#include "app/MediaModuleLoader.h"
 #include "backends/clip/ProcessClipExporter.h"
-#include "backends/ffmpeg/FfmpegVideo.h"
 #endif
 #if KOVRA_WINDOW_MODULE
 #include "app/WindowModuleLoader.h"
@@ -180,7 +180,7 @@ void InstallEngineBackends(bool silent, bool headless) {
 #if KOVRA_WEB
     Backends::SetVideo(CreateWebVideo());
 #else
-    Backends::SetVideo(CreateFfmpegVideo());
+    Backends::SetVideo(CreateModuleVideo());
 #endif
     // Our own review flow: a five-star dialog when windowed, a log line when headless.
     Review::SetService(CreateDesktopReviewService({"", "", headless, nullptr}));
