@@ -411,7 +411,8 @@ TEST_F(RagdollTest, ABonePressedByABodyLaidOnItPaysNothingAndOneDroppedOnItPays)
         int before = manager->DamageCount();
         Object* block = Box("block", {0, 0.7f + drop, 0}, {2, 1, 2}, 0, 1000);
         StepSeconds(1);
-        EXPECT_EQ(manager->DamageCount() > before, drop > 0) << "drop " << drop << ": " << manager->DamageCount() - before;
+        EXPECT_EQ(manager->DamageCount() > before, drop > 0)
+            << "drop " << drop << ": " << manager->DamageCount() - before;
         for (Object* o : {&manager->GetObject(), ground, bone, block}) Destroy(o);
         Step();
     }
