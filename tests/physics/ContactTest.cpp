@@ -11,7 +11,7 @@ using ContactTest = PhysicsWorld;
 
 const char* Name(Kind k) { return k == Kind::Static ? "static" : k == Kind::Kinematic ? "kinematic" : "dynamic"; }
 
-TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
+TEST_P(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     for (float mass : {2.0f, 5.0f}) {
         Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
         Object* ball = Sphere("ball", Kind::Dynamic, {0, 2, 0}, 0.5f, mass);
@@ -47,7 +47,7 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     }
 }
 
-TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
+TEST_P(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
     // A ball resting on the ground is lifted clear of it (beyond the contact distance) for some
     // steps and put back, as a pressed limb jitters against a surface: a short gap, or a slow
     // return within a second, continues the contact; a knock after the short gap or any return
@@ -87,7 +87,7 @@ TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
     }
 }
 
-TEST_F(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
+TEST_P(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
     // A heavy block comes down onto a light ball resting on the ground: set down on it, it
     // presses the ball with more than a newton-second from the first step (a rider pinned under
     // a vehicle), yet that is no hit; dropped from a little height, it is.
@@ -111,7 +111,7 @@ TEST_F(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
     }
 }
 
-TEST_F(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
+TEST_P(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
     Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {8, 1, 8});
     zone->GetComponent<BoxCollider>()->isTrigger = true;
     Object* cart = CreateObject("cart");
@@ -137,7 +137,7 @@ TEST_F(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
     EXPECT_EQ(onWheelB->triggers[0], zone->GetComponent<BoxCollider>());
 }
 
-TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {
+TEST_P(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {
     Box("post", Kind::Static, {2, -0.5f, 0}, {1, 1, 1});
     Object* cart = CreateObject("cart");
     cart->SetPosition({0, 1, 0});
@@ -162,7 +162,7 @@ TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys
     EXPECT_TRUE(onLeft->contacts.empty());
 }
 
-TEST_F(ContactTest, WhichBodyPairsReportContacts) {
+TEST_P(ContactTest, WhichBodyPairsReportContacts) {
     struct Case {
         Kind a, b;
         bool reports;
@@ -188,7 +188,7 @@ TEST_F(ContactTest, WhichBodyPairsReportContacts) {
     }
 }
 
-TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
+TEST_P(ContactTest, WhichPairsReportTriggerEntries) {
     struct Case {
         Kind trigger, other;
         bool reports;
@@ -219,7 +219,7 @@ TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
     }
 }
 
-TEST_F(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
+TEST_P(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
     Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {4, 1, 4});
     zone->GetComponent<BoxCollider>()->isTrigger = true;
     Object* ball = Sphere("ball", Kind::Dynamic, {0, 3, 0}, 0.25f);
@@ -232,7 +232,7 @@ TEST_F(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
     EXPECT_TRUE(pb->contacts.empty());
 }
 
-TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
+TEST_P(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
     struct Case {
         int ballLayer, groundLayer;
         bool collide;
@@ -256,7 +256,7 @@ TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
 
 // A small fast body sweeps its motion and stops at a thin wall; with its sweeps switched off (a
 // carried body) it is left to the discrete test and passes through.
-TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
+TEST_P(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
     Physics::SetGravity({0, 0, 0});
     for (bool sweeps : {true, false}) {
         Object* wall = Box("wall", Kind::Static, {5, 0, 0}, {0.05f, 4, 4});
@@ -278,7 +278,7 @@ TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
 // the other for an obstacle at the start of its sweep. Each would stop the other's motion at its
 // first instant, step after step, and both would hang in the air while gravity gave them speed.
 // Their contact still pushes them apart, and a thin wall ahead still stops both.
-TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWall) {
+TEST_P(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWall) {
     Object* wall = Box("wall", Kind::Static, {0, 20, 8}, {4, 4, 0.05f});
     // Leg-sized capsules 10 cm apart, each turned 30 degrees so that its far end reaches ahead of
     // the other's centre, thrown forward at 20 m/s (0.4 m a step, far over their sweep threshold).
@@ -317,7 +317,7 @@ TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWal
     (void)wall;
 }
 
-TEST_F(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
+TEST_P(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
     // A leg-sized capsule touching a vehicle-sized body of several shapes (which itself does not
     // sweep), thrown along it or away from it, or carried with it: its sweep must not stop at
     // the body it already touches (it would find it at the start of its sweep, where the body
@@ -369,6 +369,8 @@ TEST_F(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
         Steps();
     }
 }
+
+KOVRA_EVERY_BACKEND(ContactTest);
 
 }  // namespace
 }  // namespace kovra::test
