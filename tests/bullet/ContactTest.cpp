@@ -29,6 +29,7 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
         EXPECT_GT(expected, mass * 4.0f);
         EXPECT_NEAR(c.impulse.y, expected, 0.01f * expected) << "mass " << mass;
         EXPECT_NEAR(groundProbe->contacts[0].collision.impulse.y, -c.impulse.y, 1e-4f);
+        EXPECT_TRUE(c.impact);
         EXPECT_EQ(c.object, ground);
         EXPECT_EQ(c.collider, ground->GetComponent<BoxCollider>());
         EXPECT_EQ(c.rigidbody, nullptr);
@@ -49,13 +50,16 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
 TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
     // A ball resting on the ground is lifted clear of it (beyond the contact distance) for some
     // steps and put back, as a pressed limb jitters against a surface: a short gap, or a slow
-    // return within half a second, continues the contact; a knock after the short gap or any
-    // return after longer apart is a new one.
+    // return within a second, continues the contact; a knock after the short gap or any return
+    // after longer apart is a new one, and a hit unless it comes back at no speed worth one (the
+    // first touch, the ball set down at rest, is no hit either).
     struct Case {
         int stepsApart;
         float returnSpeed;
         size_t contacts;
-    } cases[] = {{1, 2, 1}, {3, 2, 1}, {5, 2, 2}, {5, 0.3f, 1}, {20, 0.3f, 1}, {20, 2, 2}, {40, 0.3f, 2}};
+        bool lastIsHit;
+    } cases[] = {{1, 3, 1, false},  {3, 3, 1, false}, {5, 3, 2, true},  {5, 1, 1, false},
+                 {40, 1, 1, false}, {40, 3, 2, true}, {60, 1, 2, true}, {60, 0, 2, false}};
     for (const Case& c : cases) {
         Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
         Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0}, 0.5f, 2);
@@ -75,8 +79,34 @@ TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
         Steps(10);
         EXPECT_EQ(probe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps at " << c.returnSpeed;
         EXPECT_EQ(groundProbe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps";
+        EXPECT_EQ(probe->contacts.back().collision.impact, c.lastIsHit) << "apart for " << c.stepsApart << " steps";
+        EXPECT_EQ(groundProbe->contacts.back().collision.impact, c.lastIsHit);
         Destroy(ground);
         Destroy(ball);
+        Steps();
+    }
+}
+
+TEST_F(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
+    // A heavy block comes down onto a light ball resting on the ground: set down on it, it
+    // presses the ball with more than a newton-second from the first step (a rider pinned under
+    // a vehicle), yet that is no hit; dropped from a little height, it is.
+    for (float drop : {0.0f, 0.3f}) {
+        Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+        Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0}, 0.5f, 2);
+        auto* probe = ball->AddComponent<ContactProbe>();
+        Steps(20);
+        Object* block = Box("block", Kind::Dynamic, {0, 1.5f + drop, 0}, {2, 1, 2}, 1000);
+        Steps(30);
+        const ContactProbe::Hit* first = nullptr;
+        for (const ContactProbe::Hit& h : probe->contacts)
+            if (h.collision.object == block && !first) first = &h;
+        ASSERT_NE(first, nullptr) << "drop " << drop;
+        EXPECT_GT(first->collision.impulse.Magnitude(), 1) << "drop " << drop;
+        EXPECT_EQ(first->collision.impact, drop > 0) << "drop " << drop;
+        Destroy(ground);
+        Destroy(ball);
+        Destroy(block);
         Steps();
     }
 }
