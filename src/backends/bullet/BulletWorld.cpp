@@ -602,7 +602,9 @@ void BulletPhysics::WakeAround(const btCollisionObject& co) {
 void BulletPhysics::ApplyKind(BodyRecord& r) {
     RigidBody& body = *r.body;
     btRigidBody& rb = *r.rb;
+    const bool wasKinematic = r.kind == BodyKind::Kinematic;
     r.kind = body.IsKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
+    r.released = wasKinematic && r.kind == BodyKind::Dynamic;
     if (r.kind == BodyKind::Kinematic) {
         rb.setMassProps(0, btVector3(0, 0, 0));
         rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
