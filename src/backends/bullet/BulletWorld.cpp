@@ -181,6 +181,9 @@ void BulletPhysics::MakeWorld() {
     // Gravity, drag and force requests are applied by PreTick with the game's own rules.
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    // Only bodies that may have moved get their bounds recomputed each step: static colliders are
+    // updated where they are moved (FollowMovedStatics), and Bullet skips sleeping bodies.
+    world_->setForceUpdateAllAabbs(false);
     world_->setInternalTickCallback(&BulletPhysics::PreTick, this, true);
     filter_ = std::make_unique<PairFilter>(sweeping_, *pairCache_);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
