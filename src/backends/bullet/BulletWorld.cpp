@@ -433,7 +433,7 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
             r.shapes.push_back(std::move(solids.front().shape.shape));
             shape = r.shapes.back().get();
         } else {
-            auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(solids.size()));
+            auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
             for (Part& p : solids) {
                 compound->addChildShape(btTransform(ToBt(p.rotation), ToBt(p.position - com)), p.shape.shape.get());
                 r.shapes.push_back(std::move(p.shape.shape));
