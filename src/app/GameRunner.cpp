@@ -124,6 +124,7 @@ public:
     int Height() const override { return inner_->Height(); }
     bool Screenshot(const std::string& path) override { return inner_->Screenshot(path); }
     bool EscapePressed() override { return inner_->EscapePressed(); }
+    bool WentToBackground() override { return inner_->WentToBackground(); }
     bool UploadTexture(TextureId id, const uint8_t* rgba, int width, int height) override {
         return inner_->UploadTexture(id, rgba, width, height);
     }
