@@ -17,6 +17,7 @@
 #include "app/ContentCatalog.h"
 #include "app/DataFolderLock.h"
 #include "app/EventsCommand.h"
+#include "app/PhysicsBackends.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
@@ -24,7 +25,6 @@
 #include "app/ThumbnailRenderer.h"
 #include "backends/ads/AdNetworkSetup.h"
 #include "backends/ads/AdScreen.h"
-#include "backends/bullet/BulletPhysics.h"
 #include "backends/cloud/CloudSettings.h"
 #include "backends/review/DesktopReview.h"
 #include "engine/EngineCore.h"
@@ -46,8 +46,8 @@
 #if KOVRA_WEB
 #include "backends/web/WebVideo.h"
 #else
+#include "app/MediaModuleLoader.h"
 #include "backends/clip/ProcessClipExporter.h"
-#include "backends/ffmpeg/FfmpegVideo.h"
 #endif
 #if KOVRA_WINDOW_MODULE
 #include "app/WindowModuleLoader.h"
@@ -177,12 +177,12 @@ std::unique_ptr<AudioSystem> PickAudio(bool silent) {
 }
 
 void InstallEngineBackends(bool silent, bool headless) {
-    Backends::SetPhysics(std::make_unique<BulletPhysics>());
+    Backends::SetPhysics(MakePhysicsBackend());
     Backends::SetAudio(PickAudio(silent));
 #if KOVRA_WEB
     Backends::SetVideo(CreateWebVideo());
 #else
-    Backends::SetVideo(CreateFfmpegVideo());
+    Backends::SetVideo(CreateModuleVideo());
 #endif
     // Our own review flow: a five-star dialog when windowed, a log line when headless.
     Review::SetService(CreateDesktopReviewService({"", "", headless, nullptr}));
