@@ -22,16 +22,10 @@ namespace {
 
 // The journal is moved into the settings file once it passes this size (a few hundred saves);
 // on a small volume at a sixteenth of the volume, so that it never eats the room saves need.
-constexpr sqlite3_int64 CHECKPOINT_BYTES = 1 << 20;
+constexpr long long CHECKPOINT_BYTES = 1 << 20;
+constexpr long long KEPT_BYTES = 64 << 10;
+constexpr long long PAGE_BYTES = 4096;  // a save writes a page or two
 constexpr std::chrono::milliseconds RETRY_MAX{2000};
-
-sqlite3_int64 CheckpointBytesFor(const std::string& dbPath) {
-    struct statvfs volume {};
-    std::string folder = std::filesystem::path(dbPath).parent_path().string();
-    if (statvfs(folder.empty() ? "." : folder.c_str(), &volume) != 0) return CHECKPOINT_BYTES;
-    auto size = static_cast<sqlite3_int64>(volume.f_blocks) * static_cast<sqlite3_int64>(volume.f_frsize);
-    return std::clamp<sqlite3_int64>(size / 16, 16 << 10, CHECKPOINT_BYTES);
-}
 
 bool SyncFolder(const std::string& dbPath) {
     std::string folder = std::filesystem::path(dbPath).parent_path().string();
@@ -43,6 +37,18 @@ bool SyncFolder(const std::string& dbPath) {
 }
 
 }  // namespace
+
+PreferenceSyncWorker::JournalLimits PreferenceSyncWorker::LimitsFor(const std::string& dbPath) {
+    long long checkpoint = CHECKPOINT_BYTES;
+    struct statvfs volume {};
+    std::string folder = std::filesystem::path(dbPath).parent_path().string();
+    if (statvfs(folder.empty() ? "." : folder.c_str(), &volume) == 0 && volume.f_blocks > 0) {
+        long long size = static_cast<long long>(volume.f_blocks) * static_cast<long long>(volume.f_frsize);
+        checkpoint = std::clamp<long long>(size / 16, 4 * PAGE_BYTES, CHECKPOINT_BYTES);
+    }
+    return {checkpoint, std::min(KEPT_BYTES, checkpoint),
+            static_cast<uint64_t>(std::max<long long>(1, checkpoint / (2 * PAGE_BYTES)))};
+}
 
 std::unique_ptr<PreferenceSyncWorker> PreferenceSyncWorker::Start(const std::string& dbPath,
                                                                   std::chrono::milliseconds delay) {
@@ -58,7 +64,7 @@ std::unique_ptr<PreferenceSyncWorker> PreferenceSyncWorker::Start(const std::str
 }
 
 PreferenceSyncWorker::PreferenceSyncWorker(std::string dbPath, std::chrono::milliseconds delay)
-    : path_(std::move(dbPath)), delay_(delay), checkpointBytes_(CheckpointBytesFor(path_)) {}
+    : path_(std::move(dbPath)), delay_(delay), limits_(LimitsFor(path_)) {}
 
 PreferenceSyncWorker::~PreferenceSyncWorker() {
     {
@@ -70,16 +76,20 @@ PreferenceSyncWorker::~PreferenceSyncWorker() {
 }
 
 void PreferenceSyncWorker::Committed() {
-    bool first = false;
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         ++counts_.committed;
         if (!waitingSince_) {
             waitingSince_ = Clock::now();
-            first = true;
+            wake = true;
+        }
+        if (counts_.committed - taken_ == limits_.burstCommits) {  // a long burst: flush now
+            now_ = true;
+            wake = true;
         }
     }
-    if (first) wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void PreferenceSyncWorker::SyncSoon() {
@@ -111,7 +121,7 @@ void PreferenceSyncWorker::Run() {
         wake_.wait_until(lock, due, [&] { return stop_ || now_; });
         if (stop_) break;
         now_ = false;
-        const uint64_t target = counts_.committed;
+        const uint64_t target = taken_ = counts_.committed;
         const Clock::time_point since = waitingSince_.value_or(Clock::now());
         waitingSince_.reset();
         lock.unlock();
@@ -153,10 +163,9 @@ bool PreferenceSyncWorker::OpenConnection() {
         sqlite3_busy_timeout(db_, 100);
         // FULL: a checkpoint here flushes the journal before it writes the file, and the file after.
         // The read opens the journal for this connection.
-        rc = sqlite3_exec(db_,
-                          "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=65536;"
-                          "SELECT count(*) FROM sqlite_schema;",
-                          nullptr, nullptr, nullptr);
+        std::string setup = "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(limits_.keptBytes) +
+                            "; SELECT count(*) FROM sqlite_schema;";
+        rc = sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, nullptr);
     }
     if (rc == SQLITE_OK) return true;
     lastError_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -183,7 +192,7 @@ bool PreferenceSyncWorker::SyncOnce() {
             CloseConnection();  // opened afresh by the next try
         }
         sqlite3_int64 size = 0;
-        if (ok && journal->pMethods->xFileSize(journal, &size) == SQLITE_OK && size > checkpointBytes_) {
+        if (ok && journal->pMethods->xFileSize(journal, &size) == SQLITE_OK && size > limits_.checkpointBytes) {
             // Already on the disk: a checkpoint that fails (a full disk, a reader elsewhere) only
             // leaves the journal longer, and is tried again after the next flush.
             int frames = -1, moved = -1;

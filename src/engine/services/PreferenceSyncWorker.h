@@ -30,6 +30,17 @@ public:
         std::chrono::steady_clock::duration longestWait{};
     };
 
+    // How long the journal of the settings file at `dbPath` may grow: past `checkpointBytes` the
+    // thread moves it into the file (1 MiB, a sixteenth of a small volume), and a journal started
+    // over is cut back to `keptBytes`. A burst of saves that could fill half of that is flushed
+    // without waiting for the delay.
+    struct JournalLimits {
+        long long checkpointBytes = 0;
+        long long keptBytes = 0;
+        uint64_t burstCommits = 0;
+    };
+    static JournalLimits LimitsFor(const std::string& dbPath);
+
     // Starts the thread; null (with an error line) when it cannot be started, and the caller
     // then keeps its saves durable itself.
     static std::unique_ptr<PreferenceSyncWorker> Start(const std::string& dbPath, std::chrono::milliseconds delay);
@@ -56,12 +67,13 @@ private:
     using Clock = std::chrono::steady_clock;
     const std::string path_;
     const std::chrono::milliseconds delay_;
-    const long long checkpointBytes_;
+    const JournalLimits limits_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     Counts counts_;
     std::optional<Clock::time_point> waitingSince_;  // the first commit not yet taken by a flush
+    uint64_t taken_ = 0;                             // commits taken by the last flush begun
     bool now_ = false;
     bool stop_ = false;
     Clock::time_point failedAt_{};
