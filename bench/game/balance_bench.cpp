@@ -1,48 +1,164 @@
-// Scenario benchmark: `kovra balance --runs 20` (every level x vehicle pair, each cut into several
-// units) as a child process, once over every core and once over one, to see how the report scales
-// with the processes.
-// Summary lines: balance_runs_per_second_all_cores, balance_runs_per_second_one_core,
-// balance_scaling_percent (all-core rate over cores x one-core rate).
+// Scenario benchmark: how `kovra balance` scales with the cores it is given. The report runs at
+// 1, 2, 4 and 8 jobs and at every core this process may use (as many of those as it has), each time
+// pinned to that many distinct cores of this process's own set (as `taskset -c` would), with the
+// same runs and seed.
+//   bench_balance [--runs N] [--repeat R] [--program PATH]
+// N runs of each pair (default 20); the best of R rounds (default 1); another build of kovra to
+// compare with (default the one built beside this benchmark).
+// Summary lines, for each job count J:
+//   balance_runs_per_second_jJ          the rate the report prints (its children's time, not the merge)
+//   balance_scaling_efficiency_jJ       that rate over J times the rate at one job (1 is linear)
+//   balance_cpu_ms_per_run_jJ           CPU time (user + system) of the report and its children per run
+//   balance_cpu_efficiency_jJ           CPU per run at one job over CPU per run at J jobs: below 1, each
+//                                       run costs more with more jobs (caches, memory, a shared machine)
+//   balance_core_busy_percent_jJ        that CPU time over J cores for the report's whole time: below
+//                                       100, cores waited (the last units, the merge, other programs)
+//   balance_wall_seconds_jJ             the whole report, merge and files included
+// and balance_load_average_start / _end (the machine's one-minute load) to judge the noise.
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 
-// The rate `kovra balance` reports, or -1.
-double RunsPerSecond(int jobs) {
-    namespace fs = std::filesystem;
-    fs::path out = fs::temp_directory_path() / ("kovra-balance-bench-" + std::to_string(jobs));
-    std::string command = std::string("'") + KOVRA_PROGRAM + "' balance --runs 20 --seed 1 --jobs " +
-                          std::to_string(jobs) + " --out '" + out.string() + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char line[512];
-    double rate = -1;
-    while (std::fgets(line, sizeof line, pipe))
-        if (std::sscanf(line, "balance_runs_per_second=%lf", &rate) == 1) {}
-    int rc = pclose(pipe);
-    fs::remove_all(out);
-    return rc == 0 ? rate : -1;
+namespace fs = std::filesystem;
+
+struct Result {
+    bool ok = false;
+    double rate = 0;        // runs per second as the report prints it
+    double cpuSeconds = 0;  // the report and every child it waited for
+    double wallSeconds = 0;
+    int runs = 0;
+};
+
+double LoadAverage() {
+    std::ifstream in("/proc/loadavg");
+    double one = -1;
+    in >> one;
+    return one;
+}
+
+// One `kovra balance` pinned to `cores`.
+Result RunBalance(const std::string& program, const std::vector<int>& cores, int runsPerPair) {
+    const int jobs = static_cast<int>(cores.size());
+    fs::path out = fs::temp_directory_path() / ("kovra-balance-bench-" + std::to_string(getpid()));
+    std::vector<std::string> args{program,  "balance",   "--runs", std::to_string(runsPerPair),
+                                  "--seed", "1",         "--jobs", std::to_string(jobs),
+                                  "--out",  out.string()};
+    int pipeFds[2];
+    Result r;
+    if (pipe(pipeFds) != 0) return r;
+    auto started = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int c : cores) CPU_SET(c, &set);
+        if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        return r;
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) != 0;)
+        if (n > 0) text.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR) break;
+    close(pipeFds[0]);
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
+    r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The report's own usage includes every child it waited for.
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    std::error_code ec;
+    fs::remove_all(out, ec);
+    if (size_t at = text.find("balance_runs_per_second="); at != std::string::npos)
+        r.rate = std::atof(text.c_str() + at + std::strlen("balance_runs_per_second="));
+    // "kovra balance: N runs of each of P pairs ..."
+    int pairs = 0, each = 0;
+    if (size_t at = text.find("kovra balance: "); at != std::string::npos)
+        std::sscanf(text.c_str() + at, "kovra balance: %d runs of each of %d pairs", &each, &pairs);
+    r.runs = each * pairs;
+    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.rate > 0 && r.runs > 0;
+    if (!r.ok) std::fprintf(stderr, "bench_balance: kovra balance at %d jobs failed:\n%s\n", jobs, text.c_str());
+    return r;
 }
 
 }  // namespace
 
-int main() {
-    // The cores this process may use, as `kovra balance` counts them (taskset narrows both).
+int main(int argc, char** argv) {
+    int runsPerPair = 20, repeat = 1;
+    std::string program = KOVRA_PROGRAM;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--runs") == 0) runsPerPair = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--program") == 0) program = argv[i + 1];
+    }
+    // The cores this process may use, in order; each job count takes the first ones.
     cpu_set_t set;
     CPU_ZERO(&set);
-    int cores = sched_getaffinity(0, sizeof set, &set) == 0
-                    ? std::max(1, CPU_COUNT(&set))
-                    : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    double all = RunsPerSecond(cores);
-    double one = RunsPerSecond(1);
-    std::printf("balance_cores=%d\nbalance_runs_per_second_all_cores=%.2f\nbalance_runs_per_second_one_core=%.2f\n",
-                cores, all, one);
-    std::printf("balance_scaling_percent=%.0f\n", one > 0 ? 100.0 * all / (cores * one) : 0.0);
-    return all > 0 && one > 0 ? 0 : 1;
+    std::vector<int> own;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set)) own.push_back(c);
+    if (own.empty()) own.push_back(0);
+    std::printf("balance_cores=%zu\nbalance_runs_per_pair=%d\nbalance_load_average_start=%.2f\n", own.size(),
+                runsPerPair, LoadAverage());
+    std::fflush(stdout);
+
+    Result one;
+    bool ok = true;
+    std::vector<int> levels;
+    for (int jobs : {1, 2, 4, 8})
+        if (jobs <= static_cast<int>(own.size())) levels.push_back(jobs);
+    if (levels.back() < static_cast<int>(own.size())) levels.push_back(static_cast<int>(own.size()));
+    for (int jobs : levels) {
+        std::vector<int> cores(own.begin(), own.begin() + jobs);
+        Result best;
+        for (int round = 0; round < repeat; ++round) {
+            Result r = RunBalance(program, cores, runsPerPair);
+            if (r.ok && (!best.ok || r.rate > best.rate)) best = r;
+        }
+        if (!best.ok) {
+            ok = false;
+            continue;
+        }
+        if (jobs == 1) one = best;
+        double cpuPerRun = best.cpuSeconds / best.runs;
+        std::printf("balance_runs_per_second_j%d=%.2f\n", jobs, best.rate);
+        if (one.ok) {
+            std::printf("balance_scaling_efficiency_j%d=%.3f\n", jobs, best.rate / (jobs * one.rate));
+            std::printf("balance_cpu_efficiency_j%d=%.3f\n", jobs, (one.cpuSeconds / one.runs) / cpuPerRun);
+        }
+        std::printf("balance_cpu_ms_per_run_j%d=%.2f\n", jobs, 1000 * cpuPerRun);
+        std::printf("balance_core_busy_percent_j%d=%.1f\n", jobs, 100 * best.cpuSeconds / (jobs * best.wallSeconds));
+        std::printf("balance_wall_seconds_j%d=%.2f\n", jobs, best.wallSeconds);
+        std::fflush(stdout);
+    }
+    std::printf("balance_load_average_end=%.2f\n", LoadAverage());
+    return ok ? 0 : 1;
 }

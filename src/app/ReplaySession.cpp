@@ -190,7 +190,7 @@ private:
         total_ = static_cast<int>(times.size());
         encoder_ = CreateClipEncoder();
         if (!encoder_) {
-            error = "this program is built without the clip encoder";
+            error = "the clip encoder is not available";
             return false;
         }
         return encoder_->Open(out_, format_, Soundtrack(times), error);

@@ -13,9 +13,9 @@ ContactTracker::ContactTracker() {
     current_.reserve(512);
 }
 
-void ContactTracker::Step(const std::vector<Touch>& touching, std::vector<bool>& began) {
+void ContactTracker::Step(const std::vector<Touch>& touching, std::vector<Begin>& began) {
     ++step_;
-    began.assign(touching.size(), false);
+    began.assign(touching.size(), Begin::None);
     current_.clear();
     std::size_t prev = 0;
     // Recent touches before `upTo` stay remembered until their grace runs out.
@@ -27,14 +27,14 @@ void ContactTracker::Step(const std::vector<Touch>& touching, std::vector<bool>&
         const Key& key = touching[i].key;
         KOVRA_ASSERT(i == 0 || touching[i - 1].key < key, "touching pairs come sorted and each once");
         keepRecent(&key);
-        bool known = prev < previous_.size() && previous_[prev].key == key;
-        if (known) {
+        const float speed = touching[i].closingSpeed;
+        bool begins = true;
+        if (prev < previous_.size() && previous_[prev].key == key) {
             uint64_t apart = step_ - previous_[prev].step - 1;  // steps without a touch in between
             ++prev;
-            began[i] = apart > GRACE_STEPS && !(apart <= REST_MEMORY_STEPS && touching[i].closingSpeed < RETOUCH_SPEED);
-        } else {
-            began[i] = true;
+            begins = apart > GRACE_STEPS && !(apart <= REST_MEMORY_STEPS && speed < RETOUCH_SPEED);
         }
+        if (begins) began[i] = speed >= HIT_SPEED ? Begin::Hit : Begin::Touch;
         current_.push_back({key, step_});
     }
     keepRecent(nullptr);

@@ -1,10 +1,12 @@
-// Which touching pairs begin a contact in a step: the backend hands over this step's touching
-// pairs and learns which of them are new. Resting, pressed and jittering bodies lose and regain
-// their points from step to step, and none of those may count as a new impact: a pair apart for
-// at most GRACE_STEPS steps that touches again continues its old contact, and so does a pair apart
-// for at most REST_MEMORY_STEPS that comes back slower than RETOUCH_SPEED. A first touch, a fast
-// return and a return after longer apart begin a contact. Main thread only; allocates nothing once
-// its vectors have grown.
+// Which touching pairs begin a contact in a step, and which of those beginnings are hits: the
+// backend hands over this step's touching pairs and learns which of them are new. Resting, pressed
+// and jittering bodies lose and regain their points from step to step, and none of those may count
+// as a new impact: a pair apart for at most GRACE_STEPS steps that touches again continues its old
+// contact, and so does a pair apart for at most REST_MEMORY_STEPS that comes back slower than
+// RETOUCH_SPEED. A first touch, a fast return and a return after longer apart begin a contact; it
+// is a hit only when its sides closed at HIT_SPEED or more (a body settling onto another or pressed
+// into it begins a touch, not an impact). Main thread only; allocates nothing once its vectors
+// have grown.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,12 @@ namespace kovra {
 class ContactTracker {
 public:
     static constexpr uint64_t GRACE_STEPS = 3;
-    static constexpr uint64_t REST_MEMORY_STEPS = 25;  // half a second of fixed steps
-    static constexpr float RETOUCH_SPEED = 1.0f;       // m/s along the contact normal
+    static constexpr uint64_t REST_MEMORY_STEPS = 50;  // a second of fixed steps
+    static constexpr float RETOUCH_SPEED = 2.0f;       // m/s along the contact normal: a 20 cm fall
+    static constexpr float HIT_SPEED = 0.5f;           // m/s along the contact normal: a 1.3 cm fall
+
+    // What a touching pair does in a step.
+    enum class Begin : uint8_t { None, Touch, Hit };
 
     // A touch: the two sides' ids (lower id in the high half) and, where a side has several
     // colliders that report on their own (trigger entries), which parts.
@@ -39,8 +45,9 @@ public:
 
     ContactTracker();
     // One step: `touching` holds this step's touching pairs, sorted by key and each once. Sets
-    // began[i] for each pair that begins a contact now (began is resized to match).
-    void Step(const std::vector<Touch>& touching, std::vector<bool>& began);
+    // began[i] to how each pair begins a contact now, None where it continues one (began is
+    // resized to match).
+    void Step(const std::vector<Touch>& touching, std::vector<Begin>& began);
     // Forgets every touch (a new world).
     void Clear();
 

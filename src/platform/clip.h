@@ -1,5 +1,5 @@
 // Video clips of replays. ClipEncoder writes RGB frames and a mono sound track as an H.264 + AAC
-// MP4 file, encoding on a worker thread of its own (src/backends/clip, over FFmpeg). ClipExporter
+// MP4 file, encoding on a worker thread of its own (src/backends/ffmpeg). ClipExporter
 // makes a clip of a recording in the background while the game goes on (the result screen's SAVE
 // CLIP); the program installs one at start-up. The caller owns an encoder and calls it from one
 // thread; the exporter and its progress handler live on the main thread.
@@ -39,7 +39,8 @@ public:
     virtual int FramesAdded() const = 0;
 };
 
-// nullptr when this program is built without the encoder.
+// nullptr when this program has no encoder (the browser build, or the desktop program's media
+// module could not be loaded: one error line then says why).
 std::unique_ptr<ClipEncoder> CreateClipEncoder();
 
 struct ClipProgress {

@@ -286,6 +286,7 @@ struct Collision {
     RigidBody* rigidbody = nullptr;  // the other side's body; nullptr for a static collider
     Vec3 impulse;                    // total impulse of the step on the receiver (N·s)
     Vec3 relativeVelocity;           // receiver's velocity minus the other's, before the step
+    bool impact = true;              // false: the sides met too slowly for a hit (settled, pressed)
     int contactCount = 0;
     ContactPoint contacts[MAX_CONTACTS];
     const ContactPoint& GetContact(int i) const {

@@ -19,6 +19,7 @@
 #include "platform/json.h"
 #include "platform/prefs.h"
 #include "support/LoopbackServer.h"
+#include "support/TestClip.h"
 #include "support/WorldFixture.h"
 
 namespace kovra {
@@ -43,8 +44,8 @@ std::string Slurp(const fs::path& path) {
 // with the suppressions and options its test run was given.
 // With `tmp`, the child's temporary folders go there instead of the machine's; `extraEnv` adds
 // variables of the form NAME=VALUE.
-ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {},
-                    const std::vector<std::string>& extraEnv = {}) {
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch,
+                      const fs::path& tmp = {}, const std::vector<std::string>& extraEnv = {}) {
     fs::path outPath = scratch / "stdout.txt", errPath = scratch / "stderr.txt";
     std::string home = "HOME=" + (scratch / "home").string();
     std::vector<std::string> env{home, "PATH=/usr/bin:/bin"};
@@ -61,10 +62,10 @@ ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratc
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(KOVRA_PROGRAM)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execve(KOVRA_PROGRAM, argv.data(), envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     ProgramRun run;
@@ -74,6 +75,11 @@ ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratc
     run.out = Slurp(outPath);
     run.err = Slurp(errPath);
     return run;
+}
+
+ProgramRun RunKovra(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& tmp = {},
+                    const std::vector<std::string>& extraEnv = {}) {
+    return RunProgram(KOVRA_PROGRAM, args, scratch, tmp, extraEnv);
 }
 
 // Log lines without their time stamps ("2025-01-31 14:05:09.042 ").
@@ -274,10 +280,65 @@ TEST_F(ProgramTest, OnlyARunThatOpensAWindowLoadsTheWindowLibraries) {
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.out;
         EXPECT_EQ(run.err.find("file=libSDL2-2.0.so.0") != std::string::npos, c.window) << c.what;
         EXPECT_EQ(run.err.find("kovra_window.so") != std::string::npos, c.window) << c.what;
+        EXPECT_EQ(run.err.find("file=libavcodec"), std::string::npos) << c.what << ": no video played";
+        EXPECT_EQ(run.err.find("kovra_media.so"), std::string::npos) << c.what;
     }
     EXPECT_TRUE(fs::exists(shot)) << "the module's window drew the frame";
 }
 #endif
+
+// FFmpeg is a module too: a run loads it when a video first plays. A good clip then plays and a
+// damaged one fails with FFmpeg's own reason; without the module (the program alone in a folder)
+// both fail the way a damaged file does, after one line that names the module, and the run goes on.
+TEST_F(ProgramTest, OnlyARunThatPlaysAVideoLoadsFfmpeg) {
+    fs::path good = scratch / "good.mp4", bad = scratch / "bad.mp4";
+    std::string error;
+    ASSERT_TRUE(test::MakeClip(good.string(), {}, &error)) << error;
+    test::WriteFile(bad, "not a video");
+    test::WriteFile(content / "scenes/Start.json", R"({"objects":[
+      {"id":"a","name":"Good","components":[{"type":"VideoPlayer","url":")" +
+                                                       good.string() +
+                                                       R"(","playOnAwake":true,"muted":true}]},
+      {"id":"b","name":"Bad","components":[{"type":"VideoPlayer","url":")" +
+                                                       bad.string() + R"(","playOnAwake":true,"muted":true}]}]})");
+    fs::path alone = scratch / "alone/kovra";
+    fs::create_directories(alone.parent_path());
+    fs::copy_file(KOVRA_PROGRAM, alone);
+    // FFmpeg's verdict comes from the decoder's worker thread, in real time, while a headless run
+    // steps as fast as it can: the run with the module is long in game time (about half a second
+    // of real time) so that the verdict is in before it ends. The stand-in fails on its first poll.
+    struct Case {
+        const char* what;
+        std::string program;
+        const char* seconds;
+        bool module;
+    } cases[] = {
+        {"beside its modules", KOVRA_PROGRAM, "1200", true},
+        {"alone in a folder", alone.string(), "0.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRun run = RunProgram(
+            c.program,
+            {"--headless", "--max-seconds", c.seconds, "--content", content.string(), "--data-dir", data.string()},
+            scratch, {}, {"LD_DEBUG=files"});
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_EQ(run.err.find("file=libavcodec") != std::string::npos, c.module);
+        std::string log = Slurp(data / "kovra.log");
+        EXPECT_EQ(log.find("cannot play " + good.string()) == std::string::npos, c.module) << log;
+        EXPECT_NE(log.find("cannot play " + bad.string()), std::string::npos) << log;
+        if (c.module) {
+            EXPECT_NE(log.find("Invalid data found"), std::string::npos) << "FFmpeg's reason:\n" << log;
+        } else {
+            EXPECT_NE(log.find("media: " + (alone.parent_path() / "kovra_media.so").string() + " cannot be loaded"),
+                      std::string::npos)
+                << log;
+            EXPECT_NE(log.find("cannot play " + good.string() + ": video playback is not available"), std::string::npos)
+                << log;
+        }
+        fs::remove_all(data);
+    }
+}
 
 TEST_F(ProgramTest, TheConfigFileSetsTheVersionTheRunReports) {
     test::WriteFile(scratch / "override.json", R"({"version":"5.6.7"})");
@@ -439,13 +500,17 @@ TEST_F(ProgramTest, EventsListsWhatAHeadlessRunLogged) {
     EXPECT_EQ(fresh.exitCode, 0);
     EXPECT_EQ(fresh.out, "[]\n");
 
-    // A mistyped folder (or a file) is reported, not listed as empty, and nothing is made there.
+    // A mistyped folder (or a file) is reported, not listed as empty, and nothing is made there;
+    // the same for the settings listing.
     test::WriteFile(scratch / "a-file", "x");
-    for (const fs::path& wrong : {scratch / "missing", scratch / "a-file"}) {
-        ProgramRun missing = RunKovra({"events", "--data-dir", wrong.string()}, scratch);
-        EXPECT_EQ(missing.exitCode, 1) << wrong;
-        EXPECT_EQ(missing.out, "") << wrong;
-        EXPECT_NE(missing.err.find("no such data folder"), std::string::npos) << missing.err;
+    for (const char* command : {"events", "prefs"}) {
+        for (const fs::path& wrong : {scratch / "missing", scratch / "a-file"}) {
+            ProgramRun missing = RunKovra({command, "--data-dir", wrong.string()}, scratch);
+            EXPECT_EQ(missing.exitCode, 1) << command << " " << wrong;
+            EXPECT_EQ(missing.out, "") << command << " " << wrong;
+            EXPECT_NE(missing.err.find(std::string("kovra ") + command + ": no such data folder"), std::string::npos)
+                << missing.err;
+        }
     }
     EXPECT_FALSE(fs::exists(scratch / "missing"));
 }
@@ -498,6 +563,7 @@ TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
     ProgramRun run = RunKovra({"prefs", "--data-dir", data.string()}, scratch);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "SelectedCam=2\nTotalCoin=1000\nactiveRagdollIndex=0\n");
+    fs::create_directories(scratch / "fresh");  // a folder with nothing stored yet
     ProgramRun empty = RunKovra({"prefs", "--data-dir", (scratch / "fresh").string()}, scratch);
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.out, "");

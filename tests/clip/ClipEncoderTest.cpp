@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "backends/clip/FfmpegClipEncoder.h"
+#include "backends/ffmpeg/FfmpegClipEncoder.h"
 #include "backends/ffmpeg/FfmpegVideo.h"
 #include "platform/engine.h"
 #include "platform/video.h"
@@ -66,7 +66,7 @@ TEST_F(ClipEncoderTest, FramesDecodeBackWithTheirCountSizeAndColours) {
     std::vector<float> sound(static_cast<size_t>(format.sampleRate * frames / format.fps));
     for (size_t i = 0; i < sound.size(); ++i) sound[i] = (i / 40) % 2 ? 0.3f : -0.3f;
     const std::string path = (dataFolder / "clip.mp4").string();
-    auto encoder = CreateClipEncoder();
+    auto encoder = CreateFfmpegClipEncoder();
     std::string error;
     ASSERT_TRUE(encoder->Open(path, format, sound, error)) << error;
     for (int i = 0; i < frames; ++i) ASSERT_TRUE(encoder->AddFrame(Flat(format, i).data()));
@@ -107,13 +107,13 @@ TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesAndStopsLeavingNoFil
         {"missing folder", {64, 48, 30, 48000}, (dataFolder / "none" / "x.mp4").string(), "cannot write"},
     };
     for (const Case& c : cases) {
-        auto encoder = CreateClipEncoder();
+        auto encoder = CreateFfmpegClipEncoder();
         std::string error;
         EXPECT_FALSE(encoder->Open(c.path, c.format, {}, error)) << c.name;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(FilesOf(fs::path(c.path).parent_path(), c.path), std::vector<std::string>{}) << c.name;
     }
-    auto encoder = CreateClipEncoder();
+    auto encoder = CreateFfmpegClipEncoder();
     std::string error;
     ASSERT_TRUE(encoder->Open(ok, {64, 48, 30, 48000}, {}, error)) << error;
     EXPECT_FALSE(encoder->Finish(error));
@@ -121,7 +121,7 @@ TEST_F(ClipEncoderTest, RefusesBadFormatsAndUnwritablePlacesAndStopsLeavingNoFil
     EXPECT_EQ(FilesOf(dataFolder, ok), std::vector<std::string>{});
     // Dropped midway (the program quit): no short clip is left behind.
     {
-        auto dropped = CreateClipEncoder();
+        auto dropped = CreateFfmpegClipEncoder();
         ASSERT_TRUE(dropped->Open(ok, {64, 48, 30, 48000}, std::vector<float>(4800, 0.1f), error)) << error;
         std::vector<uint8_t> frame(64 * 48 * 3, 128);
         for (int i = 0; i < 5; ++i) ASSERT_TRUE(dropped->AddFrame(frame.data()));

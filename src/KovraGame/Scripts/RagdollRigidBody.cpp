@@ -21,7 +21,10 @@ void RagdollRigidBody::VisitFields(FieldVisitor& v) { v.Field("bloodEffect", blo
 void RagdollRigidBody::OnCreated() { (void)bloodEffect.Root(); }
 
 void RagdollRigidBody::OnContactBegin(const Collision& collision) {
-    // Cheap tests first: most contacts of a run are light touches or fall outside GO.
+    // Cheap tests first: most contacts of a run are light touches or fall outside GO. A touch
+    // the sides met too slowly for (a bone settling, or pressed by a body resting on it) pays
+    // nothing, however hard the press.
+    if (!collision.impact) return;
     MyLevelManager* manager = MyLevelManager::instance;
     if (!manager || manager->currentState != MyLevelManager::State::GO) return;
     if (manager->GetPlayedSec() < COUNT_AFTER) return;

@@ -117,8 +117,8 @@ private:
     void BreakJoint(JointRecord& joint);
     void CollectPairs();
     void DeliverEvents();
-    void BuildEvent(size_t first, size_t last);
-    float ClosingSpeed(const Pair& pair) const;  // before the step, along the pair's first normal
+    void BuildEvent(size_t first, size_t last, bool impact);  // impact: the tracker counts it a hit
+    float ClosingSpeed(const Pair& pair) const;               // before the step, along the pair's first normal
 
     std::unique_ptr<btCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -139,7 +139,7 @@ private:
     std::vector<Pair> pairs_;
     std::vector<ContactTracker::Touch> touchKeys_;  // this step's touching pairs, sorted
     std::vector<size_t> touchFirst_;                // each key's first entry in pairs_, then pairs_.size()
-    std::vector<bool> began_;
+    std::vector<ContactTracker::Begin> began_;
     ContactTracker tracker_;
     std::vector<ContactEvent> events_;
     std::vector<Collider*> scratchColliders_;

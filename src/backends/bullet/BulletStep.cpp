@@ -251,7 +251,8 @@ void BulletPhysics::CollectPairs() {
     tracker_.Step(touchKeys_, began_);
     events_.clear();
     for (size_t k = 0; k < touchKeys_.size(); ++k)
-        if (began_[k]) BuildEvent(touchFirst_[k], touchFirst_[k + 1]);
+        if (began_[k] != ContactTracker::Begin::None)
+            BuildEvent(touchFirst_[k], touchFirst_[k + 1], began_[k] == ContactTracker::Begin::Hit);
 }
 
 float BulletPhysics::ClosingSpeed(const Pair& pair) const {
@@ -262,7 +263,7 @@ float BulletPhysics::ClosingSpeed(const Pair& pair) const {
     return -(PreVelocity(*r0) - PreVelocity(*r1)).dot(m->getContactPoint(0).m_normalWorldOnB);
 }
 
-void BulletPhysics::BuildEvent(size_t first, size_t last) {
+void BulletPhysics::BuildEvent(size_t first, size_t last, bool impact) {
     const Pair& head = pairs_[first];
     auto* m0 = static_cast<const btPersistentManifold*>(head.manifold);
     auto* r0 = static_cast<const BodyRecord*>(m0->getBody0()->getUserPointer());
@@ -303,11 +304,13 @@ void BulletPhysics::BuildEvent(size_t first, size_t last) {
     ev.forA.rigidbody = b.body;
     ev.forA.impulse = FromBt(impulseOnA);
     ev.forA.relativeVelocity = relative;
+    ev.forA.impact = impact;
     ev.forB.collider = ev.colliderA;
     ev.forB.object = a.object;
     ev.forB.rigidbody = a.body;
     ev.forB.impulse = -FromBt(impulseOnA);
     ev.forB.relativeVelocity = -relative;
+    ev.forB.impact = impact;
     Receivers(a, ev.colliderA, ev.receiversA);
     Receivers(b, ev.colliderB, ev.receiversB);
 }

@@ -24,6 +24,10 @@ struct SwsContext;
 
 namespace kovra {
 
+// The program gets its encoder through the media module (MediaModule.h); tests and tools that link
+// this backend call this directly.
+std::unique_ptr<ClipEncoder> CreateFfmpegClipEncoder();
+
 class FfmpegClipEncoder final : public ClipEncoder {
 public:
     FfmpegClipEncoder() = default;

@@ -1,4 +1,4 @@
-#include "backends/clip/FfmpegClipEncoder.h"
+#include "backends/ffmpeg/FfmpegClipEncoder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +24,7 @@ std::string AvError(int code) {
 
 }  // namespace
 
-std::unique_ptr<ClipEncoder> CreateClipEncoder() { return std::make_unique<FfmpegClipEncoder>(); }
+std::unique_ptr<ClipEncoder> CreateFfmpegClipEncoder() { return std::make_unique<FfmpegClipEncoder>(); }
 
 FfmpegClipEncoder::~FfmpegClipEncoder() {
     // An encoder dropped before Finish is a clip that was stopped: it leaves no file, not a short one.

@@ -11,7 +11,7 @@ using ContactTest = PhysicsWorld;
 
 const char* Name(Kind k) { return k == Kind::Static ? "static" : k == Kind::Kinematic ? "kinematic" : "dynamic"; }
 
-TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
+TEST_P(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     for (float mass : {2.0f, 5.0f}) {
         Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
         Object* ball = Sphere("ball", Kind::Dynamic, {0, 2, 0}, 0.5f, mass);
@@ -29,6 +29,7 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
         EXPECT_GT(expected, mass * 4.0f);
         EXPECT_NEAR(c.impulse.y, expected, 0.01f * expected) << "mass " << mass;
         EXPECT_NEAR(groundProbe->contacts[0].collision.impulse.y, -c.impulse.y, 1e-4f);
+        EXPECT_TRUE(c.impact);
         EXPECT_EQ(c.object, ground);
         EXPECT_EQ(c.collider, ground->GetComponent<BoxCollider>());
         EXPECT_EQ(c.rigidbody, nullptr);
@@ -46,16 +47,19 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     }
 }
 
-TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
+TEST_P(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
     // A ball resting on the ground is lifted clear of it (beyond the contact distance) for some
     // steps and put back, as a pressed limb jitters against a surface: a short gap, or a slow
-    // return within half a second, continues the contact; a knock after the short gap or any
-    // return after longer apart is a new one.
+    // return within a second, continues the contact; a knock after the short gap or any return
+    // after longer apart is a new one, and a hit unless it comes back at no speed worth one (the
+    // first touch, the ball set down at rest, is no hit either).
     struct Case {
         int stepsApart;
         float returnSpeed;
         size_t contacts;
-    } cases[] = {{1, 2, 1}, {3, 2, 1}, {5, 2, 2}, {5, 0.3f, 1}, {20, 0.3f, 1}, {20, 2, 2}, {40, 0.3f, 2}};
+        bool lastIsHit;
+    } cases[] = {{1, 3, 1, false},  {3, 3, 1, false}, {5, 3, 2, true},  {5, 1, 1, false},
+                 {40, 1, 1, false}, {40, 3, 2, true}, {60, 1, 2, true}, {60, 0, 2, false}};
     for (const Case& c : cases) {
         Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
         Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0}, 0.5f, 2);
@@ -75,13 +79,39 @@ TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
         Steps(10);
         EXPECT_EQ(probe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps at " << c.returnSpeed;
         EXPECT_EQ(groundProbe->contacts.size(), c.contacts) << "apart for " << c.stepsApart << " steps";
+        EXPECT_EQ(probe->contacts.back().collision.impact, c.lastIsHit) << "apart for " << c.stepsApart << " steps";
+        EXPECT_EQ(groundProbe->contacts.back().collision.impact, c.lastIsHit);
         Destroy(ground);
         Destroy(ball);
         Steps();
     }
 }
 
-TEST_F(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
+TEST_P(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
+    // A heavy block comes down onto a light ball resting on the ground: set down on it, it
+    // presses the ball with more than a newton-second from the first step (a rider pinned under
+    // a vehicle), yet that is no hit; dropped from a little height, it is.
+    for (float drop : {0.0f, 0.3f}) {
+        Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
+        Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0}, 0.5f, 2);
+        auto* probe = ball->AddComponent<ContactProbe>();
+        Steps(20);
+        Object* block = Box("block", Kind::Dynamic, {0, 1.5f + drop, 0}, {2, 1, 2}, 1000);
+        Steps(30);
+        const ContactProbe::Hit* first = nullptr;
+        for (const ContactProbe::Hit& h : probe->contacts)
+            if (h.collision.object == block && !first) first = &h;
+        ASSERT_NE(first, nullptr) << "drop " << drop;
+        EXPECT_GT(first->collision.impulse.Magnitude(), 1) << "drop " << drop;
+        EXPECT_EQ(first->collision.impact, drop > 0) << "drop " << drop;
+        Destroy(ground);
+        Destroy(ball);
+        Destroy(block);
+        Steps();
+    }
+}
+
+TEST_P(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
     Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {8, 1, 8});
     zone->GetComponent<BoxCollider>()->isTrigger = true;
     Object* cart = CreateObject("cart");
@@ -107,7 +137,7 @@ TEST_F(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
     EXPECT_EQ(onWheelB->triggers[0], zone->GetComponent<BoxCollider>());
 }
 
-TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {
+TEST_P(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {
     Box("post", Kind::Static, {2, -0.5f, 0}, {1, 1, 1});
     Object* cart = CreateObject("cart");
     cart->SetPosition({0, 1, 0});
@@ -132,7 +162,7 @@ TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys
     EXPECT_TRUE(onLeft->contacts.empty());
 }
 
-TEST_F(ContactTest, WhichBodyPairsReportContacts) {
+TEST_P(ContactTest, WhichBodyPairsReportContacts) {
     struct Case {
         Kind a, b;
         bool reports;
@@ -158,7 +188,7 @@ TEST_F(ContactTest, WhichBodyPairsReportContacts) {
     }
 }
 
-TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
+TEST_P(ContactTest, WhichPairsReportTriggerEntries) {
     struct Case {
         Kind trigger, other;
         bool reports;
@@ -189,7 +219,7 @@ TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
     }
 }
 
-TEST_F(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
+TEST_P(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
     Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {4, 1, 4});
     zone->GetComponent<BoxCollider>()->isTrigger = true;
     Object* ball = Sphere("ball", Kind::Dynamic, {0, 3, 0}, 0.25f);
@@ -202,7 +232,7 @@ TEST_F(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
     EXPECT_TRUE(pb->contacts.empty());
 }
 
-TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
+TEST_P(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
     struct Case {
         int ballLayer, groundLayer;
         bool collide;
@@ -226,7 +256,7 @@ TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
 
 // A small fast body sweeps its motion and stops at a thin wall; with its sweeps switched off (a
 // carried body) it is left to the discrete test and passes through.
-TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
+TEST_P(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
     Physics::SetGravity({0, 0, 0});
     for (bool sweeps : {true, false}) {
         Object* wall = Box("wall", Kind::Static, {5, 0, 0}, {0.05f, 4, 4});
@@ -248,7 +278,7 @@ TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
 // the other for an obstacle at the start of its sweep. Each would stop the other's motion at its
 // first instant, step after step, and both would hang in the air while gravity gave them speed.
 // Their contact still pushes them apart, and a thin wall ahead still stops both.
-TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWall) {
+TEST_P(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWall) {
     Object* wall = Box("wall", Kind::Static, {0, 20, 8}, {4, 4, 0.05f});
     // Leg-sized capsules 10 cm apart, each turned 30 degrees so that its far end reaches ahead of
     // the other's centre, thrown forward at 20 m/s (0.4 m a step, far over their sweep threshold).
@@ -287,7 +317,7 @@ TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWal
     (void)wall;
 }
 
-TEST_F(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
+TEST_P(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
     // A leg-sized capsule touching a vehicle-sized body of several shapes (which itself does not
     // sweep), thrown along it or away from it, or carried with it: its sweep must not stop at
     // the body it already touches (it would find it at the start of its sweep, where the body
@@ -339,6 +369,8 @@ TEST_F(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
         Steps();
     }
 }
+
+KOVRA_EVERY_BACKEND(ContactTest);
 
 }  // namespace
 }  // namespace kovra::test

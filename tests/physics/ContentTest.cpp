@@ -32,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(ContentTest, TemplateInstanceBuildsOneBodyFromItsChildCollidersAndKeepsItsJoint) {
+TEST_P(ContentTest, TemplateInstanceBuildsOneBodyFromItsChildCollidersAndKeepsItsJoint) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {40, 1, 40});
     Object* cart = Instantiate(TemplateRef{"templates/cart.json"}, {0, 1, 0}, Quat::Identity());
     ASSERT_NE(cart, nullptr);
@@ -68,7 +68,7 @@ TEST_F(ContentTest, TemplateInstanceBuildsOneBodyFromItsChildCollidersAndKeepsIt
     EXPECT_EQ(&probe->triggers[0]->GetObject(), post);
 }
 
-TEST_F(ContentTest, RestingBodySleepsAndARequestWakesIt) {
+TEST_P(ContentTest, RestingBodySleepsAndARequestWakesIt) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {40, 1, 40});
     Object* crate = Box("crate", Kind::Dynamic, {0, 0.5f, 0});
     RigidBody* rb = crate->GetComponent<RigidBody>();
@@ -85,7 +85,7 @@ TEST_F(ContentTest, RestingBodySleepsAndARequestWakesIt) {
 // A level's props are held kinematic until the launch. Let go where they rest, they sleep after
 // their first step instead of being solved for the whole sleep time; one let go in the air falls,
 // one pushed as it is let go moves, and a sleeping one still gives way to a body that drives into it.
-TEST_F(ContentTest, BodiesLetGoAtRestSleepAtOnceAndOthersMoveAsBefore) {
+TEST_P(ContentTest, BodiesLetGoAtRestSleepAtOnceAndOthersMoveAsBefore) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
     Object* resting = Box("resting", Kind::Kinematic, {0, 0.5f, 0});
     Object* lower = Box("lower", Kind::Kinematic, {5, 0.5f, 0});
@@ -122,7 +122,7 @@ TEST_F(ContentTest, BodiesLetGoAtRestSleepAtOnceAndOthersMoveAsBefore) {
 // Round bodies set rolling come to rest and sleep (contacts resist rolling, and a body the solver
 // leaves creeping is stopped); one lying under a body that drives on stays where it lies, asleep,
 // instead of being carried along as if game code had placed it.
-TEST_F(ContentTest, RollingBodiesComeToRestAndSleepWhereTheyLie) {
+TEST_P(ContentTest, RollingBodiesComeToRestAndSleepWhereTheyLie) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
     Object* cart = Box("cart", Kind::Dynamic, {0, 0.5f, -20}, {2, 1, 4}, 500);
     Object* ball = Sphere("ball", Kind::Dynamic, {5, 0.5f, 0}, 0.5f, 3);
@@ -141,6 +141,8 @@ TEST_F(ContentTest, RollingBodiesComeToRestAndSleepWhereTheyLie) {
     EXPECT_LT(Vec3::Distance(limb->Position(), lying), 1e-3f);
     EXPECT_TRUE(limb->GetComponent<RigidBody>()->IsSleeping());
 }
+
+KOVRA_EVERY_BACKEND(ContentTest);
 
 }  // namespace
 }  // namespace kovra::test
