@@ -10,6 +10,7 @@ set(KOVRA_SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JsonValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreferenceStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreferenceSyncWorker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Random.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Services.cpp
 )
