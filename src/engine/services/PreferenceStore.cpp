@@ -181,17 +181,20 @@ OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
     if (rc != SQLITE_DONE) return fail(rc);
     // With a journal, commits go to it unflushed and the worker flushes them (moving them into
     // the file only once it has grown, so it checkpoints, never this connection). Without one (a
-    // build without journal files), every commit is flushed here.
-    if (mode == "wal" && s.syncDelay.count() > 0) s.syncWorker = PreferenceSyncWorker::Start(path, s.syncDelay);
-    // Checkpoints (the worker's, or after every save without one) and the size limit keep the
-    // journal small: on a small volume a journal at its high-water mark would refuse every later
-    // save.
-    std::string setup = s.syncWorker ? "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;"
-                                       "PRAGMA journal_size_limit=" +
-                                           std::to_string(PreferenceSyncWorker::LimitsFor(path).keptBytes) + ";"
-                                     : "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=65536;";
-    setup += "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
-    if ((rc = sqlite3_exec(s.db, setup.c_str(), nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+    // build without journal files), or on a volume too small for a journal of several saves,
+    // every commit is flushed here.
+    if (mode == "wal" && s.syncDelay.count() > 0 && PreferenceSyncWorker::LimitsFor(path).fits)
+        s.syncWorker = PreferenceSyncWorker::Start(path, s.syncDelay);
+    const char* sync =
+        s.syncWorker ? "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;" : "PRAGMA synchronous=FULL;";
+    const char* setup =
+        // Checkpoints (the worker's, or after every save without one) and this limit keep the
+        // journal small: on a small volume a journal at its high-water mark would refuse every
+        // later save.
+        "PRAGMA journal_size_limit=65536;"
+        "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+    if ((rc = sqlite3_exec(s.db, sync, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+    if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     const char* upsert =
         "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
     if ((rc = sqlite3_prepare_v3(s.db, upsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)

@@ -8,13 +8,13 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "engine/services/VolumeSize.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -23,7 +23,6 @@ namespace {
 // The journal is moved into the settings file once it passes this size (a few hundred saves);
 // on a small volume at a sixteenth of the volume, so that it never eats the room saves need.
 constexpr long long CHECKPOINT_BYTES = 1 << 20;
-constexpr long long KEPT_BYTES = 64 << 10;
 constexpr long long PAGE_BYTES = 4096;  // a save writes a page or two
 constexpr std::chrono::milliseconds RETRY_MAX{2000};
 
@@ -39,15 +38,10 @@ bool SyncFolder(const std::string& dbPath) {
 }  // namespace
 
 PreferenceSyncWorker::JournalLimits PreferenceSyncWorker::LimitsFor(const std::string& dbPath) {
-    long long checkpoint = CHECKPOINT_BYTES;
-    struct statvfs volume {};
-    std::string folder = std::filesystem::path(dbPath).parent_path().string();
-    if (statvfs(folder.empty() ? "." : folder.c_str(), &volume) == 0 && volume.f_blocks > 0) {
-        long long size = static_cast<long long>(volume.f_blocks) * static_cast<long long>(volume.f_frsize);
-        checkpoint = std::clamp<long long>(size / 16, 4 * PAGE_BYTES, CHECKPOINT_BYTES);
-    }
-    return {checkpoint, std::min(KEPT_BYTES, checkpoint),
-            static_cast<uint64_t>(std::max<long long>(1, checkpoint / (2 * PAGE_BYTES)))};
+    long long share = CHECKPOINT_BYTES;
+    if (uint64_t volume = VolumeSizeOf(dbPath)) share = static_cast<long long>(volume / 16);
+    long long checkpoint = std::clamp(share, KEPT_BYTES, CHECKPOINT_BYTES);
+    return {checkpoint, static_cast<uint64_t>(checkpoint / (2 * PAGE_BYTES)), share >= KEPT_BYTES};
 }
 
 std::unique_ptr<PreferenceSyncWorker> PreferenceSyncWorker::Start(const std::string& dbPath,
@@ -163,7 +157,7 @@ bool PreferenceSyncWorker::OpenConnection() {
         sqlite3_busy_timeout(db_, 100);
         // FULL: a checkpoint here flushes the journal before it writes the file, and the file after.
         // The read opens the journal for this connection.
-        std::string setup = "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(limits_.keptBytes) +
+        std::string setup = "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(KEPT_BYTES) +
                             "; SELECT count(*) FROM sqlite_schema;";
         rc = sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, nullptr);
     }

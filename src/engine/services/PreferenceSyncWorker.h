@@ -31,14 +31,16 @@ public:
     };
 
     // How long the journal of the settings file at `dbPath` may grow: past `checkpointBytes` the
-    // thread moves it into the file (1 MiB, a sixteenth of a small volume), and a journal started
-    // over is cut back to `keptBytes`. A burst of saves that could fill half of that is flushed
-    // without waiting for the delay.
+    // thread moves it into the file (1 MiB, a sixteenth of a small volume), and a burst of saves
+    // that could fill half of that is flushed without waiting for the delay. On a volume whose
+    // sixteenth is under the 64 KiB a journal is cut back to (`fits` false) there is no room for
+    // several saves in it: there every save flushes itself and the thread is not started.
     struct JournalLimits {
         long long checkpointBytes = 0;
-        long long keptBytes = 0;
         uint64_t burstCommits = 0;
+        bool fits = true;
     };
+    static constexpr long long KEPT_BYTES = 64 << 10;  // the journal_size_limit of the settings
     static JournalLimits LimitsFor(const std::string& dbPath);
 
     // Starts the thread; null (with an error line) when it cannot be started, and the caller
