@@ -556,7 +556,9 @@ def level2():
 
 def level3():
     parts = [
-        ramp("Ramp1", [-3, 0, 20], 6, 1.5, 8.5, [0.40, 0.40, 0.85]),
+        # Across every launch line: a rider who jumps off a slow truck early lands on it, a short
+        # fall (likewise the first ramps of levels 5 and 7).
+        ramp("Ramp1", [0, 0, 20], 6, 1.5, 14, [0.40, 0.40, 0.85]),
         ramp("Ramp2", [6, 0, 36], 8, 2.5, 4.5, [0.40, 0.40, 0.85]),
         # Between the launch lines (x -6, 0, 6): a truck that keeps straight passes them.
         box(None, "Slalom1", [-3, 1, 48], [2, 2, 1], [0.85, 0.85, 0.90]),
@@ -656,8 +658,9 @@ def level4():
 
 def level5():
     """Main Street: parked trucks to shove, drones crossing, a pizza courier and a finish gate."""
-    # A low ramp just past the launch: a strong launch takes off into the early props.
-    parts = [ramp("RampStreet", [0, 0, 10], 6, 1.2, 14, [0.90, 0.75, 0.20])]
+    # A low ramp just past the launch: a strong launch takes off into the early props, and a rider
+    # who jumps off a slow truck early comes down on it, a short fall.
+    parts = [ramp("RampStreet", [0, 0, 13], 10, 1.6, 14, [0.90, 0.75, 0.20])]
     for side, x in (("L", -10.5), ("R", 10.5)):
         parts.append(box(None, "Sidewalk" + side, [x, 0.12, 55], [3, 0.25, 150], [0.65, 0.65, 0.68], layer=GROUND_LAYER))
         for i, z in enumerate(range(20, 120, 25)):
@@ -712,7 +715,7 @@ def level6():
 
 def level7():
     """Barrel Yard: a field of explosive drums laid out in staggered rows, pads to bounce into them."""
-    parts = [ramp("RampYard", [0, 0, 16], 5, 1.0, 10, [0.95, 0.70, 0.10])]
+    parts = [ramp("RampYard", [0, 0, 16], 5, 1.0, 16, [0.95, 0.70, 0.10])]
     k = 0
     for row, z in enumerate([32, 39, 46, 53, 60]):
         xs = [-8, -3, 2, 7] if row % 2 == 0 else [-5.5, -0.5, 4.5, 9]
