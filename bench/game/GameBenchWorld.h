@@ -1,5 +1,5 @@
 // The engine as the game benchmarks run it: the tests' EngineWorld with every component type
-// registered, real Bullet physics, silent audio as the game's headless runs have it, the
+// registered, the default physics backend, silent audio as the game's headless runs have it, the
 // repository's content and a temporary data folder removed at the end. No log capture, no GoogleTest. Main thread only.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "KovraGame/RegisterGame.h"
-#include "backends/bullet/BulletPhysics.h"
+#include "app/PhysicsBackends.h"
 #include "platform/physics.h"
 #include "support/EngineWorld.h"
 
@@ -26,7 +26,7 @@ public:
     void BeforeStart() override {
         RegisterGameComponents();
         RegisterPhysicsComponents();
-        Backends::SetPhysics(std::make_unique<BulletPhysics>());
+        Backends::SetPhysics(MakePhysicsBackend());
         // Silent as a headless game run is: no record of the sounds played.
         Backends::SetAudio(std::make_unique<SilentAudio>(false));
         audio = nullptr;

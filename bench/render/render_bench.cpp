@@ -26,7 +26,7 @@
 #include "support/EngineWorld.h"
 #if KOVRA_BENCH_LEVEL
 #include "KovraGame/RegisterGame.h"
-#include "backends/bullet/BulletPhysics.h"
+#include "app/PhysicsBackends.h"
 #include "platform/physics.h"
 #endif
 
@@ -195,7 +195,7 @@ struct Scene {
 #if KOVRA_BENCH_LEVEL
             RegisterPhysicsComponents();
             RegisterGameComponents();
-            Backends::SetPhysics(std::make_unique<BulletPhysics>());
+            Backends::SetPhysics(MakePhysicsBackend());
             c.contentRoot = KOVRA_SOURCE_CONTENT_DIR;
             engine = std::make_unique<EngineCore>(c);
             PreferenceStore::SetInt("SelectedLevel", g_levelNo);

@@ -10,16 +10,20 @@
 
 namespace kovra {
 
+std::optional<std::string> ListedDataFolder(const CommandLine& options, const char* command) {
+    if (options.dataDir.empty()) return Services::DefaultDataFolder();
+    std::error_code ec;
+    if (std::filesystem::is_directory(options.dataDir, ec)) return options.dataDir;
+    std::fprintf(stderr, "kovra %s: no such data folder: %s\n", command, options.dataDir.c_str());
+    return std::nullopt;
+}
+
 int RunEvents(const CommandLine& options) {
     namespace fs = std::filesystem;
-    std::string folder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
-    std::string path = (fs::path(folder) / "analytics.db").string();
+    std::optional<std::string> folder = ListedDataFolder(options, "events");
+    if (!folder) return 1;
+    std::string path = (fs::path(*folder) / "analytics.db").string();
     std::error_code ec;
-    // A folder named on the command line must be there: a mistyped path is not an empty queue.
-    if (!options.dataDir.empty() && !fs::is_directory(folder, ec)) {
-        std::fprintf(stderr, "kovra events: no such data folder: %s\n", folder.c_str());
-        return 1;
-    }
     if (!fs::exists(path, ec)) {  // nothing logged yet
         if (options.json) std::fputs("[]\n", stdout);
         return 0;

@@ -16,6 +16,8 @@
 #include "app/Autoplay.h"
 #include "app/ContentCatalog.h"
 #include "app/DataFolderLock.h"
+#include "app/EventsCommand.h"
+#include "app/PhysicsBackends.h"
 #include "app/ReplaySession.h"
 #include "app/ScriptPlayer.h"
 #include "app/ScriptReader.h"
@@ -23,7 +25,6 @@
 #include "app/ThumbnailRenderer.h"
 #include "backends/ads/AdNetworkSetup.h"
 #include "backends/ads/AdScreen.h"
-#include "backends/bullet/BulletPhysics.h"
 #include "backends/cloud/CloudSettings.h"
 #include "backends/review/DesktopReview.h"
 #include "engine/EngineCore.h"
@@ -124,6 +125,7 @@ public:
     int Height() const override { return inner_->Height(); }
     bool Screenshot(const std::string& path) override { return inner_->Screenshot(path); }
     bool EscapePressed() override { return inner_->EscapePressed(); }
+    bool WentToBackground() override { return inner_->WentToBackground(); }
     bool UploadTexture(TextureId id, const uint8_t* rgba, int width, int height) override {
         return inner_->UploadTexture(id, rgba, width, height);
     }
@@ -175,7 +177,7 @@ std::unique_ptr<AudioSystem> PickAudio(bool silent) {
 }
 
 void InstallEngineBackends(bool silent, bool headless) {
-    Backends::SetPhysics(std::make_unique<BulletPhysics>());
+    Backends::SetPhysics(MakePhysicsBackend());
     Backends::SetAudio(PickAudio(silent));
 #if KOVRA_WEB
     Backends::SetVideo(CreateWebVideo());
@@ -211,8 +213,9 @@ std::string FindContentFolder(const std::string& requested, std::string& error) 
 }
 
 int RunPrefs(const CommandLine& options) {
-    std::string folder = options.dataDir.empty() ? Services::DefaultDataFolder() : options.dataDir;
-    std::string path = (fs::path(folder) / "settings.db").string();
+    std::optional<std::string> folder = ListedDataFolder(options, "prefs");
+    if (!folder) return 1;
+    std::string path = (fs::path(*folder) / "settings.db").string();
     std::error_code ec;
     if (!fs::exists(path, ec)) return 0;  // nothing stored yet
     Log::SetStderrEnabled(true);

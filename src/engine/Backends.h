@@ -125,6 +125,9 @@ public:
     virtual bool Screenshot(const std::string& path) = 0;
     // Escape pressed this frame (closes a popup or quits from the start menu).
     virtual bool EscapePressed() { return false; }
+    // The window was minimised or hidden, or the system sent the app to the background, in this
+    // frame's events (the engine flushes the saved settings to the disk at once).
+    virtual bool WentToBackground() { return false; }
     // Run-time textures (video frames): copies RGBA rows top-first into the texture of `id`.
     // False when there is no GPU context (headless), which is not an error.
     virtual bool UploadTexture(TextureId /*id*/, const uint8_t* /*rgba*/, int /*width*/, int /*height*/) {

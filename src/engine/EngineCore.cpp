@@ -11,6 +11,7 @@
 
 #include "engine/EngineState.h"
 #include "engine/Services.h"
+#include "engine/services/PreferenceStorage.h"
 #include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
@@ -164,6 +165,8 @@ void EngineCore::Frame(float frameSeconds) {
         if (!g_frontend->PollEvents(s.pointer)) quit_ = true;
         SetScreenSize(g_frontend->Width(), g_frontend->Height());
         s.backPressed = g_frontend->EscapePressed();
+        // A game in the background may be ended without another frame.
+        if (g_frontend->WentToBackground()) PreferenceStorage::SyncSoon();
     } else {
         s.backPressed = false;
     }

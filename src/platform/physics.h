@@ -96,7 +96,9 @@ public:
     bool Sweeps() const { return sweeps_; }
     void SetSweeps(bool sweeps);
 
-    // The body may sleep after 2 s below both speeds (m/s, rad/s).
+    // The body may sleep after 2 s below both speeds (m/s, rad/s). A body turned dynamic from
+    // kinematic counts as having rested that long: if nothing pushes it in its first step, no
+    // joint holds it and that step leaves it below both speeds, it sleeps at once.
     void SetSleepThresholds(float linear, float angular);
     float SleepLinearThreshold() const { return sleepLinear_; }
     float SleepAngularThreshold() const { return sleepAngular_; }

@@ -1,6 +1,7 @@
 // PreferenceStore: the stored settings. Integers and texts by key, kept in SQLite in the data
-// folder. Writes live in memory until Save(); a Save() that returned true survives a crash right
-// after it. Main thread only.
+// folder. Writes live in memory until Save(); a Save() that returned true survives a crash or a
+// kill right after it, and a power loss from a moment (a tenth of a second) later: the disk is
+// flushed off the main thread. Main thread only.
 #pragma once
 
 #include <string>

@@ -500,13 +500,17 @@ TEST_F(ProgramTest, EventsListsWhatAHeadlessRunLogged) {
     EXPECT_EQ(fresh.exitCode, 0);
     EXPECT_EQ(fresh.out, "[]\n");
 
-    // A mistyped folder (or a file) is reported, not listed as empty, and nothing is made there.
+    // A mistyped folder (or a file) is reported, not listed as empty, and nothing is made there;
+    // the same for the settings listing.
     test::WriteFile(scratch / "a-file", "x");
-    for (const fs::path& wrong : {scratch / "missing", scratch / "a-file"}) {
-        ProgramRun missing = RunKovra({"events", "--data-dir", wrong.string()}, scratch);
-        EXPECT_EQ(missing.exitCode, 1) << wrong;
-        EXPECT_EQ(missing.out, "") << wrong;
-        EXPECT_NE(missing.err.find("no such data folder"), std::string::npos) << missing.err;
+    for (const char* command : {"events", "prefs"}) {
+        for (const fs::path& wrong : {scratch / "missing", scratch / "a-file"}) {
+            ProgramRun missing = RunKovra({command, "--data-dir", wrong.string()}, scratch);
+            EXPECT_EQ(missing.exitCode, 1) << command << " " << wrong;
+            EXPECT_EQ(missing.out, "") << command << " " << wrong;
+            EXPECT_NE(missing.err.find(std::string("kovra ") + command + ": no such data folder"), std::string::npos)
+                << missing.err;
+        }
     }
     EXPECT_FALSE(fs::exists(scratch / "missing"));
 }
@@ -559,6 +563,7 @@ TEST_F(ProgramTest, PrefsPrintsEveryStoredKeySorted) {
     ProgramRun run = RunKovra({"prefs", "--data-dir", data.string()}, scratch);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "SelectedCam=2\nTotalCoin=1000\nactiveRagdollIndex=0\n");
+    fs::create_directories(scratch / "fresh");  // a folder with nothing stored yet
     ProgramRun empty = RunKovra({"prefs", "--data-dir", (scratch / "fresh").string()}, scratch);
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.out, "");

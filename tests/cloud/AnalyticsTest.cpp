@@ -88,6 +88,41 @@ TEST_F(Analytics, TheCapDropsTheOldestCountedAndLogged) {
                                 "Analytics: the queue holds at most 10 events; dropped the 15 oldest (15 in all)"});
 }
 
+// Offline for long on a small volume: the queue's file keeps to its room (here 64 KiB) instead of
+// growing until the settings can no longer be saved; the oldest go, counted and logged, and
+// delivered events (kept only to look at) go before undelivered ones.
+TEST_F(Analytics, TheQueueFileKeepsToItsRoomDeliveredEventsFirst) {
+    auto* services = Install(R"({"queueBytes": 65536})");
+    for (int i = 0; i < 3000; ++i) {  // about 450 KB of events unbounded
+        Cloud::Services().LogEvent("ns_game_end_level", CloudServices::PARAMETER_LEVEL, std::to_string(1000 + i));
+        if (i % 100 == 99) services->CommitNow();
+    }
+    Cloud::Install(nullptr);
+    EXPECT_LE(fs::file_size(dataFolder / "analytics.db"), 96u << 10);
+    std::vector<StoredEvent> events = StoredEvents(dataFolder);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().parametersJson, R"({"level":"3999"})") << "the newest are kept";
+    std::vector<std::string> errors = ErrorLines();
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors.back().find("keeps to 64 KiB on this volume"), std::string::npos) << errors.back();
+
+    // 600 events, the older half delivered; then a room of two thirds of the file: about a third
+    // of the events must go, all of them delivered ones.
+    AnalyticsStore store;
+    ASSERT_TRUE(store.Open((dataFolder / "room.db").string()));
+    std::vector<StoredEvent> batch(600, events.back());
+    for (size_t i = 0; i < batch.size(); ++i) batch[i].eventId = "room-" + std::to_string(i);
+    ASSERT_TRUE(store.Append(batch, 100000).ok);
+    std::vector<StoredEvent> all = store.All();
+    ASSERT_TRUE(store.MarkSent(all.front().seq, all[299].seq));
+    const auto size = static_cast<int64_t>(fs::file_size(dataFolder / "room.db"));
+    AnalyticsStore::Appended appended = store.Append({events.back()}, 100000, size * 2 / 3);
+    ASSERT_TRUE(appended.ok);
+    EXPECT_EQ(appended.overBytes, 0) << "delivered events made the room";
+    EXPECT_EQ(store.UnsentCount(), 301);
+    EXPECT_LT(store.All().size(), 450u) << "about a third went";
+}
+
 TEST_F(Analytics, ADamagedQueueIsSetAsideAndANewOneStarts) {
     WriteFile(dataFolder / "analytics.db", std::string(4096, 'x'));
     Install();

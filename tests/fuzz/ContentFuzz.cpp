@@ -11,7 +11,7 @@
 #include <string>
 
 #include "KovraGame/RegisterGame.h"
-#include "backends/bullet/BulletPhysics.h"
+#include "app/PhysicsBackends.h"
 #include "engine/EngineCore.h"
 #include "engine/SilentAudio.h"
 #include "platform/log.h"
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream(g_root / "content" / "scenes" / "Fuzz.json", std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     kovra::Backends::SetAudio(std::make_unique<kovra::SilentAudio>());
-    kovra::Backends::SetPhysics(std::make_unique<kovra::BulletPhysics>());
+    kovra::Backends::SetPhysics(kovra::MakePhysicsBackend());
     {
         kovra::EngineConfig config;
         config.contentRoot = (g_root / "content").string();

@@ -1,5 +1,5 @@
 // A headless world as the game runs it: every engine, physics, game and service-layer type
-// registered, real Bullet physics, the repository's content; a player's tap, and small builders
+// registered, the default physics backend, the repository's content; a player's tap, and small builders
 // for the actors of a run (controller, ground, truck, ragdoll) made in code, so each test shows
 // the few objects its rule depends on. LevelSceneWorld starts in the level scene's start menu.
 #pragma once
@@ -12,7 +12,7 @@
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/MyRagdoll.h"
 #include "KovraGame/Scripts/MyTruck.h"
-#include "backends/bullet/BulletPhysics.h"
+#include "app/PhysicsBackends.h"
 #include "platform/physics.h"
 #include "platform/ui.h"
 #include "support/RecordingCloud.h"
@@ -27,7 +27,7 @@ protected:
     void BeforeStart() override {
         RegisterGameComponents();
         RegisterPhysicsComponents();
-        Backends::SetPhysics(std::make_unique<BulletPhysics>());
+        Backends::SetPhysics(MakePhysicsBackend());
         auto recorder = std::make_unique<RecordingCloud>();
         cloud = recorder.get();
         Cloud::Install(std::move(recorder));

@@ -398,6 +398,26 @@ TEST_F(RagdollTest, AnEmptyBurstRemovesItselfToo) {
     EXPECT_NE(FindObject("KeptBurst"), nullptr);
 }
 
+// A counting bone lying on the ground under a heavy block: set down on it, the block presses the
+// bone from its first step (a rider pinned under a vehicle), which pays nothing; dropped onto it
+// from a little height, it is a hit and pays.
+TEST_F(RagdollTest, ABonePressedByABodyLaidOnItPaysNothingAndOneDroppedOnItPays) {
+    for (float drop : {0.0f, 0.5f}) {
+        MyLevelManager* manager = MakeController(State::GO, 5);
+        Object* ground = Ground();
+        Object* bone = Box("bone", {0, 0.1f, 0}, {0.3f, 0.2f, 0.3f}, 0, 3);
+        bone->AddComponent<RagdollRigidBody>();
+        StepSeconds(0.5f);
+        int before = manager->DamageCount();
+        Object* block = Box("block", {0, 0.7f + drop, 0}, {2, 1, 2}, 0, 1000);
+        StepSeconds(1);
+        EXPECT_EQ(manager->DamageCount() > before, drop > 0)
+            << "drop " << drop << ": " << manager->DamageCount() - before;
+        for (Object* o : {&manager->GetObject(), ground, bone, block}) Destroy(o);
+        Step();
+    }
+}
+
 TEST_F(RagdollTest, ContactBetweenTwoCountingBonesIsReportedByEach) {
     MyLevelManager* manager = MakeController(State::GO, 0);
     Object* lower = Box("lowerBone", {0, 0.5f, 0}, {1, 1, 1}, 0, 5);

@@ -1,6 +1,8 @@
 // A data folder on a small volume (a 256 KiB tmpfs in a mount namespace of the test's own): start
-// after start of bot runs must each save, so that neither the databases' journals nor the log
-// fill the volume for good. Skipped where the machine allows no private mount.
+// after start of bot runs must each save, so that neither the databases and their journals nor
+// the log fill the volume for good (the analytics queue, never delivered here, reaches its room
+// on this volume after about 60 runs, and would fill the volume after about 200). Skipped where
+// the machine allows no private mount.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -20,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int STARTS = 6;
+constexpr int STARTS = 14;
 constexpr int RUNS_PER_START = 20;
 constexpr int SKIP = 77;
 

@@ -1,7 +1,13 @@
 #include <SDL2/SDL.h>
 
+#include <chrono>
+#include <thread>
+
 #include "RenderFixture.h"
 #include "backends/sdl_gl/PointerTracker.h"
+#include "engine/services/PreferenceStorage.h"
+#include "platform/prefs.h"
+#include "platform/runtime.h"
 
 namespace kovra::test {
 namespace {
@@ -127,6 +133,56 @@ TEST_F(WindowEvents, EscapeIsReportedForOneFrameAndCloseEndsTheLoop) {
     quit.type = SDL_QUIT;
     Push(quit);
     EXPECT_FALSE(window->PollEvents(pointer));
+}
+
+// Minimising or hiding the window, or the system sending the app to the background, is reported
+// for the one poll that read it; the engine then flushes the saved settings to the disk at once
+// rather than after the store's delay (a game in the background may be ended without warning).
+TEST_F(WindowEvents, LeavingTheForegroundFlushesTheSavedSettingsAtOnce) {
+    window->PollEvents(pointer);
+    struct Case {
+        Uint32 type;
+        Uint8 windowEvent;
+        bool background;
+    };
+    const Case cases[] = {
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED, true},
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN, true},
+        {SDL_APP_WILLENTERBACKGROUND, 0, true},
+        {SDL_APP_DIDENTERBACKGROUND, 0, true},
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false},
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESTORED, false},
+    };
+    for (const Case& c : cases) {
+        SDL_Event e{};
+        e.type = c.type;
+        e.window.event = c.windowEvent;
+        Push(e);
+        window->PollEvents(pointer);
+        EXPECT_EQ(window->WentToBackground(), c.background) << c.type << "/" << int(c.windowEvent);
+        window->PollEvents(pointer);
+        EXPECT_FALSE(window->WentToBackground());
+    }
+
+    // The engine's settings store, reopened with flushes held back until asked for.
+    const std::string settings = App::DataFolder() + "/settings.db";
+    PreferenceStorage::SetSyncDelay(std::chrono::hours(24));
+    ASSERT_TRUE(PreferenceStorage::Open(settings));
+    PreferenceStore::SetInt("TotalCoin", 1250);
+    ASSERT_TRUE(PreferenceStore::Save());
+    Backends::SetFrontend(std::move(window));
+    Step();
+    EXPECT_EQ(PreferenceStorage::Syncs().durable, 0u);
+    SDL_Event minimised{};
+    minimised.type = SDL_WINDOWEVENT;
+    minimised.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    Push(minimised);
+    Step();
+    for (int i = 0; i < 12000 && PreferenceStorage::Syncs().durable == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(PreferenceStorage::Syncs().durable, 1u);
+    Backends::SetFrontend(nullptr);
+    PreferenceStorage::SetSyncDelay(PreferenceStorage::SYNC_DELAY);
 }
 
 TEST_F(WindowEvents, ResizingUpdatesTheEngineScreenAtTheNextFrame) {

@@ -1,14 +1,16 @@
 // Stored settings: what is on disk before and after Save, restarts, a kill right after a save,
-// damaged files and a save the disk refuses.
+// the thread that flushes saves to the disk, damaged files and a save the disk refuses.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "ServiceTestSupport.h"
 #include "engine/services/PreferenceStorage.h"
@@ -36,9 +38,29 @@ std::optional<std::string> ValueOnDisk(const std::string& dbPath, const std::str
     return out;
 }
 
+// Polls until `done` holds; false after a minute (a flush that never comes).
+template <class Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 12000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+bool AllFlushed() {
+    PreferenceStorage::SyncCounts c = PreferenceStorage::Syncs();
+    return c.committed > 0 && c.durable == c.committed;
+}
+
+constexpr std::chrono::hours NEVER{24};  // a flush delay no test waits out
+
 class PreferenceStoreTest : public ::testing::Test {
 protected:
-    void TearDown() override { PreferenceStorage::Close(); }
+    void TearDown() override {
+        PreferenceStorage::Close();
+        PreferenceStorage::SetSyncDelay(PreferenceStorage::SYNC_DELAY);
+    }
     std::string DbPath() const { return folder.File("settings.db"); }
     TempFolder folder;
     LogCapture log;
@@ -116,16 +138,20 @@ TEST_F(PreferenceStoreTest, SavesInsideTogetherReachTheFileAtTheOutermostEndInOn
 }
 
 // The child saves and is killed at once, with no chance to close the database or flush
-// anything; everything it saved must be there, what it had not saved must not.
+// anything; everything it saved must be there, what it had not saved must not. In odd rounds the
+// flush to the disk is held back, so the kill surely comes before it: a returned save lives in
+// the file system's cache, which a killed process does not take with it.
 TEST_F(PreferenceStoreTest, ASaveThatReturnedSurvivesKillRightAfter) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 4; ++round) {
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            if (round % 2 == 1) PreferenceStorage::SetSyncDelay(NEVER);
             if (!PreferenceStorage::Open(DbPath())) _exit(3);
             for (int i = 0; i < 50; ++i) PreferenceStore::SetInt("key" + std::to_string(i), round * 100 + i);
             PreferenceStore::SetString("round", std::to_string(round));
             if (!PreferenceStore::Save()) _exit(4);
+            if (round % 2 == 1 && PreferenceStorage::Syncs().durable != 0) _exit(6);
             PreferenceStore::SetString("notSaved", "x");
             raise(SIGKILL);
             _exit(5);
@@ -141,6 +167,103 @@ TEST_F(PreferenceStoreTest, ASaveThatReturnedSurvivesKillRightAfter) {
         PreferenceStorage::Close();
     }
     EXPECT_TRUE(log.Errors().empty());
+}
+
+// Saves return without flushing; the store's thread flushes them by itself, with no later save or
+// close to prompt it, and a burst of saves takes one flush.
+TEST_F(PreferenceStoreTest, SavesAreFlushedByTheStoresThreadOnePerBurst) {
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    EXPECT_FALSE(PreferenceStorage::Syncs().flushedBySaves);
+    PreferenceStore::SetInt("TotalCoin", 5);
+    ASSERT_TRUE(PreferenceStore::Save());
+    EXPECT_TRUE(Eventually(AllFlushed)) << "the first save was never flushed";
+    PreferenceStorage::Close();
+
+    PreferenceStorage::SetSyncDelay(NEVER);
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    for (int i = 0; i < 50; ++i) {
+        PreferenceStore::SetInt("TotalCoin", i);
+        ASSERT_TRUE(PreferenceStore::Save());
+    }
+    PreferenceStorage::SyncCounts held = PreferenceStorage::Syncs();
+    EXPECT_EQ(held.committed, 50u);
+    EXPECT_EQ(held.durable, 0u) << "nothing is flushed before its delay";
+    PreferenceStorage::SyncSoon();  // what the game does when it goes to the background
+    ASSERT_TRUE(Eventually(AllFlushed));
+    EXPECT_EQ(PreferenceStorage::Syncs().syncs, 1u) << "the whole burst in one flush";
+
+    // The close flushes what is left at once, not after the delay (the test would hang).
+    PreferenceStore::SetInt("TotalCoin", 99);
+    ASSERT_TRUE(PreferenceStore::Save());
+    PreferenceStorage::Close();
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    EXPECT_EQ(PreferenceStore::GetInt("TotalCoin"), 99);
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+// With no flushing thread (a delay of zero, as in a build without journal files) every save
+// waits for the disk itself, and the values keep as well.
+TEST_F(PreferenceStoreTest, WithoutTheThreadEverySaveFlushesItself) {
+    PreferenceStorage::SetSyncDelay(std::chrono::milliseconds(0));
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    PreferenceStore::SetInt("TotalCoin", 7);
+    ASSERT_TRUE(PreferenceStore::Save());
+    EXPECT_TRUE(PreferenceStorage::Syncs().flushedBySaves);
+    EXPECT_EQ(ValueOnDisk(DbPath(), "TotalCoin"), "7");
+}
+
+// The journal takes every save until the thread moves it into the settings file: it must not grow
+// without bound in a long session.
+TEST_F(PreferenceStoreTest, TheJournalIsMovedIntoTheFileOnceItHasGrown) {
+    PreferenceStorage::SetSyncDelay(std::chrono::milliseconds(1));
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    const std::string wal = DbPath() + "-wal";
+    const std::string big(3000, 'x');
+    uintmax_t largest = 0;
+    for (int i = 0; i < 800; ++i) {  // 800 saves of a page or more each: over 3 MB of journal unmoved
+        PreferenceStore::SetString("text", big + std::to_string(i));
+        ASSERT_TRUE(PreferenceStore::Save());
+        if (i % 100 == 99) {
+            ASSERT_TRUE(Eventually(AllFlushed));
+        }
+        std::error_code ec;
+        uintmax_t size = std::filesystem::file_size(wal, ec);
+        if (!ec) largest = std::max(largest, size);
+    }
+    EXPECT_GE(PreferenceStorage::Syncs().checkpoints, 1u);
+    EXPECT_LT(largest, 2u << 20) << "the journal grew to " << largest << " bytes";
+    EXPECT_TRUE(log.Errors().empty());
+}
+
+// A flush that fails (here the thread finds a link where the settings file was, which it never
+// opens) is reported once, retried, and succeeds once the file is back; the saves meanwhile
+// returned at once and are all flushed in the end.
+TEST_F(PreferenceStoreTest, AFailedFlushIsReportedOnceAndTriedAgain) {
+    PreferenceStorage::SetSyncDelay(std::chrono::milliseconds(5));
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    const std::string moved = folder.File("moved.db");
+    std::filesystem::rename(DbPath(), moved);
+    std::filesystem::create_symlink(moved, DbPath());
+    for (int i = 0; i < 3; ++i) {
+        PreferenceStore::SetInt("TotalCoin", i);
+        ASSERT_TRUE(PreferenceStore::Save());
+    }
+    ASSERT_TRUE(Eventually([&] { return !log.Errors().empty(); }));
+    EXPECT_EQ(PreferenceStorage::Syncs().durable, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a few more tries
+    EXPECT_EQ(log.Errors().size(), 1u) << "reported once, not at every try";
+    EXPECT_NE(log.Errors()[0].find("tried again"), std::string::npos) << log.Errors()[0];
+
+    std::filesystem::remove(DbPath());
+    std::filesystem::rename(moved, DbPath());
+    ASSERT_TRUE(Eventually(AllFlushed));
+    bool again = false;
+    for (const test::LogLine& line : log.Lines())
+        again = again || line.text.find("reach the disk again") != std::string::npos;
+    EXPECT_TRUE(again);
+    PreferenceStorage::Close();
+    ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+    EXPECT_EQ(PreferenceStore::GetInt("TotalCoin"), 2);
 }
 
 struct DamageCase {

@@ -111,6 +111,7 @@ private:
     void SyncBeforeStep();
     static void PreTick(btDynamicsWorld* world, float dt);
     void ApplyRequests(float dt);
+    bool Jointed(const BodyRecord& r) const;  // a joint in the world holds it
     void WriteBack();
     void CheckJointBreaks(float dt);
     void BreakJoint(JointRecord& joint);

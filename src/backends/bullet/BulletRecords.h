@@ -31,6 +31,7 @@ struct BodyRecord {
     bool needsReAdd = false;  // kind or mass changed: remove and re-add (broadphase groups follow)
     bool awakeBeforeStep = false;
     bool pushedThisStep = false;  // requests were applied before this step's solve
+    bool released = false;        // turned dynamic from kinematic, before its first step as dynamic
     bool hasLast = false;
 
     RigidBody* body = nullptr;     // the owning body (bodies and their trigger proxies)

@@ -111,6 +111,16 @@ void BulletPhysics::ApplyRequests(float dt) {
             PhysicsRules::DropRequests(body);
             continue;
         }
+        if (r->released) {
+            // Game code let go of a body it held still (a level's props at the launch). Unless
+            // something pushes it now or a joint holds it (whose load game code reads), it lies
+            // where it was put: its rest counts as already long enough, so it sleeps after this
+            // step if the step leaves it at rest. One that falls or is pushed moves and waits the
+            // whole time, as any body does. Without this every prop of a level stays awake and
+            // solved for the first two seconds of a run.
+            r->released = false;
+            if (!PhysicsRules::HasRequests(body) && !Jointed(*r)) rb.setDeactivationTime(gDeactivationTime);
+        }
         if (!rb.isActive()) {
             r->awakeBeforeStep = false;
             r->pushedThisStep = false;
@@ -129,6 +139,12 @@ void BulletPhysics::ApplyRequests(float dt) {
         rb.setLinearVelocity(ToBt(v));
         rb.setAngularVelocity(ToBt(w));
     }
+}
+
+bool BulletPhysics::Jointed(const BodyRecord& r) const {
+    for (const JointRecord* j : breakable_)
+        if (j->constraint->isEnabled() && (j->a == &r || j->b == &r)) return true;
+    return false;
 }
 
 void BulletPhysics::CapAngularSpeeds() {

@@ -181,6 +181,9 @@ void BulletPhysics::MakeWorld() {
     // Gravity, drag and force requests are applied by PreTick with the game's own rules.
     world_->setGravity(btVector3(0, 0, 0));
     world_->getDispatchInfo().m_deterministicOverlappingPairs = true;
+    // Only bodies that may have moved get their bounds recomputed each step: static colliders are
+    // updated where they are moved (FollowMovedStatics), and Bullet skips sleeping bodies.
+    world_->setForceUpdateAllAabbs(false);
     world_->setInternalTickCallback(&BulletPhysics::PreTick, this, true);
     filter_ = std::make_unique<PairFilter>(sweeping_, *pairCache_);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
@@ -430,7 +433,7 @@ void BulletPhysics::BuildBody(BodyRecord& r) {
             r.shapes.push_back(std::move(solids.front().shape.shape));
             shape = r.shapes.back().get();
         } else {
-            auto compound = std::make_unique<btCompoundShape>(false, static_cast<int>(solids.size()));
+            auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
             for (Part& p : solids) {
                 compound->addChildShape(btTransform(ToBt(p.rotation), ToBt(p.position - com)), p.shape.shape.get());
                 r.shapes.push_back(std::move(p.shape.shape));
@@ -602,7 +605,9 @@ void BulletPhysics::WakeAround(const btCollisionObject& co) {
 void BulletPhysics::ApplyKind(BodyRecord& r) {
     RigidBody& body = *r.body;
     btRigidBody& rb = *r.rb;
+    const bool wasKinematic = r.kind == BodyKind::Kinematic;
     r.kind = body.IsKinematic() ? BodyKind::Kinematic : BodyKind::Dynamic;
+    r.released = wasKinematic && r.kind == BodyKind::Dynamic;
     if (r.kind == BodyKind::Kinematic) {
         rb.setMassProps(0, btVector3(0, 0, 0));
         rb.setCollisionFlags(rb.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);

@@ -1,10 +1,12 @@
 #include "backends/cloud/AnalyticsQueue.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
 
 #include "backends/cloud/OtlpLogs.h"
+#include "engine/services/VolumeSize.h"
 #include "platform/log.h"
 
 namespace kovra {
@@ -21,9 +23,13 @@ std::string RandomHex(int bytes) {
     return out;
 }
 
-AnalyticsQueue::AnalyticsQueue(std::string path, std::string appVersion, int64_t cap)
-    : path_(std::move(path)), appVersion_(std::move(appVersion)), cap_(cap), sessionId_(RandomHex(8)) {
+AnalyticsQueue::AnalyticsQueue(std::string path, std::string appVersion, int64_t cap, int64_t bytes)
+    : path_(std::move(path)), appVersion_(std::move(appVersion)), cap_(cap), bytes_(bytes), sessionId_(RandomHex(8)) {
     pending_.reserve(256);
+    if (bytes_ <= 0) {
+        uint64_t volume = VolumeSizeOf(path_);
+        bytes_ = volume == 0 ? 0 : std::max<int64_t>(MIN_BYTES, static_cast<int64_t>(volume / 16));
+    }
 }
 
 void AnalyticsQueue::Append(std::string_view name, std::vector<CloudParameter> parameters) {
@@ -85,18 +91,25 @@ void AnalyticsQueue::Commit() {
         row.appVersion = appVersion_;
         rows.push_back(std::move(row));
     }
-    int64_t dropped = store_.Append(rows, cap_);
-    if (dropped < 0) {
+    AnalyticsStore::Appended appended = store_.Append(rows, cap_, bytes_);
+    if (!appended.ok) {
         retry_ = std::move(batch);  // the disk refused: tried again at the next commit
         if (static_cast<int64_t>(retry_.size()) > cap_) retry_.erase(retry_.begin(), retry_.end() - cap_);
         return;
     }
     counter_ = counter;
-    if (dropped > 0) {
-        droppedTotal_ += dropped;
+    if (appended.overCount + appended.overBytes > 0) {
+        droppedTotal_ += appended.overCount + appended.overBytes;
         store_.SetMeta("dropped_total", std::to_string(droppedTotal_));
+    }
+    if (appended.overCount > 0) {
         Log::Error("Analytics: the queue holds at most " + std::to_string(cap_) + " events; dropped the " +
-                   std::to_string(dropped) + " oldest (" + std::to_string(droppedTotal_) + " in all)");
+                   std::to_string(appended.overCount) + " oldest (" + std::to_string(droppedTotal_) + " in all)");
+    }
+    if (appended.overBytes > 0) {
+        Log::Error("Analytics: the queue's file keeps to " + std::to_string(bytes_ >> 10) +
+                   " KiB on this volume; dropped the " + std::to_string(appended.overBytes) +
+                   " oldest undelivered events (" + std::to_string(droppedTotal_) + " in all)");
     }
 }
 

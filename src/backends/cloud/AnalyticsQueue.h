@@ -17,8 +17,12 @@ namespace kovra {
 class AnalyticsQueue {
 public:
     static constexpr int64_t DEFAULT_CAP = 100000;
+    // The file's room when none is given: a sixteenth of its volume, so that on a small volume
+    // the queue never takes the room the settings need (at least this much).
+    static constexpr int64_t MIN_BYTES = 40 << 10;
 
-    AnalyticsQueue(std::string path, std::string appVersion, int64_t cap = DEFAULT_CAP);
+    // `bytes` 0: the room is a sixteenth of the volume.
+    AnalyticsQueue(std::string path, std::string appVersion, int64_t cap = DEFAULT_CAP, int64_t bytes = 0);
 
     // Any thread: memory only.
     void Append(std::string_view name, std::vector<CloudParameter> parameters);
@@ -43,6 +47,7 @@ private:
     std::string path_;
     std::string appVersion_;
     int64_t cap_;
+    int64_t bytes_;
     std::string sessionId_;
     std::mutex mutex_;
     std::vector<Gathered> pending_;  // guarded by mutex_

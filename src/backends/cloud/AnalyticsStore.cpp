@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -113,9 +114,12 @@ bool AnalyticsStore::Open(const std::string& path, bool readOnly) {
             char* message = nullptr;
             // A checkpoint after every write (Checkpoint) and this limit keep the journal small:
             // at its high-water mark it would fill a small volume and refuse every later write.
-            int rc =
-                sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=65536;",
-                             nullptr, nullptr, &message);
+            // Dropped events are not written over page by page (only where a page is written
+            // anyway): the journal then takes a drop's few changed pages, not every page it frees.
+            int rc = sqlite3_exec(db_,
+                                  "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA journal_size_limit=65536;"
+                                  "PRAGMA secure_delete=FAST;",
+                                  nullptr, nullptr, &message);
             sqlite3_free(message);
             if (rc == SQLITE_OK) rc = sqlite3_exec(db_, SCHEMA, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) return true;
@@ -141,9 +145,10 @@ bool AnalyticsStore::Open(const std::string& path, bool readOnly) {
     return false;
 }
 
-int64_t AnalyticsStore::Append(const std::vector<StoredEvent>& events, int64_t cap) {
-    if (!db_) return -1;
-    if (!Exec("BEGIN IMMEDIATE")) return -1;
+AnalyticsStore::Appended AnalyticsStore::Append(const std::vector<StoredEvent>& events, int64_t cap, int64_t bytes) {
+    Appended result;
+    if (!db_) return result;
+    if (!Exec("BEGIN IMMEDIATE")) return result;
     bool ok = true;
     {
         Statement insert(
@@ -161,25 +166,51 @@ int64_t AnalyticsStore::Append(const std::vector<StoredEvent>& events, int64_t c
             sqlite3_reset(insert.get());
         }
     }
-    int64_t dropped = 0;
     if (ok) {
         int64_t unsent = UnsentCount();
         if (unsent > cap) {
-            Statement drop(
-                db_, "DELETE FROM events WHERE seq IN (SELECT seq FROM events WHERE sent = 0 ORDER BY seq LIMIT ?)");
-            drop.Bind(1, unsent - cap);
-            ok = drop && sqlite3_step(drop.get()) == SQLITE_DONE;
-            dropped = unsent - cap;
+            result.overCount = DropOldest(false, unsent - cap);
+            ok = result.overCount >= 0;
+        }
+    }
+    // The file's room: the pages in use, against what the events in it take on average.
+    const int64_t used =
+        ok && bytes > 0 ? (Single("PRAGMA page_count") - Single("PRAGMA freelist_count")) * Single("PRAGMA page_size")
+                        : 0;
+    if (ok && used > bytes) {
+        int64_t rows = Single("SELECT count(*) FROM events");
+        int64_t perEvent = std::max<int64_t>(1, used / std::max<int64_t>(1, rows));
+        int64_t excess = (used - bytes + perEvent - 1) / perEvent;
+        int64_t delivered = DropOldest(true, excess);
+        ok = delivered >= 0;
+        if (ok && delivered < excess) {
+            result.overBytes = DropOldest(false, excess - delivered);
+            ok = result.overBytes >= 0;
         }
     }
     if (!ok) {
         Log::Error(std::string("Analytics: cannot append to ") + path_ + ": " + sqlite3_errmsg(db_));
         Exec("ROLLBACK");
-        return -1;
+        return {};
     }
-    if (!Exec("COMMIT")) return -1;
+    if (!Exec("COMMIT")) return {};
     Checkpoint();
-    return dropped;
+    result.ok = true;
+    return result;
+}
+
+int64_t AnalyticsStore::DropOldest(bool sent, int64_t count) {
+    Statement drop(
+        db_, sent ? "DELETE FROM events WHERE seq IN (SELECT seq FROM events WHERE sent = 1 ORDER BY seq LIMIT ?)"
+                  : "DELETE FROM events WHERE seq IN (SELECT seq FROM events WHERE sent = 0 ORDER BY seq LIMIT ?)");
+    drop.Bind(1, count);
+    if (!drop || sqlite3_step(drop.get()) != SQLITE_DONE) return -1;
+    return sqlite3_changes(db_);
+}
+
+int64_t AnalyticsStore::Single(const char* sql) {
+    Statement s(db_, sql);
+    return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
 }
 
 std::vector<StoredEvent> AnalyticsStore::Unsent(int limit) {
@@ -225,11 +256,7 @@ void AnalyticsStore::Checkpoint() {
     sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
-int64_t AnalyticsStore::UnsentCount() {
-    if (!db_) return 0;
-    Statement s(db_, "SELECT count(*) FROM events WHERE sent = 0");
-    return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
-}
+int64_t AnalyticsStore::UnsentCount() { return db_ ? Single("SELECT count(*) FROM events WHERE sent = 0") : 0; }
 
 std::vector<StoredEvent> AnalyticsStore::All() {
     if (!db_) return {};

@@ -37,10 +37,16 @@ public:
     bool Open(const std::string& path, bool readOnly = false);
     bool IsOpen() const { return db_ != nullptr; }
 
+    struct Appended {
+        bool ok = false;        // false: the write failed, nothing of it is kept
+        int64_t overCount = 0;  // undelivered events dropped for `cap`
+        int64_t overBytes = 0;  // undelivered events dropped for `bytes`
+    };
     // Appends in one transaction, then keeps at most `cap` undelivered events by deleting the
-    // oldest. Returns how many were dropped for the cap, or -1 when the write failed (nothing of
-    // it is kept then).
-    int64_t Append(const std::vector<StoredEvent>& events, int64_t cap);
+    // oldest, and the file's content to `bytes` (0: no limit): past it the oldest events go,
+    // delivered ones first, as many as it is over (a few at a time: a drop passes through the
+    // journal too, which a small volume has little room for).
+    Appended Append(const std::vector<StoredEvent>& events, int64_t cap, int64_t bytes = 0);
     // The oldest undelivered events, up to `limit`.
     std::vector<StoredEvent> Unsent(int limit);
     // Marks the undelivered events with seq in [firstSeq, lastSeq] as delivered and trims the
@@ -55,6 +61,9 @@ public:
 
 private:
     bool Exec(const char* sql);
+    int64_t Single(const char* sql);
+    // Deletes the `count` oldest events that are delivered (or not); how many went, -1 on failure.
+    int64_t DropOldest(bool sent, int64_t count);
     void Checkpoint();
     void Close();
     sqlite3* db_ = nullptr;

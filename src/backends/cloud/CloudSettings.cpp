@@ -1,5 +1,6 @@
 #include "backends/cloud/CloudSettings.h"
 
+#include <cstdint>
 #include <filesystem>
 
 #include "backends/cloud/HttpCloudServices.h"
@@ -28,6 +29,12 @@ double Number(const JsonValue& cloud, const char* key, double fallback) {
     return fallback;
 }
 
+// A positive whole count (a number past the int64 range is taken as the largest).
+int64_t Count(const JsonValue& cloud, const char* key, int64_t fallback) {
+    double v = Number(cloud, key, static_cast<double>(fallback));
+    return v >= 9.0e18 ? INT64_MAX : static_cast<int64_t>(v);
+}
+
 }  // namespace
 
 CloudSettings CloudSettings::Read(const JsonValue& cloud, const std::string& contentRoot, const std::string& dataFolder,
@@ -42,7 +49,8 @@ CloudSettings CloudSettings::Read(const JsonValue& cloud, const std::string& con
     }
     static const char* const KNOWN[] = {
         "backend",          "valuesFile",          "remoteConfigUrl",      "analyticsUrl",
-        "analyticsHeaders", "fetchTimeoutSeconds", "uploadTimeoutSeconds", "queueCap"};
+        "analyticsHeaders", "fetchTimeoutSeconds", "uploadTimeoutSeconds", "queueCap",
+        "queueBytes"};
     for (const auto& [key, value] : cloud.Members()) {
         bool known = false;
         for (const char* k : KNOWN) known = known || key == k;
@@ -58,7 +66,8 @@ CloudSettings CloudSettings::Read(const JsonValue& cloud, const std::string& con
     s.analyticsUrl = Text(cloud, "analyticsUrl", "");
     s.fetchTimeoutSeconds = Number(cloud, "fetchTimeoutSeconds", s.fetchTimeoutSeconds);
     s.uploadTimeoutSeconds = Number(cloud, "uploadTimeoutSeconds", s.uploadTimeoutSeconds);
-    s.queueCap = static_cast<int64_t>(Number(cloud, "queueCap", static_cast<double>(s.queueCap)));
+    s.queueCap = Count(cloud, "queueCap", s.queueCap);
+    s.queueBytes = Count(cloud, "queueBytes", s.queueBytes);
     if (const JsonValue* headers = cloud.Find("analyticsHeaders")) {
         for (const auto& [name, value] : headers->Members()) {
             if (value.IsString()) s.analyticsHeaders.push_back({name, value.AsString()});

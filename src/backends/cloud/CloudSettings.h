@@ -21,6 +21,7 @@ struct CloudSettings {
     double fetchTimeoutSeconds = 5.0;
     double uploadTimeoutSeconds = 10.0;
     int64_t queueCap = 100000;
+    int64_t queueBytes = 0;  // the queue file's room; 0: a sixteenth of the data folder's volume
     std::string dataFolder;
     std::string appVersion;
     std::string serviceName = "kovra";

@@ -22,7 +22,7 @@ QueuedCloudServices::QueuedCloudServices(const CloudSettings& settings, bool upl
     if (kept.fetchTimeMs > 0) info_.fetchTime = CloudTime(std::chrono::milliseconds(kept.fetchTimeMs));
     values_.SetActivated(std::move(kept));
     queue_ = std::make_unique<AnalyticsQueue>((fs::path(settings_.dataFolder) / "analytics.db").string(),
-                                              settings_.appVersion, settings_.queueCap);
+                                              settings_.appVersion, settings_.queueCap, settings_.queueBytes);
     worker_ = std::make_unique<CloudWorker>([this] { Tick(); }, COMMIT_INTERVAL);
     if (upload) {
         uploader_ = std::make_unique<OtlpUploader>(settings_.analyticsUrl, settings_.analyticsHeaders,

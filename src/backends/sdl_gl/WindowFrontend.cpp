@@ -114,6 +114,7 @@ void WindowFrontend::Resize(int width, int height) {
 
 bool WindowFrontend::PollEvents(PointerState& pointer) {
     escape_ = false;
+    background_ = false;
     pointer_.BeginPoll();
     pointer.wheel = 0;
     bool open = true;
@@ -121,8 +122,12 @@ bool WindowFrontend::PollEvents(PointerState& pointer) {
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: open = false; break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND: background_ = true; break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN)
+                    background_ = true;
                 if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED)
                     UpdateSize();
                 break;

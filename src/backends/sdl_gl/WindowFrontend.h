@@ -39,6 +39,7 @@ public:
     int Height() const override { return pixelH_; }
     bool Screenshot(const std::string& path) override;
     bool EscapePressed() override { return escape_; }
+    bool WentToBackground() override { return background_; }
     bool UploadTexture(TextureId id, const uint8_t* rgba, int width, int height) override;
     void ReleaseTexture(TextureId id) override;
 
@@ -61,6 +62,7 @@ private:
     bool videoInited_ = false;
     int windowW_ = 0, windowH_ = 0, pixelW_ = 0, pixelH_ = 0;
     bool escape_ = false;
+    bool background_ = false;  // minimised, hidden or sent to the background in this poll
     bool fullscreen_ = false;
     bool hasFrame_ = false;
     int64_t fingerId_ = -1;  // the touch that drives the pointer; -1 none

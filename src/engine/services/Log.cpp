@@ -6,7 +6,6 @@
 #include "platform/log.h"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/services/VolumeSize.h"
 
 namespace kovra {
 namespace {
@@ -255,12 +256,8 @@ void OpenFile(const std::string& path, size_t maxBytes) {
         s.maxBytes = maxBytes;
         // On a small volume the log (this file and the three old ones) keeps to a quarter of it,
         // so that it never takes the room the settings need to save.
-        std::string folder = std::filesystem::path(path).parent_path().string();
-        struct statvfs volume {};
-        if (::statvfs(folder.empty() ? "." : folder.c_str(), &volume) == 0 && volume.f_blocks > 0) {
-            uintmax_t share = static_cast<uintmax_t>(volume.f_blocks) * volume.f_frsize / (4 * (OLD_FILES_KEPT + 1));
-            if (share > 0 && (s.maxBytes == 0 || share < s.maxBytes)) s.maxBytes = static_cast<size_t>(share);
-        }
+        uintmax_t share = VolumeSizeOf(path) / (4 * (OLD_FILES_KEPT + 1));
+        if (share > 0 && (s.maxBytes == 0 || share < s.maxBytes)) s.maxBytes = static_cast<size_t>(share);
         s.failing = s.reported = false;
         s.lost = 0;
         s.written = ec ? 0 : static_cast<size_t>(size);

@@ -1,6 +1,7 @@
 // PreferenceStore over SQLite. Every stored value is loaded into memory at open, reads never
 // touch the disk, and writes wait in a pending map until Save() writes them in one transaction
-// through statements prepared once per connection. Main thread only, so nothing is locked.
+// through statements prepared once per connection. Main thread only, so nothing is locked: the
+// one other thread, PreferenceSyncWorker, flushes commits to the disk on its own connection.
 #include "platform/prefs.h"
 
 #include <sqlite3.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/services/PreferenceStorage.h"
+#include "engine/services/PreferenceSyncWorker.h"
 #include "engine/services/SqliteUri.h"
 #include "platform/debug.h"
 #include "platform/log.h"
@@ -46,6 +48,11 @@ struct Store {
     int together = 0;            // open PreferenceStore::Together scopes
     bool saveWhenApart = false;  // a Save() was asked for inside them
     std::function<void()> afterCommit;
+    // A commit reaches the OS's file cache here (a killed process keeps it) and the worker
+    // flushes it to the disk shortly after. Without one (no journal file, or no thread), every
+    // commit waits for the disk itself.
+    std::unique_ptr<PreferenceSyncWorker> syncWorker;
+    std::chrono::milliseconds syncDelay = PreferenceStorage::SYNC_DELAY;
 };
 
 int Saturate(long long v) { return static_cast<int>(v < INT_MIN ? INT_MIN : (v > INT_MAX ? INT_MAX : v)); }
@@ -66,6 +73,7 @@ bool IsDamage(int code) {
 }
 
 void CloseConnection(Store& s) {
+    s.syncWorker.reset();  // the final flush
     sqlite3_finalize(s.upsert);
     sqlite3_finalize(s.erase);
     sqlite3_finalize(s.read);
@@ -168,13 +176,24 @@ OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
     }
     if (access == Access::ReadOnly) return {};
 
+    std::string mode;
+    rc = Query(s.db, "PRAGMA journal_mode=WAL", [&](sqlite3_stmt* st) { mode = Column(st, 0); });
+    if (rc != SQLITE_DONE) return fail(rc);
+    // With a journal, commits go to it unflushed and the worker flushes them (moving them into
+    // the file only once it has grown, so it checkpoints, never this connection). Without one (a
+    // build without journal files), or on a volume too small for a journal of several saves,
+    // every commit is flushed here.
+    if (mode == "wal" && s.syncDelay.count() > 0 && PreferenceSyncWorker::LimitsFor(path).fits)
+        s.syncWorker = PreferenceSyncWorker::Start(path, s.syncDelay);
+    const char* sync =
+        s.syncWorker ? "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;" : "PRAGMA synchronous=FULL;";
     const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=FULL;"
-        // A checkpoint after every save (below) and this limit keep the journal at a save's size:
-        // on a small volume a journal at its high-water mark would refuse every later save.
+        // Checkpoints (the worker's, or after every save without one) and this limit keep the
+        // journal small: on a small volume a journal at its high-water mark would refuse every
+        // later save.
         "PRAGMA journal_size_limit=65536;"
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+    if ((rc = sqlite3_exec(s.db, sync, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     const char* upsert =
         "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
@@ -303,6 +322,19 @@ void Close() {
 }
 
 bool IsOpen() { return S().db != nullptr; }
+
+void SetSyncDelay(std::chrono::milliseconds delay) { S().syncDelay = delay; }
+
+void SyncSoon() {
+    if (S().syncWorker) S().syncWorker->SyncSoon();
+}
+
+SyncCounts Syncs() {
+    Store& s = S();
+    if (!s.syncWorker) return {.flushedBySaves = s.db != nullptr && !s.readOnly};
+    PreferenceSyncWorker::Counts c = s.syncWorker->Current();
+    return {c.committed, c.durable, c.syncs, c.checkpoints, c.longestWait, false};
+}
 bool IsReadOnly() { return S().readOnly; }
 
 }  // namespace PreferenceStorage
@@ -421,9 +453,11 @@ bool PreferenceStore::Save() {
         if (!Step(s.upsert)) return fail("write");
     }
     if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail("commit");
-    // Committed; the checkpoint only moves it into the main file, and one that fails (a full
-    // disk) is tried again after the next save.
-    sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    // Committed. The worker flushes it to the disk within its delay; without one it is flushed
+    // already, and the checkpoint only moves it into the main file (one that fails, a full disk,
+    // is tried again after the next save).
+    if (s.syncWorker) s.syncWorker->Committed();
+    else sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     for (auto& [key, value] : s.pending) {
         if (value) s.saved[key] = std::move(*value);
         else s.saved.erase(key);

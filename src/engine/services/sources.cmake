@@ -10,7 +10,9 @@ set(KOVRA_SERVICES_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/JsonValue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Log.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PreferenceStore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PreferenceSyncWorker.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Random.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Services.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/VolumeSize.cpp
 )
 set(KOVRA_SERVICES_LIBS SQLite::SQLite3 nlohmann_json::nlohmann_json Threads::Threads)

@@ -15,7 +15,7 @@ struct Pusher : Component {
     void OnPhysicsStep() override { GetComponent<RigidBody>()->AddForce(force, ForceMode::Force); }
 };
 
-TEST_F(JointTest, FixedJointHoldsBelowItsBreakForceAndBreaksAbove) {
+TEST_P(JointTest, FixedJointHoldsBelowItsBreakForceAndBreaksAbove) {
     const float load = 100;
     struct Case {
         const char* what;
@@ -50,7 +50,7 @@ TEST_F(JointTest, FixedJointHoldsBelowItsBreakForceAndBreaksAbove) {
     }
 }
 
-TEST_F(JointTest, BreakTorqueAndZeroBreakForce) {
+TEST_P(JointTest, BreakTorqueAndZeroBreakForce) {
     // A joint with break force 0 gives way under any load (gravity here).
     Object* a = Sphere("hanging", Kind::Dynamic, {0, 5, 0});
     auto* loose = a->AddComponent<FixedJoint>();
@@ -75,7 +75,7 @@ TEST_F(JointTest, BreakTorqueAndZeroBreakForce) {
     EXPECT_NEAR(c->Position().y, 5, 0.01f);
 }
 
-TEST_F(JointTest, ThresholdsLoweredAtRunTimeTakeEffect) {
+TEST_P(JointTest, ThresholdsLoweredAtRunTimeTakeEffect) {
     // Both hang from the world under gravity; 20 N load on each.
     Object* a = Sphere("lowered", Kind::Dynamic, {0, 5, 0}, 0.5f, 2);
     Object* b = Sphere("zeroed", Kind::Dynamic, {3, 5, 0}, 0.5f, 2);
@@ -93,7 +93,7 @@ TEST_F(JointTest, ThresholdsLoweredAtRunTimeTakeEffect) {
     EXPECT_GT(b->GetComponent<RigidBody>()->Velocity().y, 7.0f) << "a zero threshold gives way before the solve";
 }
 
-TEST_F(JointTest, JointBetweenFrozenBodiesHoldsUntilAndAfterTheyAreReleased) {
+TEST_P(JointTest, JointBetweenFrozenBodiesHoldsUntilAndAfterTheyAreReleased) {
     // The ragdoll-on-truck case: both sides kinematic until the launch, then both dynamic.
     Box("ground", Kind::Static, {0, -0.5f, 0}, {20, 1, 20});
     Object* truck = Box("truck", Kind::Kinematic, {0, 0.5f, 0}, {2, 1, 4}, 1200);
@@ -112,7 +112,7 @@ TEST_F(JointTest, JointBetweenFrozenBodiesHoldsUntilAndAfterTheyAreReleased) {
     EXPECT_NEAR(pelvis->Position().y, 2, 0.02f);
 }
 
-TEST_F(JointTest, BreakRemovesTheJointBeforeTheNextStep) {
+TEST_P(JointTest, BreakRemovesTheJointBeforeTheNextStep) {
     Object* o = Sphere("carried", Kind::Dynamic, {0, 5, 0});
     auto* joint = o->AddComponent<FixedJoint>();
     Steps(10);
@@ -124,7 +124,7 @@ TEST_F(JointTest, BreakRemovesTheJointBeforeTheNextStep) {
     EXPECT_GT(o->Position().y, 5.2f) << "the impulse of the same frame acts on the freed body";
 }
 
-TEST_F(JointTest, BadJointSetUpsLogAnErrorNamingTheObjectAndTheRestRuns) {
+TEST_P(JointTest, BadJointSetUpsLogAnErrorNamingTheObjectAndTheRestRuns) {
     Object* bodiless = CreateObject("NoBodyHere");
     bodiless->AddComponent<FixedJoint>();
 
@@ -149,7 +149,7 @@ TEST_F(JointTest, BadJointSetUpsLogAnErrorNamingTheObjectAndTheRestRuns) {
     EXPECT_LT(free->Position().y, 5.0f);
 }
 
-TEST_F(JointTest, JointLimitsKeepTheAuthoredRanges) {
+TEST_P(JointTest, JointLimitsKeepTheAuthoredRanges) {
     // A body turned steadily about one axis by up to 57 degrees stops at the limit. Joint axis +Y,
     // swing axis +X: twist low -20 / high 40, swing1 (about X) 15, swing2 (about Y × X) 30.
     struct Case {
@@ -197,7 +197,7 @@ TEST_F(JointTest, JointLimitsKeepTheAuthoredRanges) {
     }
 }
 
-TEST_F(JointTest, JointedChainHangsTogetherUnderGravity) {
+TEST_P(JointTest, JointedChainHangsTogetherUnderGravity) {
     // Three capsules: the top one fixed to the world, then a character joint and a hinge.
     Object* top = Make<CapsuleCollider>("top", Kind::Dynamic, {0, 10, 0});
     Object* mid = Make<CapsuleCollider>("mid", Kind::Dynamic, {0, 8, 0});
@@ -218,6 +218,8 @@ TEST_F(JointTest, JointedChainHangsTogetherUnderGravity) {
     EXPECT_NEAR(Vec3::Distance(mid->TransformPoint({0, 1, 0}), top->TransformPoint({0, -1, 0})), 0, 0.05f);
     EXPECT_NEAR(Vec3::Distance(low->TransformPoint({0, 1, 0}), mid->TransformPoint({0, -1, 0})), 0, 0.05f);
 }
+
+KOVRA_EVERY_BACKEND(JointTest);
 
 }  // namespace
 }  // namespace kovra::test

@@ -8,7 +8,7 @@ namespace {
 
 using ForceTest = PhysicsWorld;
 
-TEST_F(ForceTest, DragAndGravityFollowTheStepRule) {
+TEST_P(ForceTest, DragAndGravityFollowTheStepRule) {
     // Per step: v = (v + g·dt)·(1 − drag·dt). Closed form after n steps with k = 1 − drag·dt:
     // vx = v0·k^n, vy = g·dt·k·(1 − k^n)/(1 − k).
     struct Case {
@@ -36,7 +36,7 @@ TEST_F(ForceTest, DragAndGravityFollowTheStepRule) {
     }
 }
 
-TEST_F(ForceTest, EachForceModeChangesVelocityByItsRuleForTwoMasses) {
+TEST_P(ForceTest, EachForceModeChangesVelocityByItsRuleForTwoMasses) {
     // Sphere r = 0.5: inertia 0.4·m·r² about every axis.
     struct Case {
         ForceMode mode;
@@ -71,7 +71,7 @@ TEST_F(ForceTest, EachForceModeChangesVelocityByItsRuleForTwoMasses) {
     }
 }
 
-TEST_F(ForceTest, ForceAtPositionAddsTheLeverTorqueAndForceAtTheCentreDoesNotTurn) {
+TEST_P(ForceTest, ForceAtPositionAddsTheLeverTorqueAndForceAtTheCentreDoesNotTurn) {
     Object* o = Sphere("ball", Kind::Dynamic, {0, 100, 0}, 0.5f, 2);
     RigidBody* rb = FreeBody(o);
     rb->AddForceAtPosition({0, 0, 10}, rb->WorldCenterOfMass(), ForceMode::Impulse);
@@ -87,7 +87,7 @@ TEST_F(ForceTest, ForceAtPositionAddsTheLeverTorqueAndForceAtTheCentreDoesNotTur
 // A mass-independent push at a point (a blast's velocity change, the drive's acceleration) turns
 // the body as the same push scaled by its mass would: through its inertia, so a six-tonne bus hit
 // at its end is not spun like a bone.
-TEST_F(ForceTest, MassIndependentPushAtAPointTurnsTheBodyThroughItsInertia) {
+TEST_P(ForceTest, MassIndependentPushAtAPointTurnsTheBodyThroughItsInertia) {
     struct Case {
         const char* name;
         Vec3 size;
@@ -118,7 +118,7 @@ TEST_F(ForceTest, MassIndependentPushAtAPointTurnsTheBodyThroughItsInertia) {
     }
 }
 
-TEST_F(ForceTest, ExplosionFallsOffLinearlyWithTheDistanceToTheSurface) {
+TEST_P(ForceTest, ExplosionFallsOffLinearlyWithTheDistanceToTheSurface) {
     // Ball of radius 0.5, mass 2, impulse mode, force 10, centre at the origin.
     struct Case {
         const char* what;
@@ -147,7 +147,7 @@ TEST_F(ForceTest, ExplosionFallsOffLinearlyWithTheDistanceToTheSurface) {
     }
 }
 
-TEST_F(ForceTest, KinematicBodyIgnoresGravityAndForcesButPushesDynamicBodies) {
+TEST_P(ForceTest, KinematicBodyIgnoresGravityAndForcesButPushesDynamicBodies) {
     Object* pusher = Box("pusher", Kind::Kinematic, {0, 0, 0});
     RigidBody* kinematic = pusher->GetComponent<RigidBody>();
     for (int i = 0; i < 10; ++i) {
@@ -169,7 +169,7 @@ TEST_F(ForceTest, KinematicBodyIgnoresGravityAndForcesButPushesDynamicBodies) {
     EXPECT_NEAR(crate->GetComponent<RigidBody>()->Velocity().x, 1.0f, 0.2f);
 }
 
-TEST_F(ForceTest, SwitchingKinematicFreezesAndReleasesTheBody) {
+TEST_P(ForceTest, SwitchingKinematicFreezesAndReleasesTheBody) {
     Object* o = Sphere("ball", Kind::Dynamic, {0, 10, 0});
     RigidBody* rb = o->GetComponent<RigidBody>();
     Steps(10);
@@ -182,6 +182,8 @@ TEST_F(ForceTest, SwitchingKinematicFreezesAndReleasesTheBody) {
     Steps(10);
     EXPECT_LT(o->Position().y, fallen - 0.05f);
 }
+
+KOVRA_EVERY_BACKEND(ForceTest);
 
 }  // namespace
 }  // namespace kovra::test

@@ -10,7 +10,7 @@ namespace {
 
 using SurfaceTest = PhysicsWorld;
 
-TEST_F(SurfaceTest, EachTouchingColliderPairUsesItsOwnAveragedFriction) {
+TEST_P(SurfaceTest, EachTouchingColliderPairUsesItsOwnAveragedFriction) {
     struct Case {
         const char* name;
         float topFriction, runnerFriction, groundFriction;
@@ -50,7 +50,7 @@ TEST_F(SurfaceTest, EachTouchingColliderPairUsesItsOwnAveragedFriction) {
     }
 }
 
-TEST_F(SurfaceTest, EachTouchingColliderPairUsesItsOwnAveragedBounce) {
+TEST_P(SurfaceTest, EachTouchingColliderPairUsesItsOwnAveragedBounce) {
     struct Case {
         const char* name;
         float topBounce, footBounce;
@@ -82,7 +82,7 @@ TEST_F(SurfaceTest, EachTouchingColliderPairUsesItsOwnAveragedBounce) {
     }
 }
 
-TEST_F(SurfaceTest, FrictionAxesLetABodyRollAlongItsForwardAxisAndGripSideways) {
+TEST_P(SurfaceTest, FrictionAxesLetABodyRollAlongItsForwardAxisAndGripSideways) {
     struct Case {
         const char* name;
         float yaw;  // degrees about Y: 90 turns the body's forward axis onto world +X
@@ -112,7 +112,7 @@ TEST_F(SurfaceTest, FrictionAxesLetABodyRollAlongItsForwardAxisAndGripSideways) 
     }
 }
 
-TEST_F(SurfaceTest, AngularSpeedCapHoldsAfterTheSolve) {
+TEST_P(SurfaceTest, AngularSpeedCapHoldsAfterTheSolve) {
     // A light body welded to a heavy spinning one is spun up by the joint inside the solver; the
     // cap must still hold on the velocity it ends the step with.
     Physics::SetGravity({0, 0, 0});
@@ -136,6 +136,8 @@ TEST_F(SurfaceTest, AngularSpeedCapHoldsAfterTheSolve) {
     EXPECT_GT(fastest, 29.0f) << "the joint did spin it up to the cap";
     EXPECT_GT(heavy->AngularVelocity().Magnitude(), 30.5f) << "each body keeps its own cap";
 }
+
+KOVRA_EVERY_BACKEND(SurfaceTest);
 
 }  // namespace
 }  // namespace kovra::test

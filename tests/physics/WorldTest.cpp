@@ -17,7 +17,7 @@ LayerMask Mask(std::initializer_list<int> layers) {
     return m;
 }
 
-TEST_F(WorldTest, OverlapSphereFindsCollidersOnTheMaskedLayersTriggersIncluded) {
+TEST_P(WorldTest, OverlapSphereFindsCollidersOnTheMaskedLayersTriggersIncluded) {
     Physics::SetGravity({0, 0, 0});
     Object* onThree = Box("three", Kind::Static, {0, 0, 0});
     onThree->SetLayer(3);
@@ -64,7 +64,7 @@ TEST_F(WorldTest, OverlapSphereFindsCollidersOnTheMaskedLayersTriggersIncluded) 
 
 // A probe sphere just clear of a surface finds nothing: Bullet's contact margin (a few cm for
 // boxes) must not count as overlap, or a wheel probe above the road reads as on the ground.
-TEST_F(WorldTest, OverlapSphereCountsOnlyRealOverlapNotTheContactMargin) {
+TEST_P(WorldTest, OverlapSphereCountsOnlyRealOverlapNotTheContactMargin) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
     Sphere("ball", Kind::Static, {20, 0.5f, 0}, 0.5f);
     Object* capsule = Make<CapsuleCollider>("capsule", Kind::Static, {-20, 1, 0});
@@ -89,7 +89,7 @@ TEST_F(WorldTest, OverlapSphereCountsOnlyRealOverlapNotTheContactMargin) {
     }
 }
 
-TEST_F(WorldTest, InactiveObjectsLeaveTheWorldAndComeBack) {
+TEST_P(WorldTest, InactiveObjectsLeaveTheWorldAndComeBack) {
     Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
     Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0});
     Steps(20);
@@ -108,7 +108,7 @@ TEST_F(WorldTest, InactiveObjectsLeaveTheWorldAndComeBack) {
     EXPECT_NEAR(ball->Position().y, 0.5f, 0.02f);
 }
 
-TEST_F(WorldTest, MovingABodysObjectPlacesTheBody) {
+TEST_P(WorldTest, MovingABodysObjectPlacesTheBody) {
     Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {100, 1, 100});
     Object* truck = Box("truck", Kind::Dynamic, {0, 0.5f, 0});
     Object* rider = Sphere("rider", Kind::Dynamic, {0, 1.5f, 0}, 0.25f);
@@ -125,7 +125,7 @@ TEST_F(WorldTest, MovingABodysObjectPlacesTheBody) {
     (void)ground;
 }
 
-TEST_F(WorldTest, BodyReparentedUnderAnotherMovingBodyKeepsItsOwnMotion) {
+TEST_P(WorldTest, BodyReparentedUnderAnotherMovingBodyKeepsItsOwnMotion) {
     Physics::SetGravity({0, 0, 0});
     Object* child = Sphere("child", Kind::Dynamic, {0, 0, 5});  // made first: the lower id
     Object* parent = Sphere("parent", Kind::Dynamic, {0, 0, 0});
@@ -140,7 +140,7 @@ TEST_F(WorldTest, BodyReparentedUnderAnotherMovingBodyKeepsItsOwnMotion) {
 
 // A body hangs two plain objects below a holder; game code then places something above it. The
 // step must see the change however far up it is, for a body that is asleep, moving or kinematic.
-TEST_F(WorldTest, ABodyFollowsAPlacementAnywhereAboveIt) {
+TEST_P(WorldTest, ABodyFollowsAPlacementAnywhereAboveIt) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
     enum Placed { HOLDER, MIDDLE, ITSELF, REPARENTED };
     struct Case {
@@ -197,7 +197,7 @@ TEST_F(WorldTest, ABodyFollowsAPlacementAnywhereAboveIt) {
     }
 }
 
-TEST_F(WorldTest, StaticCollidersFollowTheirObjectsWhenGameCodeMovesThem) {
+TEST_P(WorldTest, StaticCollidersFollowTheirObjectsWhenGameCodeMovesThem) {
     Object* platform = Box("platform", Kind::Static, {0, -0.5f, 0}, {2, 1, 2});
     Object* ball = Sphere("ball", Kind::Dynamic, {0, 0.5f, 0});
     Object* pusher = CreateObject("pusher");  // the collider sits on a child of the moved object
@@ -218,7 +218,7 @@ TEST_F(WorldTest, StaticCollidersFollowTheirObjectsWhenGameCodeMovesThem) {
     (void)ground;
 }
 
-TEST_F(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
+TEST_P(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
     Physics::SetGravity({0, 0, 0});
     Object* root = CreateObject("cart");
     root->SetPosition({0, 10, 0});
@@ -250,7 +250,7 @@ TEST_F(WorldTest, ChildCollidersFormOneBodyAroundItsCentreOfMass) {
     EXPECT_GT(rb->AngularVelocity().Magnitude(), 0.1f);
 }
 
-TEST_F(WorldTest, ColliderAddedBeforeItsBodyBelongsToTheBody) {
+TEST_P(WorldTest, ColliderAddedBeforeItsBodyBelongsToTheBody) {
     Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
     Object* crate = CreateObject("crate");
     crate->SetPosition({0, 3, 0});
@@ -263,7 +263,7 @@ TEST_F(WorldTest, ColliderAddedBeforeItsBodyBelongsToTheBody) {
     EXPECT_EQ(probe->contacts[0].collision.rigidbody, crate->GetComponent<RigidBody>());
 }
 
-TEST_F(WorldTest, BadSizesAndMassesLogAnErrorNamingTheObjectAndTheRestRuns) {
+TEST_P(WorldTest, BadSizesAndMassesLogAnErrorNamingTheObjectAndTheRestRuns) {
     Object* flat = Box("FlatBox", Kind::Static, {0, -0.5f, 0}, {10, 0, 10});
     Object* ground = Box("Ground", Kind::Static, {0, -2.5f, 0}, {10, 1, 10});
     Object* massless = Sphere("Massless", Kind::Dynamic, {0, 1, 0});
@@ -345,23 +345,37 @@ protected:
     }
 };
 
-TEST_F(BusyScene, TenSecondsOfTheSameSceneGiveTheSameHashTwice) {
+TEST_P(BusyScene, TenSecondsOfTheSameSceneGiveTheSameHashTwice) {
     auto [initial, first] = Run();
     auto [unused, second] = Run();
     EXPECT_NE(first, initial) << "the scene moved";
     EXPECT_EQ(first, second);
 }
 
-// The same scene against a pinned hash, so that a change of physics behaviour between commits
-// shows. A change meant to alter the simulation updates the pin in the same commit.
-constexpr uint64_t PINNED_BUSY_SCENE_HASH = 0x01bb4aedc7148ad4ull;
+// The same scene against a pinned hash, one for each backend, so that a change of physics
+// behaviour between commits shows. A change meant to alter the simulation updates the pin in the
+// same commit.
+struct PinnedHash {
+    const char* backend;
+    uint64_t hash;
+};
+constexpr PinnedHash PINNED_BUSY_SCENE_HASHES[] = {{"Bullet", 0x01bb4aedc7148ad4ull}};
 
-TEST_F(BusyScene, TenSecondsMatchThePinnedHash) {
+TEST_P(BusyScene, TenSecondsMatchThePinnedHash) {
+    const std::string backend = GetParam().name;
     uint64_t hash = Run().second;
-    EXPECT_EQ(hash, PINNED_BUSY_SCENE_HASH) << "the busy scene moved differently. If that is intended, set "
-                                               "PINNED_BUSY_SCENE_HASH in "
-                                            << __FILE__ << " to 0x" << std::hex << hash;
+    const PinnedHash* pin = nullptr;
+    for (const PinnedHash& p : PINNED_BUSY_SCENE_HASHES)
+        if (backend == p.backend) pin = &p;
+    ASSERT_NE(pin, nullptr) << "no pinned hash for " << backend << ": add {\"" << backend << "\", 0x" << std::hex
+                            << hash << "} to PINNED_BUSY_SCENE_HASHES in " << __FILE__;
+    EXPECT_EQ(hash, pin->hash) << "the busy scene moved differently on " << backend
+                               << ". If that is intended, set its hash in PINNED_BUSY_SCENE_HASHES in " << __FILE__
+                               << " to 0x" << std::hex << hash;
 }
+
+KOVRA_EVERY_BACKEND(BusyScene);
+KOVRA_EVERY_BACKEND(WorldTest);
 
 }  // namespace
 }  // namespace kovra::test

@@ -1,22 +1,26 @@
 // Test fixture of the physics contract: the headless world with the backend under test installed,
 // plus small builders for bodies and colliders and a probe component that records contact and
-// trigger hooks. The tests using it hold for any backend; each backend's test program links its
-// own MakeBackendUnderTest.
+// trigger hooks. The tests using it hold for any backend: each suite runs once for every backend
+// of app/PhysicsBackends.h (KOVRA_EVERY_BACKEND), the test's parameter.
 #pragma once
 
+#include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
-#include <memory>
-
+#include "app/PhysicsBackends.h"
 #include "engine/Backends.h"
 #include "engine/PhysicsSettings.h"
 #include "platform/physics.h"
 #include "support/WorldFixture.h"
 
-namespace kovra::test {
+namespace kovra {
+// A test's parameter shows as its backend's name.
+inline void PrintTo(const PhysicsBackendMaker& maker, std::ostream* out) { *out << maker.name; }
+}  // namespace kovra
 
-// The backend the contract tests run against (one definition per test program).
-std::unique_ptr<PhysicsSystem> MakeBackendUnderTest();
+namespace kovra::test {
 
 // Records the hooks its object receives, with the body's velocity at delivery.
 struct ContactProbe : Component {
@@ -35,14 +39,14 @@ struct ContactProbe : Component {
 
 enum class Kind { Static, Kinematic, Dynamic };
 
-class PhysicsWorld : public WorldFixture {
+class PhysicsWorld : public WorldFixture, public ::testing::WithParamInterface<PhysicsBackendMaker> {
 protected:
     static constexpr float DT = 0.02f;
 
     void BeforeStart() override {
         RegisterPhysicsComponents();
         PhysicsSettings::Reset();
-        Backends::SetPhysics(MakeBackendUnderTest());
+        Backends::SetPhysics(GetParam().make());
     }
     void TearDown() override {
         WorldFixture::TearDown();
@@ -89,3 +93,10 @@ protected:
 };
 
 }  // namespace kovra::test
+
+// Runs every TEST_P of the suite once per backend, named after it (EveryBackend/Suite.Test/Bullet).
+#define KOVRA_EVERY_BACKEND(Suite)                                                                           \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        EveryBackend, Suite,                                                                                 \
+        ::testing::ValuesIn(::kovra::PhysicsBackendMakers().begin(), ::kovra::PhysicsBackendMakers().end()), \
+        [](const auto& info) { return std::string(info.param.name); })

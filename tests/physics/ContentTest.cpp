@@ -32,7 +32,7 @@ protected:
     }
 };
 
-TEST_F(ContentTest, TemplateInstanceBuildsOneBodyFromItsChildCollidersAndKeepsItsJoint) {
+TEST_P(ContentTest, TemplateInstanceBuildsOneBodyFromItsChildCollidersAndKeepsItsJoint) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {40, 1, 40});
     Object* cart = Instantiate(TemplateRef{"templates/cart.json"}, {0, 1, 0}, Quat::Identity());
     ASSERT_NE(cart, nullptr);
@@ -68,7 +68,7 @@ TEST_F(ContentTest, TemplateInstanceBuildsOneBodyFromItsChildCollidersAndKeepsIt
     EXPECT_EQ(&probe->triggers[0]->GetObject(), post);
 }
 
-TEST_F(ContentTest, RestingBodySleepsAndARequestWakesIt) {
+TEST_P(ContentTest, RestingBodySleepsAndARequestWakesIt) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {40, 1, 40});
     Object* crate = Box("crate", Kind::Dynamic, {0, 0.5f, 0});
     RigidBody* rb = crate->GetComponent<RigidBody>();
@@ -82,10 +82,47 @@ TEST_F(ContentTest, RestingBodySleepsAndARequestWakesIt) {
     EXPECT_GT(crate->Position().z, 1.0f);
 }
 
+// A level's props are held kinematic until the launch. Let go where they rest, they sleep after
+// their first step instead of being solved for the whole sleep time; one let go in the air falls,
+// one pushed as it is let go moves, and a sleeping one still gives way to a body that drives into it.
+TEST_P(ContentTest, BodiesLetGoAtRestSleepAtOnceAndOthersMoveAsBefore) {
+    Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
+    Object* resting = Box("resting", Kind::Kinematic, {0, 0.5f, 0});
+    Object* lower = Box("lower", Kind::Kinematic, {5, 0.5f, 0});
+    Object* upper = Box("upper", Kind::Kinematic, {5, 1.5f, 0});
+    Object* hanging = Box("hanging", Kind::Kinematic, {10, 3, 0});
+    Object* pushed = Box("pushed", Kind::Kinematic, {15, 0.5f, 0});
+    Object* hit = Box("hit", Kind::Kinematic, {20, 0.5f, 0});
+    Object* cart = Box("cart", Kind::Dynamic, {20, 0.5f, -4}, {2, 1, 2}, 500);
+    Steps(5);
+    for (Object* o : {resting, lower, upper, hanging, pushed, hit}) o->GetComponent<RigidBody>()->SetKinematic(false);
+    pushed->GetComponent<RigidBody>()->AddForce({0, 0, 3}, ForceMode::VelocityChange);
+    Steps(3);
+    struct Row {
+        Object* body;
+        bool asleep;
+        Vec3 at;  // where it is after three steps, or (0, 0, 0): not where it was let go
+    };
+    for (const Row& r :
+         {Row{resting, true, {0, 0.5f, 0}}, Row{lower, true, {5, 0.5f, 0}}, Row{upper, true, {5, 1.5f, 0}},
+          Row{hit, true, {20, 0.5f, 0}}, Row{hanging, false, {}}, Row{pushed, false, {}}}) {
+        EXPECT_EQ(r.body->GetComponent<RigidBody>()->IsSleeping(), r.asleep) << r.body->Name();
+        if (r.asleep) {
+            EXPECT_LT(Vec3::Distance(r.body->Position(), r.at), 0.02f) << r.body->Name();
+        }
+    }
+    EXPECT_LT(hanging->Position().y, 2.99f) << "let go in the air, it falls";
+    EXPECT_GT(pushed->Position().z, 0.1f) << "pushed as it was let go, it moves";
+    cart->GetComponent<RigidBody>()->SetVelocity({0, 0, 8});
+    Steps(100);
+    EXPECT_GT(hit->Position().z, 1.0f) << "a sleeping prop gives way to the cart";
+    EXPECT_NEAR(hanging->Position().y, 0.5f, 0.03f) << "the fallen one lies on the ground";
+}
+
 // Round bodies set rolling come to rest and sleep (contacts resist rolling, and a body the solver
 // leaves creeping is stopped); one lying under a body that drives on stays where it lies, asleep,
 // instead of being carried along as if game code had placed it.
-TEST_F(ContentTest, RollingBodiesComeToRestAndSleepWhereTheyLie) {
+TEST_P(ContentTest, RollingBodiesComeToRestAndSleepWhereTheyLie) {
     Box("ground", Kind::Static, {0, -0.5f, 0}, {200, 1, 200});
     Object* cart = Box("cart", Kind::Dynamic, {0, 0.5f, -20}, {2, 1, 4}, 500);
     Object* ball = Sphere("ball", Kind::Dynamic, {5, 0.5f, 0}, 0.5f, 3);
@@ -104,6 +141,8 @@ TEST_F(ContentTest, RollingBodiesComeToRestAndSleepWhereTheyLie) {
     EXPECT_LT(Vec3::Distance(limb->Position(), lying), 1e-3f);
     EXPECT_TRUE(limb->GetComponent<RigidBody>()->IsSleeping());
 }
+
+KOVRA_EVERY_BACKEND(ContentTest);
 
 }  // namespace
 }  // namespace kovra::test

@@ -11,7 +11,7 @@ using ContactTest = PhysicsWorld;
 
 const char* Name(Kind k) { return k == Kind::Static ? "static" : k == Kind::Kinematic ? "kinematic" : "dynamic"; }
 
-TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
+TEST_P(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     for (float mass : {2.0f, 5.0f}) {
         Object* ground = Box("ground", Kind::Static, {0, -0.5f, 0}, {10, 1, 10});
         Object* ball = Sphere("ball", Kind::Dynamic, {0, 2, 0}, 0.5f, mass);
@@ -47,7 +47,7 @@ TEST_F(ContactTest, ContactBeginsOncePerTouchWithTheImpulseOfThatStep) {
     }
 }
 
-TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
+TEST_P(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
     // A ball resting on the ground is lifted clear of it (beyond the contact distance) for some
     // steps and put back, as a pressed limb jitters against a surface: a short gap, or a slow
     // return within a second, continues the contact; a knock after the short gap or any return
@@ -87,7 +87,7 @@ TEST_F(ContactTest, ABrokenTouchIsOneContactUnlessItComesBackHardOrLongAfter) {
     }
 }
 
-TEST_F(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
+TEST_P(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
     // A heavy block comes down onto a light ball resting on the ground: set down on it, it
     // presses the ball with more than a newton-second from the first step (a rider pinned under
     // a vehicle), yet that is no hit; dropped from a little height, it is.
@@ -111,7 +111,7 @@ TEST_F(ContactTest, ATouchIsAHitByHowFastItsSidesMetNotByHowHardTheyPress) {
     }
 }
 
-TEST_F(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
+TEST_P(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
     Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {8, 1, 8});
     zone->GetComponent<BoxCollider>()->isTrigger = true;
     Object* cart = CreateObject("cart");
@@ -137,7 +137,7 @@ TEST_F(ContactTest, EachColliderOfABodyEntersATriggerOnce) {
     EXPECT_EQ(onWheelB->triggers[0], zone->GetComponent<BoxCollider>());
 }
 
-TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {
+TEST_P(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys) {
     Box("post", Kind::Static, {2, -0.5f, 0}, {1, 1, 1});
     Object* cart = CreateObject("cart");
     cart->SetPosition({0, 1, 0});
@@ -162,7 +162,7 @@ TEST_F(ContactTest, ContactOnAChildColliderNamesItAndReachesItsObjectAndTheBodys
     EXPECT_TRUE(onLeft->contacts.empty());
 }
 
-TEST_F(ContactTest, WhichBodyPairsReportContacts) {
+TEST_P(ContactTest, WhichBodyPairsReportContacts) {
     struct Case {
         Kind a, b;
         bool reports;
@@ -188,7 +188,7 @@ TEST_F(ContactTest, WhichBodyPairsReportContacts) {
     }
 }
 
-TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
+TEST_P(ContactTest, WhichPairsReportTriggerEntries) {
     struct Case {
         Kind trigger, other;
         bool reports;
@@ -219,7 +219,7 @@ TEST_F(ContactTest, WhichPairsReportTriggerEntries) {
     }
 }
 
-TEST_F(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
+TEST_P(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
     Object* zone = Box("zone", Kind::Static, {0, 0, 0}, {4, 1, 4});
     zone->GetComponent<BoxCollider>()->isTrigger = true;
     Object* ball = Sphere("ball", Kind::Dynamic, {0, 3, 0}, 0.25f);
@@ -232,7 +232,7 @@ TEST_F(ContactTest, BodyFallingThroughATriggerEntersItOnceAndIsNotStopped) {
     EXPECT_TRUE(pb->contacts.empty());
 }
 
-TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
+TEST_P(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
     struct Case {
         int ballLayer, groundLayer;
         bool collide;
@@ -256,7 +256,7 @@ TEST_F(ContactTest, LayerMatrixDecidesWhetherBodiesCollideIncludingLayer31) {
 
 // A small fast body sweeps its motion and stops at a thin wall; with its sweeps switched off (a
 // carried body) it is left to the discrete test and passes through.
-TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
+TEST_P(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
     Physics::SetGravity({0, 0, 0});
     for (bool sweeps : {true, false}) {
         Object* wall = Box("wall", Kind::Static, {5, 0, 0}, {0.05f, 4, 4});
@@ -278,7 +278,7 @@ TEST_F(ContactTest, SweepingStopsAFastSmallBodyAtAThinWallAndCanBeSwitchedOff) {
 // the other for an obstacle at the start of its sweep. Each would stop the other's motion at its
 // first instant, step after step, and both would hang in the air while gravity gave them speed.
 // Their contact still pushes them apart, and a thin wall ahead still stops both.
-TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWall) {
+TEST_P(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWall) {
     Object* wall = Box("wall", Kind::Static, {0, 20, 8}, {4, 4, 0.05f});
     // Leg-sized capsules 10 cm apart, each turned 30 degrees so that its far end reaches ahead of
     // the other's centre, thrown forward at 20 m/s (0.4 m a step, far over their sweep threshold).
@@ -317,7 +317,7 @@ TEST_F(ContactTest, TwoOverlappingSweepingBodiesKeepMovingAndStillStopAtAThinWal
     (void)wall;
 }
 
-TEST_F(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
+TEST_P(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
     // A leg-sized capsule touching a vehicle-sized body of several shapes (which itself does not
     // sweep), thrown along it or away from it, or carried with it: its sweep must not stop at
     // the body it already touches (it would find it at the start of its sweep, where the body
@@ -369,6 +369,85 @@ TEST_F(ContactTest, ASweepingBoneThrownAlongOrOffABodyItTouchesKeepsMoving) {
         Steps();
     }
 }
+
+// A leg-sized capsule (lying along x) that already touches the static world and is thrown into it,
+// pressed into it by a heavy body, or thrown along it into more of it: whatever a sweep leaves out
+// for a body that touches something, it must never let one pass through a thin wall or a ground of
+// one triangle's thickness. (Leaving every touching static pair out of the sweeps lets the pressed
+// bone through in a single step.)
+TEST_P(ContactTest, ABoneTouchingTheStaticWorldAndThrownIntoItNeverPassesThrough) {
+    Physics::SetGravity({0, 0, 0});
+    enum Shape { THIN_WALL, GROUND_TRIANGLES, FLOOR_AND_WALL_MESH, FLOOR_AND_THIN_WALL };
+    struct Case {
+        const char* name;
+        Shape shape;
+        Vec3 at;               // the capsule's centre, touching the floor or the wall
+        Vec3 velocity;         // 20-30 m/s: 0.4-0.6 m a step, several times its thickness
+        bool pressed = false;  // a 200 kg block behind it, as fast: the solver leaves it moving in
+    } cases[] = {
+        {"pressed into a thin wall it touches", THIN_WALL, {0, 0, -0.092f}, {0, 0, 20}, true},
+        {"pressed down into ground it lies on", GROUND_TRIANGLES, {0, 0.067f, 0}, {0, -20, 0}, true},
+        {"into a thin wall it touches", THIN_WALL, {0, 0, -0.092f}, {0, 0, 20}},
+        {"into a thin wall it touches, aslant", THIN_WALL, {0, 0, -0.092f}, {15, 5, 20}},
+        {"deep in a thin wall, into it", THIN_WALL, {0, 0, -0.06f}, {0, 0, 20}},
+        {"deep in ground, down into it", GROUND_TRIANGLES, {0, 0.03f, 0}, {0, -20, 0}},
+        {"down into ground it lies on, aslant", GROUND_TRIANGLES, {0, 0.067f, 0}, {10, -20, 5}},
+        {"along a floor into a wall of the same mesh", FLOOR_AND_WALL_MESH, {0, 0.067f, 0}, {0, 0, 30}},
+        {"along a floor into a thin wall on it", FLOOR_AND_THIN_WALL, {0, 0.067f, 0}, {0, 0, 30}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Object*> made;
+        if (c.shape == THIN_WALL) made.push_back(Box("wall", Kind::Static, {0, 0, 0}, {4, 4, 0.05f}));
+        if (c.shape == FLOOR_AND_THIN_WALL) {
+            made.push_back(Box("floor", Kind::Static, {0, -0.5f, 0}, {10, 1, 10}));
+            made.push_back(Box("wall", Kind::Static, {0, 2, 1}, {4, 4, 0.05f}));
+        }
+        if (c.shape == GROUND_TRIANGLES || c.shape == FLOOR_AND_WALL_MESH) {
+            Object* ground = Make<MeshCollider>("ground", Kind::Static, {0, 0, 0});
+            auto* mesh = ground->GetComponent<MeshCollider>();
+            mesh->vertices = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+            mesh->triangles = {0, 2, 1, 0, 3, 2};
+            if (c.shape == FLOOR_AND_WALL_MESH) {
+                mesh->vertices.insert(mesh->vertices.end(), {{-5, 0, 1}, {5, 0, 1}, {5, 4, 1}, {-5, 4, 1}});
+                mesh->triangles.insert(mesh->triangles.end(), {4, 6, 5, 4, 7, 6});
+            }
+            made.push_back(ground);
+        }
+        Object* leg = Make<CapsuleCollider>("leg", Kind::Dynamic, c.at, 10);
+        auto* capsule = leg->GetComponent<CapsuleCollider>();
+        capsule->direction = 0;
+        capsule->radius = 0.07f;
+        capsule->height = 0.46f;
+        RigidBody* rb = FreeBody(leg);
+        Object* block = nullptr;
+        if (c.pressed) {
+            Vec3 back = c.velocity.Normalized() * -0.33f;  // its face on the leg's far side
+            block = Box("block", Kind::Dynamic, c.at + back, {2, 0.5f, 2}, 200);
+            if (c.shape == THIN_WALL) block->SetRotation(Quat::AngleAxis(90, Vec3::Right()));
+            made.push_back(block);
+        }
+        Steps(3);  // touching; the solver may have pushed it out of a deep start, so back to it
+        leg->SetPosition(c.at);
+        rb->SetVelocity(c.velocity);
+        if (block) FreeBody(block)->SetVelocity(c.velocity);
+        for (int step = 0; step < 20; ++step) {
+            Steps();
+            Vec3 p = leg->Position();
+            // Wholly on the far side (a pressed bone may be crushed into the wall, not through it).
+            const float r = capsule->radius;
+            bool through = c.shape == GROUND_TRIANGLES ? p.y < -r
+                           : c.shape == THIN_WALL      ? p.z > 0.025f + r
+                                                       : p.z > 1 + r;
+            ASSERT_FALSE(through) << c.name << ": through after " << step + 1 << " steps, at " << p.x << ", " << p.y
+                                  << ", " << p.z;
+        }
+        Destroy(leg);
+        for (Object* o : made) Destroy(o);
+        Steps();
+    }
+}
+
+KOVRA_EVERY_BACKEND(ContactTest);
 
 }  // namespace
 }  // namespace kovra::test
