@@ -16,7 +16,10 @@ public:
     using btHashedOverlappingPairCache::processAllOverlappingPairs;
 
     // Every change of the pair array passes here (a removal moves the last pair into its slot).
+    // The broadphase offers a pair again whenever one of its bodies moves on: a pair already kept
+    // is handed back without asking the filter again (Bullet would keep it whatever the filter said).
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) override {
+        if (btBroadphasePair* kept = findPair(proxy0, proxy1)) return kept;
         int before = getNumOverlappingPairs();
         btBroadphasePair* pair = btHashedOverlappingPairCache::addOverlappingPair(proxy0, proxy1);
         changed_ |= getNumOverlappingPairs() != before;
