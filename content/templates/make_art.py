@@ -225,7 +225,7 @@ def _dress_bus(v, geo):
     w, h, l = v["size"]
     top = geo["bed_top"]
     out = [
-        mesh("RoofRack", "box", [0.6, 0.6, 0.62], (0, top + geo["cabin_h"] + 0.03, -l * 0.2), (w * 0.7, 0.06, l * 0.3), material="metal", shadows=False),
+        mesh("RoofRack", "box", [0.6, 0.6, 0.62], (0, top + geo["cabin_h"] + 0.03, geo["stand"][1] + l * 0.12), (w * 0.7, 0.06, l * 0.25), material="metal", shadows=False),
         mesh("DestinationSign", "box", [2.0, 1.6, 0.3], (0, top + geo["cabin_h"] * 0.85, l / 2 - 0.05), (w * 0.6, 0.25, 0.05), shadows=False),
     ]
     for side in (-1, 1):
@@ -328,8 +328,12 @@ def _dress_tractor(v, geo):
     cz, cl, ch = geo["cabin_z"], geo["cabin_len"], geo["cabin_h"]
     wr = v["wheel_r"]
     rear_z = -(l / 2 - wr - 0.2)
+    bonnet_z0 = cz + cl / 2  # from the cab's front to the nose
     out = [
-        mesh("Bonnet", "meshes/body.json", v["body"], (0, top - 0.05, l * 0.18), (w * 0.7, 0.5, l * 0.5), material="paint"),
+        mesh("Bonnet", "meshes/body.json", v["body"], (0, top - 0.05, (bonnet_z0 + l / 2) / 2), (w * 0.7, 0.5, l / 2 - bonnet_z0), material="paint"),
+        # The footplate the rider stands on behind the cab, with a rail to hold.
+        mesh("Footplate", "box", [0.45, 0.45, 0.47], (0, top + 0.02, (cz - cl / 2 - l / 2) / 2), (w * 0.8, 0.05, cz - cl / 2 + l / 2), material="metal", shadows=False),
+        mesh("FootplateRail", "box", CHROME, (0, top + 0.9, -l / 2 + 0.08), (w * 0.7, 0.05, 0.05), material="metal", shadows=False),
         mesh("Grille", "box", DARK_METAL, (0, top - 0.1, l / 2 + 0.01), (w * 0.55, 0.4, 0.04), material="metal", shadows=False),
         mesh("ExhaustStack", "cylinder", DARK_METAL, (w * 0.28, top + 0.7, l * 0.3), (0.1, 0.6, 0.1), material="metal"),
         mesh("Weights", "box", DARK_METAL, (0, geo["chassis_y"] - 0.1, l / 2 + 0.25), (w * 0.8, 0.35, 0.3), material="metal"),

@@ -120,8 +120,10 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 # for jittering contacts, a rider's damage comes from the landing of the fixed jump and from what
 # it hits at the truck's speed, so only fast strong launches pay clearly more than weak ones. The
 # heavy and slow vehicles therefore keep their order but not their old gap to the fast ones: a
-# top speed of 10-14 gave a weak and a strong launch the same landing and the same payout.
-SPEED_SCALE = 1.8
+# top speed of 10-14 gave a weak and a strong launch the same landing and the same payout. With
+# the end walls tall enough to catch a rider thrown at speed, 2.1 parts weak and strong launches
+# on every level (1.8 left the heavy vehicles on the raised launch spots short of it).
+SPEED_SCALE = 2.1
 
 
 def vehicle(no, name, price, kind, mass, max_speed, max_accel, size, wheel_r, body, cabin_col, looks, wheel_f=None,
@@ -146,9 +148,11 @@ VEHICLES = [
     vehicle(4, "Go-Kart", 8800, "kart", 350, 25, 27, [1.4, 0.25, 2.5], 0.26, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12],
             ["red", "yellow"], cabin=None, rider="seat", track=0.1, com=(0.02, 0.0)),
     # Long and heavy, it builds up speed and nothing stops it: the riders stand on its low roof (a
-    # taller bus pays the fall from its roof alike at every power).
+    # taller bus pays the fall from its roof alike at every power), at the back of it: a rider who
+    # jumps at a walking pace lands on the roof's rear end and drops off behind the bus instead of
+    # riding along and falling off later.
     vehicle(5, "City Bus", 10400, "bus", 6000, 23, 20, [2.6, 0.7, 10.0], 0.55, [0.95, 0.80, 0.15],
-            [0.95, 0.80, 0.15], ["blue", "red", "yellow", "blue"], cabin=(0.97, 1.3, 0.0), rider="roof"),
+            [0.95, 0.80, 0.15], ["blue", "red", "yellow", "blue"], cabin=(0.97, 1.3, 0.0), rider="roof", deck_z=-0.44),
     # A rocket on skids: the fastest launch of all, low and straight.
     vehicle(6, "Rocket Sled", 12000, "sled", 900, 23, 26, [1.6, 0.3, 4.6], 0.24, [0.80, 0.80, 0.85],
             [0.90, 0.25, 0.15], ["yellow", "blue"], cabin=None, rider="seat", deck_z=0.22, com=(0.05, 0.4)),
@@ -161,9 +165,10 @@ VEHICLES = [
             [0.85, 0.08, 0.06], ["red", "blue", "yellow"], cabin=(0.24, 1.1, None), rider="deck", deck_h=1.15,
             deck_z=-0.28),
     # Slow but strong: the hardest push off the line and the lowest top speed, huge rear wheels,
-    # the rider stands on the bonnet ahead of the cab.
-    vehicle(9, "Farm Tractor", 16800, "tractor", 2600, 20, 28, [1.7, 0.7, 3.6], 0.80, [0.25, 0.60, 0.22],
-            [0.90, 0.88, 0.80], ["yellow", "red"], wheel_f=0.45, track=0.2, cabin=(0.36, 1.2, -0.26), rider="front",
+    # the rider stands on the footplate behind the cab (on the bonnet, a rider who jumped came
+    # down ahead of the tractor and was run over, so a weak launch paid as much as a strong one).
+    vehicle(9, "Farm Tractor", 16800, "tractor", 2600, 20, 28, [1.7, 0.7, 4.4], 0.80, [0.25, 0.60, 0.22],
+            [0.90, 0.88, 0.80], ["yellow", "red"], wheel_f=0.45, track=0.2, cabin=(0.3, 1.2, -0.125), rider="bed",
             com=(0.3, -0.2)),
 ]
 
@@ -212,7 +217,7 @@ def vehicle_file(v):
     if rider == "bed":
         stand = [bed_top, cabin_z - cabin_len / 2 - 0.6]
     elif rider == "roof":
-        stand = [bed_top + cabin_h, -l * 0.2]
+        stand = [bed_top + cabin_h, l * (v["deck_z"] or -0.2)]
     elif rider == "front":
         stand = [bed_top, cabin_z + cabin_len / 2 + 0.45]
     elif rider == "deck":
@@ -404,7 +409,9 @@ def holders(positions):
     return out
 
 
-END_WALL_GAP, END_WALL_HEIGHT = 9.0, 5.0  # metres; tuned with `kovra balance`
+# Metres; tuned with `kovra balance`. Tall: a rider thrown off a fast truck meets the wall instead
+# of flying over it onto the soft ground beyond (at 5 m most of the strongest launches did).
+END_WALL_GAP, END_WALL_HEIGHT = 9.0, 12.0
 CATCH_FLOOR_REACH = 1000  # metres from the lane's middle
 
 

@@ -1,5 +1,6 @@
-// `kovra balance --runs N [--jobs J] [--seed S] [--out DIR] [--content DIR]`: N bot runs of every
-// level x vehicle pair, cut into work units that J child processes of this program play
+// `kovra balance --runs N [--jobs J] [--seed S] [--out DIR] [--content DIR] [--levels L,..] [--vehicles V,..]`:
+// N bot runs of every level x vehicle pair (or of the ones named), cut into work units that J child processes of this
+// program play
 // (`kovra --headless --play L:V --autoplay n`, each in a fresh data folder), then the report.
 // The cut and every unit's seed follow from N and S alone, so a seed gives the same report at any J.
 #include "app/Balance.h"
@@ -56,6 +57,7 @@ struct Options {
     uint64_t seed = 1;
     std::string out = "balance";
     std::string content;
+    std::vector<int> levels, vehicles;  // the pairs played; empty: all of the catalogue's
 };
 
 struct Unit {
@@ -70,10 +72,24 @@ bool Number(const std::string& text, T& out) {
     return ec == std::errc{} && ptr == text.data() + text.size() && !text.empty();
 }
 
+// "1,4,6" into its numbers, each from 1; false on anything else.
+bool NumberList(const std::string& text, std::vector<int>& out) {
+    out.clear();
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        int n = 0;
+        if (!Number(item, n) || n < 1) return false;
+        out.push_back(n);
+    }
+    return !out.empty() && text.back() != ',';
+}
+
 std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a != "--runs" && a != "--jobs" && a != "--seed" && a != "--out" && a != "--content")
+        if (a != "--runs" && a != "--jobs" && a != "--seed" && a != "--out" && a != "--content" && a != "--levels" &&
+            a != "--vehicles")
             return "balance: unknown option " + a + " (see kovra --help)";
         if (i + 1 >= args.size()) return a + " needs a value";
         const std::string& v = args[++i];
@@ -84,6 +100,9 @@ std::string ParseOptions(const std::vector<std::string>& args, Options& o) {
                 return "--jobs needs a whole number from 1 to 256, not " + v;
         } else if (a == "--seed") {
             if (!Number(v, o.seed)) return "--seed needs a whole number from 0, not " + v;
+        } else if (a == "--levels" || a == "--vehicles") {
+            if (!NumberList(v, a == "--levels" ? o.levels : o.vehicles))
+                return a + " needs numbers from 1 separated by commas, not " + v;
         } else if (a == "--out") {
             o.out = v;
         } else {
@@ -155,6 +174,21 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
     std::vector<BalanceItem> levels, vehicles;
     for (const CatalogItem& i : catalog.levels) levels.push_back({i.no, i.name, i.coins});
     for (const CatalogItem& i : catalog.vehicles) vehicles.push_back({i.no, i.name, i.coins});
+    // The pairs played: the named ones only, while the prices stay the whole catalogue's.
+    auto chosen = [](const std::vector<BalanceItem>& items, const std::vector<int>& named, const char* what,
+                     std::vector<BalanceItem>& played) {
+        for (int no : named)
+            if (std::none_of(items.begin(), items.end(), [no](const BalanceItem& i) { return i.no == no; })) {
+                std::fprintf(stderr, "kovra balance: there is no %s %d\n", what, no);
+                return false;
+            }
+        for (const BalanceItem& i : items)
+            if (named.empty() || std::find(named.begin(), named.end(), i.no) != named.end()) played.push_back(i);
+        return true;
+    };
+    std::vector<BalanceItem> playedLevels, playedVehicles;
+    if (!chosen(levels, o.levels, "level", playedLevels) || !chosen(vehicles, o.vehicles, "vehicle", playedVehicles))
+        return 2;
     std::error_code ec;
     fs::path out = o.out, work = out / "work";
     fs::remove_all(work, ec);
@@ -164,7 +198,7 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
         return 2;
     }
 
-    size_t pairs = levels.size() * vehicles.size();
+    size_t pairs = playedLevels.size() * playedVehicles.size();
     // The children start in the level scene: the splash's service waits are not what is measured.
     fs::path childConfig = work / "config.json";
     if (!WriteText(childConfig, "{\"firstScene\": \"MyLevel\"}\n")) {
@@ -172,8 +206,8 @@ int RunBalance(const std::vector<std::string>& args, const std::string& programP
         return 2;
     }
     std::vector<Unit> units;
-    for (const BalanceItem& l : levels)
-        for (const BalanceItem& v : vehicles)
+    for (const BalanceItem& l : playedLevels)
+        for (const BalanceItem& v : playedVehicles)
             for (int done = 0, index = 0; done < o.runs; done += RUNS_PER_UNIT, ++index) {
                 Unit u{l.no, v.no, std::min(RUNS_PER_UNIT, o.runs - done), UnitSeed(o.seed, l.no, v.no, index), ""};
                 u.folder = (work / ("unit" + std::to_string(units.size()))).string();

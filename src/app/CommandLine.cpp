@@ -22,6 +22,7 @@ const char* CommandLineHelp() {
            "       kovra prefs [--data-dir DIR]   print every stored setting as key=value, sorted\n"
            "       kovra events [--data-dir DIR] [--json]   print the kept analytics events, newest last\n"
            "       kovra balance --runs N [--jobs J] [--seed S] [--out DIR] [--content DIR]\n"
+           "                     [--levels L,..] [--vehicles V,..]\n"
            "                      bot runs of every level and vehicle pair, reported per pair (see README.md)\n"
            "\n"
            "Options:\n"

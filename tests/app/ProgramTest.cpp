@@ -834,6 +834,21 @@ TEST_F(CoinLoopProgramTest, BalanceGivesTheSameRunsAtAnyJobCount) {
         seen.push_back(line);
     }
     EXPECT_EQ(seen.size(), 22u) << runs;
+
+    // One vehicle named: its pair plays the very runs the full report gave it.
+    fs::path one = scratch / "balance-vehicle2";
+    ProgramRun vehicle2 = RunKovra({"balance", "--runs", "11", "--jobs", "3", "--seed", "5", "--vehicles", "2",
+                                    "--content", game.string(), "--out", one.string()},
+                                   scratch);
+    ASSERT_EQ(vehicle2.exitCode, 0) << vehicle2.out << vehicle2.err;
+    EXPECT_NE(vehicle2.out.find("11 runs of each of 1 pairs in 2 units"), std::string::npos) << vehicle2.out;
+    std::string expected = runs.substr(0, runs.find('\n') + 1);
+    for (size_t i = 11; i < seen.size(); ++i) expected += seen[i] + "\n";
+    EXPECT_EQ(Slurp(one / "runs.csv"), expected);
+    for (const char* bad : {"0", "1,", "3", "x"})
+        EXPECT_EQ(RunKovra({"balance", "--runs", "1", "--content", game.string(), "--vehicles", bad}, scratch).exitCode,
+                  2)
+            << bad;
 }
 
 // With an interstitial after every run, held on screen for 4 s, the bot waits for the advert to

@@ -47,11 +47,11 @@ TEST_F(VehicleRoll, EveryVehicleLeavesAtEveryPowerAndAStrongerLaunchGoesFarther)
     for (int v = 1; v <= vehicles; ++v) {
         float last = 0;
         for (float power : {0.1f, 0.3f, 0.6f, 0.9f}) {
-            // Over the first 1.5 s: the fastest launches reach the first ramp within 2 s, and a
-            // crash there may end a strong launch short of a weaker one.
-            float d = Distance(v, power, 1.5f);
+            // Over the first 1.2 s: the fastest launches are over the first ramp within 1.5 s, and
+            // a crash there may end a strong launch short of a weaker one.
+            float d = Distance(v, power, 1.2f);
             EXPECT_GT(d, 1.0f) << "vehicle " << v << " at power " << power;
-            EXPECT_GT(d, last) << "vehicle " << v << " at power " << power;
+            EXPECT_GT(d, last) << "vehicle " << v << " at power " << power << ": " << d;
             last = d;
         }
     }
