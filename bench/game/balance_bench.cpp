@@ -14,6 +14,10 @@
 //   balance_core_busy_percent_jJ        that CPU time over J cores for the report's whole time: below
 //                                       100, cores waited (the last units, the merge, other programs)
 //   balance_wall_seconds_jJ             the whole report, merge and files included
+//   balance_cores_idle_percent_jJ       how long those cores ran nothing at all: what the report
+//                                       itself left unused (the last units, waits on the disk, the merge)
+//   balance_other_programs_percent_jJ   how long they ran other programs (or the host took them):
+//                                       time lost to a shared machine, not to the report
 // and balance_load_average_start / _end (the machine's one-minute load) to judge the noise.
 #include <sched.h>
 #include <sys/resource.h>
@@ -35,12 +39,38 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Busy and idle time of each core since boot, in seconds (/proc/stat).
+struct CoreTimes {
+    std::vector<double> busy, idle;
+};
+
+CoreTimes ReadCoreTimes() {
+    CoreTimes t;
+    std::ifstream in("/proc/stat");
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (std::string line; std::getline(in, line);) {
+        unsigned core = 0;
+        double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+        if (std::sscanf(line.c_str(), "cpu%u %lf %lf %lf %lf %lf %lf %lf %lf", &core, &user, &nice, &system, &idle,
+                        &iowait, &irq, &softirq, &steal) != 9)
+            continue;
+        if (t.busy.size() <= core) {
+            t.busy.resize(core + 1);
+            t.idle.resize(core + 1);
+        }
+        t.busy[core] = (user + nice + system + irq + softirq + steal) / tick;
+        t.idle[core] = (idle + iowait) / tick;
+    }
+    return t;
+}
+
 struct Result {
     bool ok = false;
     double rate = 0;        // runs per second as the report prints it
     double cpuSeconds = 0;  // the report and every child it waited for
     double wallSeconds = 0;
     int runs = 0;
+    double coresBusySeconds = 0, coresIdleSeconds = 0;  // the pinned cores, every program on them
 };
 
 double LoadAverage() {
@@ -60,6 +90,7 @@ Result RunBalance(const std::string& program, const std::vector<int>& cores, int
     int pipeFds[2];
     Result r;
     if (pipe(pipeFds) != 0) return r;
+    CoreTimes before = ReadCoreTimes();
     auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
@@ -91,6 +122,12 @@ Result RunBalance(const std::string& program, const std::vector<int>& cores, int
     struct rusage usage {};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {}
     r.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    CoreTimes after = ReadCoreTimes();
+    for (int c : cores)
+        if (static_cast<size_t>(c) < before.busy.size() && static_cast<size_t>(c) < after.busy.size()) {
+            r.coresBusySeconds += after.busy[c] - before.busy[c];
+            r.coresIdleSeconds += after.idle[c] - before.idle[c];
+        }
     // The report's own usage includes every child it waited for.
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     r.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -157,6 +194,13 @@ int main(int argc, char** argv) {
         std::printf("balance_cpu_ms_per_run_j%d=%.2f\n", jobs, 1000 * cpuPerRun);
         std::printf("balance_core_busy_percent_j%d=%.1f\n", jobs, 100 * best.cpuSeconds / (jobs * best.wallSeconds));
         std::printf("balance_wall_seconds_j%d=%.2f\n", jobs, best.wallSeconds);
+        // Shares of the cores' own time (busy + idle), which the ticks of /proc/stat give in step.
+        double coreTime = best.coresBusySeconds + best.coresIdleSeconds;
+        if (coreTime > 0) {
+            std::printf("balance_cores_idle_percent_j%d=%.1f\n", jobs, 100 * best.coresIdleSeconds / coreTime);
+            double others = std::max(0.0, best.coresBusySeconds - best.cpuSeconds);
+            std::printf("balance_other_programs_percent_j%d=%.1f\n", jobs, 100 * others / coreTime);
+        }
         std::fflush(stdout);
     }
     std::printf("balance_load_average_end=%.2f\n", LoadAverage());

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "ServiceTestSupport.h"
+#include "SyncCountingVfs.h"
 #include "engine/services/PreferenceStorage.h"
 #include "platform/prefs.h"
 
@@ -199,6 +200,38 @@ TEST_F(PreferenceStoreTest, SavesAreFlushedByTheStoresThreadOnePerBurst) {
     ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
     EXPECT_EQ(PreferenceStore::GetInt("TotalCoin"), 99);
     EXPECT_TRUE(log.Errors().empty());
+}
+
+// Save never waits for the disk: every flush of a save is made by the store's thread (counted
+// through a shim over SQLite's file layer), from the first save of a start on. Without the thread
+// (a delay of zero) each save flushes on the calling thread, which the count shows.
+TEST_F(PreferenceStoreTest, SavesAreFlushedOnlyByTheStoresThread) {
+    struct Case {
+        std::chrono::milliseconds delay;
+        bool callerFlushes;
+    };
+    for (const Case& c : {Case{PreferenceStorage::SYNC_DELAY, false}, Case{std::chrono::milliseconds(0), true}}) {
+        for (int start = 0; start < 2; ++start) {  // a new settings file, then the same one again
+            SCOPED_TRACE(std::to_string(c.delay.count()) + " ms, start " + std::to_string(start));
+            test::SyncCountingVfs vfs;
+            PreferenceStorage::SetSyncDelay(c.delay);
+            ASSERT_TRUE(PreferenceStorage::Open(DbPath()));
+            const int atOpen = vfs.OnTestThread();
+            for (int i = 0; i < 20; ++i) {
+                PreferenceStore::SetInt("TotalCoin", i);
+                ASSERT_TRUE(PreferenceStore::Save());
+            }
+            if (c.callerFlushes) {
+                EXPECT_GE(vfs.OnTestThread() - atOpen, 20);
+            } else {
+                EXPECT_EQ(vfs.OnTestThread() - atOpen, 0);
+                ASSERT_TRUE(Eventually(AllFlushed));
+                EXPECT_GT(vfs.OnOtherThreads(), 0);
+            }
+            PreferenceStorage::Close();
+        }
+        std::filesystem::remove(DbPath());
+    }
 }
 
 // With no flushing thread (a delay of zero, as in a build without journal files) every save

@@ -75,6 +75,26 @@ private:
     BulletPhysics& owner_;
 };
 
+// Bullet's solver without the contact rows that cannot act. Rolling resistance makes Bullet add,
+// for every contact point, a row against spinning about the normal as well as the two against
+// rolling; with no spinning friction (none of our materials has any) that row's limits are zero,
+// so solving it ten times a step changes nothing yet costs what a row that acts costs. The rows
+// left keep their order, so every body moves exactly as before.
+class LeanSolver : public btSequentialImpulseConstraintSolver {
+protected:
+    void convertContacts(btPersistentManifold** manifolds, int count, const btContactSolverInfo& info) override {
+        btSequentialImpulseConstraintSolver::convertContacts(manifolds, count, info);
+        btConstraintArray& rows = m_tmpSolverContactRollingFrictionConstraintPool;
+        int kept = 0;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows[i].m_friction == 0) continue;
+            if (kept != i) rows[kept] = rows[i];
+            ++kept;
+        }
+        rows.resizeNoInitialize(kept);
+    }
+};
+
 int LayerOf(const BodyRecord& r) {
     if (r.collider) return r.collider->GetObject().Layer();
     return r.object ? r.object->Layer() : 0;
@@ -175,7 +195,7 @@ void BulletPhysics::MakeWorld() {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     pairCache_ = std::make_unique<SortedPairCache>();
     broadphase_ = std::make_unique<btDbvtBroadphase>(pairCache_.get());
-    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    solver_ = std::make_unique<LeanSolver>();
     world_ =
         std::make_unique<CappedSpinWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get(), *this);
     // Gravity, drag and force requests are applied by PreTick with the game's own rules.

@@ -195,6 +195,14 @@ OpenResult OpenConnection(Store& s, const std::string& path, Access access) {
         "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
     if ((rc = sqlite3_exec(s.db, sync, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
     if ((rc = sqlite3_exec(s.db, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
+    if (s.syncWorker) {
+        // The first write to an empty journal flushes the journal's header on the writing thread:
+        // make it here, at start-up, rather than in the first save (the same number written back).
+        // One that fails (a full disk) leaves it to the first save.
+        std::string version;
+        if (Query(s.db, "PRAGMA user_version", [&](sqlite3_stmt* st) { version = Column(st, 0); }) == SQLITE_DONE)
+            sqlite3_exec(s.db, ("PRAGMA user_version=" + version).c_str(), nullptr, nullptr, nullptr);
+    }
     const char* upsert =
         "INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
     if ((rc = sqlite3_prepare_v3(s.db, upsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)
