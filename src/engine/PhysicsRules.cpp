@@ -35,8 +35,16 @@ Vec3 CapSpin(const RigidBody& body, Vec3 w) {
     return w;
 }
 
-void Settle(Vec3& v, Vec3& w) {
-    if (v.SqrMagnitude() < REST_SPEED * REST_SPEED && w.SqrMagnitude() < REST_ANGULAR_SPEED * REST_ANGULAR_SPEED) {
+namespace {
+bool Slow(Vec3 v, Vec3 w) {
+    return v.SqrMagnitude() < REST_SPEED * REST_SPEED && w.SqrMagnitude() < REST_ANGULAR_SPEED * REST_ANGULAR_SPEED;
+}
+}  // namespace
+
+void Settle(Vec3& v, Vec3& w, Vec3 lastV, Vec3 lastW) {
+    bool rocking = Vec3::Dot(w, lastW) < 0 && v.SqrMagnitude() < REST_SPEED * REST_SPEED &&
+                   Slow((v + lastV) * 0.5f, (w + lastW) * 0.5f);
+    if (rocking || Slow(v, w)) {
         v = {};
         w = {};
     }

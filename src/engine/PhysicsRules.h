@@ -38,9 +38,16 @@ Vec3 CapSpin(const RigidBody& body, Vec3 angularVelocity);
 // creeping at a few centimetres per second, and a creeping body never comes to rest or sleeps.
 // A free body passing through such a slow moment (the top of a vertical throw) loses at most
 // that tenth of a metre per second for one step; gravity carries it on at the next.
+// A body the solve turns back every step is at rest too: an arm lying on the ground between its
+// joint and the ground's contacts can leave each solve turning the other way at half a radian to
+// a few radians per second, going nowhere, and so never sleeps. When its turn reversed since its
+// last step, it moves slower than the rest speed, and the mean of the two steps' velocities is
+// slower than both rest speeds, it is stopped. A free body keeps turning one way (its spin
+// reverses only at an impact), so nothing changes in the air.
 inline constexpr float REST_SPEED = 0.1f;          // m/s
 inline constexpr float REST_ANGULAR_SPEED = 0.2f;  // rad/s
-void Settle(Vec3& velocity, Vec3& angularVelocity);
+// last*: the velocities the body left its previous step with (zero after it slept).
+void Settle(Vec3& velocity, Vec3& angularVelocity, Vec3 lastVelocity, Vec3 lastAngularVelocity);
 
 // A threshold of zero or less gives way before the next solve (any load exceeds it).
 bool BreaksBeforeSolve(const Joint& joint);

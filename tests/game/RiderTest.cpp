@@ -160,6 +160,52 @@ TEST_F(Rider, RidesCalmlyJumpsWithItsJointsHeldAndComesToRest) {
     }
 }
 
+// A rider thrown onto flat ground comes to rest and every bone sleeps soon after it stops (the
+// death watch that ends the run lasts four seconds), and no bone passes through the ground on the way.
+TEST_F(Rider, ThrownOntoTheGroundComesToRestAndSleepsWithoutPassingThrough) {
+    struct Case {
+        const char* name;
+        Vec3 at, velocity;
+        float pitch, yaw;  // degrees
+    } cases[] = {
+        {"LaidFaceDown", {0, 0.3f, 0}, {}, 90, 0},         {"DroppedUpright", {0, 2.0f, 0}, {}, 0, 0},
+        {"ThrownForward", {0, 1.5f, 0}, {0, 2, 9}, 30, 0}, {"ThrownSideways", {0, 1.0f, 0}, {7, 1, 2}, 60, 90},
+        {"ThrownFast", {0, 2.5f, 0}, {1, 3, 15}, 0, 45},   {"ThrownBackwards", {0, 1.2f, 0}, {-2, 2, -10}, -40, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MyLevelManager* manager = MakeController(MyLevelManager::State::GO, 3);
+        Object* ground = Ground();
+        Object* rider = Instantiate(TemplateRef{"templates/ragdoll/ragdoll.json"}, c.at,
+                                    Quat::AngleAxis(c.yaw, Vec3::Up()) * Quat::AngleAxis(c.pitch, Vec3::Right()));
+        ASSERT_NE(rider, nullptr);
+        auto* ragdoll = rider->GetComponent<MyRagdoll>();
+        ragdoll->SetKinematicRecursive(rider, false);
+        std::vector<RigidBody*> bones = Bones(*ragdoll);
+        Step();
+        for (RigidBody* b : bones) b->SetVelocity(c.velocity);
+        float lowest = 1, settled = -1, asleep = -1;
+        for (float t = 0; t < 30 && asleep < 0; t += Time::FixedDeltaTime()) {
+            StepSeconds(Time::FixedDeltaTime());
+            float fastest = 0;
+            bool all = true;
+            for (RigidBody* b : bones) {
+                fastest = std::max(fastest, b->Velocity().Magnitude());
+                all = all && b->IsSleeping();
+                lowest = std::min(lowest, b->WorldCenterOfMass().y);
+            }
+            if (fastest >= 0.5f) settled = -1;
+            else if (settled < 0) settled = t;
+            if (all) asleep = t;
+        }
+        ASSERT_GE(asleep, 0) << "every bone sleeps";
+        EXPECT_LT(asleep - settled, 4.0f) << "seconds from the moment no bone moves at 0.5 m/s until all sleep";
+        EXPECT_GT(lowest, 0.0f) << "no bone's centre went below the ground";
+        for (Object* o : {&manager->GetObject(), ground, rider}) Destroy(o);
+        Step();
+    }
+}
+
 // Whole runs on shipped levels in which, when two bones' sweeps could stop each other, a leg stood
 // still in the air for 6 to 7 seconds while its joint stretched 5 to 8 m.
 TEST_F(Rider, NoBoneStandsStillWhileItMovesAndItsJointStretches) {

@@ -62,7 +62,8 @@ struct BodyRecord {
     bool written = false;            // its pose was written back in this step
     const Object* parent = nullptr;  // the parent when depth was taken (re-parenting re-sorts)
     btVector3 preVelocity{0, 0, 0};
-    std::vector<BodyRecord*> proxies;  // bodies: records of their trigger colliders
+    Vec3 lastVelocity{}, lastAngularVelocity{};  // what the body left its last step with (the rest rule)
+    std::vector<BodyRecord*> proxies;            // bodies: records of their trigger colliders
     // Static colliders: the local placement of the collider's object and of its parent when the
     // collider was placed; a change moves the collider (a cheap test, no world-transform walk).
     const Object* watched[2] = {nullptr, nullptr};

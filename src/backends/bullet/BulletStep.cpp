@@ -119,12 +119,14 @@ void BulletPhysics::ApplyRequests(float dt) {
             // whole time, as any body does. Without this every prop of a level stays awake and
             // solved for the first two seconds of a run.
             r->released = false;
+            r->lastVelocity = r->lastAngularVelocity = {};
             if (!PhysicsRules::HasRequests(body) && !Jointed(*r)) rb.setDeactivationTime(gDeactivationTime);
         }
         if (!rb.isActive()) {
             r->awakeBeforeStep = false;
             r->pushedThisStep = false;
             r->preVelocity.setZero();
+            r->lastVelocity = r->lastAngularVelocity = {};
             if (!PhysicsRules::HasRequests(body)) continue;
             rb.activate(true);
         }
@@ -152,7 +154,9 @@ void BulletPhysics::CapAngularSpeeds() {
         if (r->kind != BodyKind::Dynamic || !r->rb->isActive()) continue;
         Vec3 v = FromBt(r->rb->getLinearVelocity());
         Vec3 w = PhysicsRules::CapSpin(*r->body, FromBt(r->rb->getAngularVelocity()));
-        if (!r->pushedThisStep) PhysicsRules::Settle(v, w);
+        if (!r->pushedThisStep) PhysicsRules::Settle(v, w, r->lastVelocity, r->lastAngularVelocity);
+        r->lastVelocity = v;
+        r->lastAngularVelocity = w;
         r->rb->setLinearVelocity(ToBt(v));
         r->rb->setAngularVelocity(ToBt(w));
     }
