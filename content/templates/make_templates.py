@@ -143,9 +143,10 @@ VEHICLES = [
     # riding along in the bed).
     vehicle(2, "Dump Truck", 4000, "dump", 2400, 21, 18, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
             [0.25, 0.28, 0.32], ["blue", "yellow"], cabin=(0.26, 1.1, None), deck_z=-0.36),
-    # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump.
+    # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump. The
+    # rider stands at the back of the bed, so one who jumps off a slow truck drops off behind it.
     vehicle(3, "Monster Truck", 6400, "monster", 1800, 22, 20, [2.2, 0.7, 4.4], 0.9, [0.30, 0.70, 0.35],
-            [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), track=0.1, com=(0.35, 0.2)),
+            [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), track=0.1, com=(0.35, 0.2), deck_z=-0.3),
     # Fast and light: quick off the line, twitchy, little mass behind a crash; no cab at all.
     vehicle(4, "Go-Kart", 8800, "kart", 350, 25, 27, [1.4, 0.25, 2.5], 0.26, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12],
             ["red", "yellow"], cabin=None, rider="seat", track=0.1, com=(0.02, 0.0)),
