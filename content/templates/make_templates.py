@@ -121,9 +121,9 @@ def ragdoll_object(prefix, look, truck_id=None, position=(0, 0, 0), name="Ragdol
 # it hits at the truck's speed, so only fast strong launches pay clearly more than weak ones. The
 # heavy and slow vehicles therefore keep their order but not their old gap to the fast ones: a
 # top speed of 10-14 gave a weak and a strong launch the same landing and the same payout. With
-# the end walls tall enough to catch a rider thrown at speed, 2.1 parts weak and strong launches
+# the end walls tall enough to catch a rider thrown at speed, 2.2 parts weak and strong launches
 # on every level (1.8 left the heavy vehicles on the raised launch spots short of it).
-SPEED_SCALE = 2.1
+SPEED_SCALE = 2.2
 
 
 def vehicle(no, name, price, kind, mass, max_speed, max_accel, size, wheel_r, body, cabin_col, looks, wheel_f=None,
@@ -138,12 +138,15 @@ VEHICLES = [
     # The all-rounder: middling in everything, the rider stands in the open bed.
     vehicle(1, "Pickup", 0, "pickup", 1200, 21, 19, [2.0, 0.6, 4.2], 0.40, [0.90, 0.35, 0.20], [0.95, 0.92, 0.85],
             ["red", "blue"]),
-    # Heavy and slow to start, hits like a wall; the rider rides in the tipper bed.
+    # Heavy and slow to start, hits like a wall; the rider rides at the tail of the tipper bed (a
+    # rider who jumps off a slow truck lands on the tailgate and drops off behind it, instead of
+    # riding along in the bed).
     vehicle(2, "Dump Truck", 4000, "dump", 2400, 21, 18, [2.4, 0.8, 5.4], 0.50, [0.98, 0.75, 0.10],
-            [0.25, 0.28, 0.32], ["blue", "yellow"], cabin=(0.26, 1.1, None)),
-    # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump.
+            [0.25, 0.28, 0.32], ["blue", "yellow"], cabin=(0.26, 1.1, None), deck_z=-0.36),
+    # High and tippy: huge wheels lift the rider over everything, and it rolls over on a bump. The
+    # rider stands at the back of the bed, so one who jumps off a slow truck drops off behind it.
     vehicle(3, "Monster Truck", 6400, "monster", 1800, 22, 20, [2.2, 0.7, 4.4], 0.9, [0.30, 0.70, 0.35],
-            [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), track=0.1, com=(0.35, 0.2)),
+            [0.15, 0.15, 0.18], ["yellow", "red", "blue"], cabin=(0.34, 0.8, None), track=0.1, com=(0.35, 0.2), deck_z=-0.3),
     # Fast and light: quick off the line, twitchy, little mass behind a crash; no cab at all.
     vehicle(4, "Go-Kart", 8800, "kart", 350, 25, 27, [1.4, 0.25, 2.5], 0.26, [0.20, 0.55, 0.95], [0.10, 0.10, 0.12],
             ["red", "yellow"], cabin=None, rider="seat", track=0.1, com=(0.02, 0.0)),
@@ -160,10 +163,11 @@ VEHICLES = [
     vehicle(7, "Sports Car", 13600, "sports", 1100, 24, 22, [2.0, 0.45, 4.4], 0.36, [0.85, 0.10, 0.15],
             [0.85, 0.10, 0.15], ["blue", "yellow"], cabin=(0.34, 0.55, 0.02), com=(0.0, 0.1)),
     # The tallest perch: the rider stands on the ladder's platform 2 m above the road, so every
-    # stop throws them from the highest point; long and heavy like the bus, a little slower.
+    # stop throws them from the highest point; long and heavy like the bus, a little slower. The
+    # platform sits at the back, so a rider who jumps off a slow engine drops off behind it.
     vehicle(8, "Fire Engine", 15200, "fire", 4200, 21, 17, [2.5, 0.8, 8.0], 0.55, [0.85, 0.08, 0.06],
             [0.85, 0.08, 0.06], ["red", "blue", "yellow"], cabin=(0.24, 1.1, None), rider="deck", deck_h=1.15,
-            deck_z=-0.28),
+            deck_z=-0.38),
     # Slow but strong: the hardest push off the line and the lowest top speed, huge rear wheels,
     # the rider stands on the footplate behind the cab (on the bonnet, a rider who jumped came
     # down ahead of the tractor and was run over, so a weak launch paid as much as a strong one).
@@ -214,8 +218,8 @@ def vehicle_file(v):
     com_y, com_z = v["com"]
     children.append(dict(id="com", name="CenterOfMass", tag="Truck", position=[0, chassis_bottom + com_y, com_z]))
     rider = v["rider"]
-    if rider == "bed":
-        stand = [bed_top, cabin_z - cabin_len / 2 - 0.6]
+    if rider == "bed":  # deck_z, when given, places the rider further back in the bed
+        stand = [bed_top, l * v["deck_z"] if v["deck_z"] else cabin_z - cabin_len / 2 - 0.6]
     elif rider == "roof":
         stand = [bed_top + cabin_h, l * (v["deck_z"] or -0.2)]
     elif rider == "front":

@@ -37,7 +37,7 @@ std::string AutoplayLines(const std::filesystem::path& data) {
 }
 
 // Update when play is meant to change: the failure message gives the new value.
-constexpr uint64_t PINNED_AUTOPLAY_HASH = 0x6ef1333fd9667a60ull;
+constexpr uint64_t PINNED_AUTOPLAY_HASH = 0x99784c6887c5a0f7ull;
 
 TEST(Determinism, AFixedAutoplayRunMatchesItsPinnedHash) {
     std::filesystem::path data =

@@ -91,6 +91,20 @@ protected:
     }
     MyLevelManager& M() { return *MyLevelManager::instance; }
 
+    // Steps frames, pausing between them, while `busy` holds, for at most `limit` of wall time: a
+    // clip child or a decoder runs on its own clock, so a count of frames is no bound on a loaded
+    // machine. Returns the frames stepped.
+    template <class Busy>
+    int StepWhile(Busy busy, std::chrono::microseconds pause, std::chrono::seconds limit = std::chrono::seconds(300)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        int frames = 0;
+        for (; busy() && std::chrono::steady_clock::now() < end; ++frames) {
+            Step();
+            std::this_thread::sleep_for(pause);
+        }
+        return frames;
+    }
+
     // Launches at power 0.9, jumps after a second and plays until the result (or two minutes).
     void PlayWholeRun() {
         LaunchRun(*engine, 0.9f, 3);
@@ -371,18 +385,20 @@ TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     auto status = [] { return FindObject("ClipStatusText")->GetComponent<Text>()->text; };
     saver->OnSaveClipButton();
     EXPECT_EQ(status(), "A clip is already being made");
-    int frames = 0;
-    for (; frames < 60 * 120 && saver->Saving(); ++frames) {
-        Step();  // the game keeps running its frames meanwhile
-        // Nothing a kill could leave behind: the recording and the clip being made have no name
-        // (only the finished clip may show up before the game hears that it is done).
-        if (frames % 20 == 0) {
-            for (auto& entry : std::filesystem::directory_iterator(ClipSaver::ClipsFolder())) {
-                EXPECT_EQ(entry.path().extension(), ".mp4") << "while saving: " << entry.path();
+    int looked = 0;
+    // The game keeps running its frames meanwhile.
+    const int frames = StepWhile(
+        [&] {
+            // Nothing a kill could leave behind: the recording and the clip being made have no name
+            // (only the finished clip may show up before the game hears that it is done).
+            if (looked++ % 20 == 0) {
+                for (auto& entry : std::filesystem::directory_iterator(ClipSaver::ClipsFolder())) {
+                    EXPECT_EQ(entry.path().extension(), ".mp4") << "while saving: " << entry.path();
+                }
             }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+            return saver->Saving();
+        },
+        std::chrono::milliseconds(2));
     ASSERT_FALSE(saver->Saving()) << status();
     EXPECT_GT(frames, 1);
     ASSERT_EQ(status(), ClipSaver::SavedText(saver->LastClip()));
@@ -406,10 +422,7 @@ TEST_F(ReplayScene, SaveClipMakesAnMp4OfTheDirectorsCutWhileTheGameGoesOn) {
     vp->loopPointReached.Add([&](VideoPlayer&) { ++ends; });
     vp->errorReceived.Add([&](VideoPlayer&, const std::string& e) { error = e; });
     vp->Play();
-    for (int i = 0; i < 6000 && ends == 0 && error.empty(); ++i) {
-        Step();
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
+    StepWhile([&] { return ends == 0 && error.empty(); }, std::chrono::microseconds(300));
     ASSERT_EQ(error, "");
     EXPECT_EQ(vp->Width(), 1280);
     EXPECT_EQ(vp->Height(), 720);
@@ -425,11 +438,8 @@ TEST_F(ReplayScene, QuittingWhileAClipIsMadeLeavesNoPartOfIt) {
     ASSERT_TRUE(saver->Saving());
     auto fill = [] { return FindObject("ClipProgressFill")->GetComponent<Image>()->fillAmount; };
     // The bound is a hang guard only: under the thread sanitizer on two cores the clip-making
-    // child alone takes over half of 60 s of frames to encode its first frame.
-    for (int i = 0; i < 60 * 120 && fill() == 0 && saver->Saving(); ++i) {
-        Step();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // child alone takes tens of seconds to encode its first frame.
+    StepWhile([&] { return fill() == 0 && saver->Saving(); }, std::chrono::milliseconds(2));
     ASSERT_GT(fill(), 0) << "frames were being encoded";
     Clips::SetExporter(nullptr);  // the program ends: its clip maker with it
     Step();
@@ -455,10 +465,7 @@ TEST_F(ReplayScene, AShortClipKeepsItsSecondsAroundTheHardestImpact) {
     int ends = 0;
     vp->loopPointReached.Add([&](VideoPlayer&) { ++ends; });
     vp->Play();
-    for (int i = 0; i < 3000 && ends == 0; ++i) {
-        Step();
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
+    StepWhile([&] { return ends == 0; }, std::chrono::microseconds(300));
     EXPECT_EQ(vp->Width(), 320);
     EXPECT_EQ(vp->Height(), 180);
     EXPECT_EQ(vp->FramesShown(), 12);  // 0.4 s at 30 frames a second
