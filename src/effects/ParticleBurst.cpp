@@ -62,7 +62,7 @@ void ParticleBurst::OnFrame() {
     if (alive_ == 0 || !system) {
         // Nothing (left) to fade, also a burst of no particles: it goes, or one object would stay
         // behind for every impact of the run.
-        if (destroyWhenDone) Destroy(&GetObject());
+        Done();
         return;
     }
     float dt = Time::DeltaTime();
@@ -76,7 +76,17 @@ void ParticleBurst::OnFrame() {
         if (p.life > 0) ++alive;
     }
     alive_ = alive;
-    if (alive_ == 0 && destroyWhenDone) Destroy(&GetObject());
+    if (alive_ == 0) Done();
+}
+
+void ParticleBurst::Done() {
+    if (sleepWhenDone) GetObject().SetActive(false);
+    else if (destroyWhenDone) Destroy(&GetObject());
+}
+
+void ParticleBurst::OnActivated() {
+    spawned_ = false;
+    alive_ = 0;
 }
 
 }  // namespace kovra

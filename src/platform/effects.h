@@ -55,6 +55,9 @@ public:
     float size = 0.08f;  // world units at scale 1
     Color color{0.7f, 0.02f, 0.02f, 1};
     bool destroyWhenDone = true;
+    // Set by whoever keeps bursts for reuse: a finished burst goes inactive instead of being
+    // destroyed, and starts afresh each time it is activated again.
+    bool sleepWhenDone = false;
 
     ParticleSystem* System() const;
     int AliveCount() const { return alive_; }
@@ -63,9 +66,11 @@ public:
     void VisitFields(FieldVisitor& v) override;
     void OnCreated() override;
     void OnFrame() override;
+    void OnActivated() override;
 
 private:
     void Spawn();
+    void Done();
     ComponentHandle system_;
     int alive_ = 0;
     bool spawned_ = false;

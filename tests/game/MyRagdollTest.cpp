@@ -368,7 +368,7 @@ TEST_F(RagdollTest, BloodBurstsSitOnTheContactPointAlongItsNormal) {
         EXPECT_FLOAT_EQ(o.LocalScale().x, 3);
     }
     // The particles live in the renderer's ParticleSystem, fly off and fade; the bursts then
-    // remove themselves.
+    // go to sleep, and the next impacts wake them rather than make new objects.
     Step(2);
     ParticleSystem* system = bursts.front()->System();
     ASSERT_NE(system, nullptr);
@@ -379,9 +379,25 @@ TEST_F(RagdollTest, BloodBurstsSitOnTheContactPointAlongItsNormal) {
         EXPECT_GT(Vec3::Distance(p.position, {1, 2, 3}), 0);
     }
     StepSeconds(1.5f);
-    int left = 0;
-    for (Object* root : RootObjects()) left += root->GetComponent<ParticleBurst>() != nullptr;
-    EXPECT_EQ(left, 0);
+    auto count = [] {
+        int awake = 0, all = 0;
+        for (Object* root : RootObjects())
+            if (root->GetComponent<ParticleBurst>()) {
+                ++all;
+                awake += root->ActiveSelf();
+            }
+        return std::pair{awake, all};
+    };
+    EXPECT_EQ(count(), (std::pair{0, static_cast<int>(bursts.size())}));
+    hit.contacts[0] = {{4, 5, 6}, Vec3::Up()};
+    for (int i = 0; i < 100 && count().first == 0; ++i) rule->OnContactBegin(hit);
+    EXPECT_EQ(count(), (std::pair{1, static_cast<int>(bursts.size())}));
+    Step(2);
+    for (ParticleBurst* burst : bursts)
+        if (burst->GetObject().ActiveSelf()) {
+            EXPECT_NEAR(Vec3::Distance(burst->GetObject().Position(), {4, 5, 6}), 0, 1e-5f);
+            EXPECT_EQ(burst->AliveCount(), burst->count);
+        }
 }
 
 // A burst authored with no particles has nothing to fade, yet it must not stay behind: one

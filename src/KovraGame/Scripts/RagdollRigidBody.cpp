@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "KovraGame/Scripts/BurstPool.h"
 #include "KovraGame/Scripts/MyLevelManager.h"
 #include "KovraGame/Scripts/RunRecorder.h"
 #include "KovraGame/Scripts/SceneHelpers.h"
@@ -17,8 +18,12 @@ float RagdollRigidBody::BloodScale(float magnitude) {
 
 void RagdollRigidBody::VisitFields(FieldVisitor& v) { v.Field("bloodEffect", bloodEffect); }
 
-// The blood template is read now, with the scene, not at the first hard impact of a drive.
-void RagdollRigidBody::OnCreated() { (void)bloodEffect.Root(); }
+// The blood template is read now, with the scene, not at the first hard impact of a drive, and
+// the bursts the impacts wake are made now too.
+void RagdollRigidBody::OnCreated() {
+    if (bloodEffect.Empty() || !bloodEffect.Root()) return;
+    BurstPool::For(bloodEffect).Prepare();
+}
 
 void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     // Cheap tests first: most contacts of a run are light touches or fall outside GO. A touch
@@ -44,7 +49,7 @@ void RagdollRigidBody::OnContactBegin(const Collision& collision) {
     for (int i = 0; i < collision.contactCount && i < Collision::MAX_CONTACTS; ++i) {
         if (Random::Range(0, 100) > BLOOD_CHANCE_PERCENT - 1) break;
         const ContactPoint& point = collision.GetContact(i);
-        Object* effect = Instantiate(bloodEffect, point.point, FromToRotation(Vec3::Up(), point.normal));
+        Object* effect = BurstPool::For(bloodEffect).Take(point.point, FromToRotation(Vec3::Up(), point.normal));
         if (effect) effect->SetLocalScale({scale, scale, scale});
         if (RunRecorder* recorder = RunRecorder::instance) recorder->OnBloodBurst(point.point, scale);
     }
