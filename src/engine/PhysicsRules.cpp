@@ -55,9 +55,20 @@ bool BreaksBeforeSolve(const Joint& joint) { return joint.breakForce <= 0 || joi
 bool BreaksUnder(const Joint& joint, Vec3 force, Vec3 torque) {
     float f = force.Magnitude(), t = torque.Magnitude();
     if (!(f > joint.breakForce) && !(t > joint.breakTorque)) return false;
-    Log::Info(joint.Type().name + " on '" + joint.GetObject().Name() + "' broke: force " + FormatFloat(f) + " (limit " +
-              FormatFloat(joint.breakForce) + "), torque " + FormatFloat(t) + " (limit " +
-              FormatFloat(joint.breakTorque) + ")");
+    // Kept between breaks: a jump breaks several joints in one step, and logging them allocates nothing.
+    static std::string line;
+    char number[32];
+    auto put = [&](float value) { line.append(number, FormatFloatTo(value, number, sizeof number)); };
+    line.assign(joint.Type().name).append(" on '").append(joint.GetObject().Name()).append("' broke: force ");
+    put(f);
+    line.append(" (limit ");
+    put(joint.breakForce);
+    line.append("), torque ");
+    put(t);
+    line.append(" (limit ");
+    put(joint.breakTorque);
+    line.append(")");
+    Log::Info(line);
     return true;
 }
 

@@ -46,5 +46,8 @@ std::string Quote(std::string_view text, size_t maxBytes = 120);
 // Formats a float the way the game's log lines and texts show numbers: shortest form that
 // round-trips, no trailing zeros ("0.9", "12", "0.3333333").
 std::string FormatFloat(float value);
+// The same text written into `out` (at most `size` - 1 characters and a closing zero, 32 hold
+// every value); returns its length. Allocates nothing.
+size_t FormatFloatTo(float value, char* out, size_t size);
 
 }  // namespace kovra

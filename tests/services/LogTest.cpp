@@ -142,9 +142,17 @@ TEST(FormatFloatTest, ShowsTheShortFormOfEachNumber) {
         {0.02f, "0.02"},     {1e7f, "1e+07"},      {2.0f / 3.0f, "0.6666667"},
         {0.0001f, "0.0001"}, {1.5e-5f, "1.5e-05"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatFloat(c.value), c.text) << "value " << c.value;
+    char buf[32];
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatFloat(c.value), c.text) << "value " << c.value;
+        EXPECT_EQ(std::string(buf, FormatFloatTo(c.value, buf, sizeof buf)), c.text) << "value " << c.value;
+    }
     EXPECT_EQ(FormatFloat(std::numeric_limits<float>::quiet_NaN()), "NaN");
     EXPECT_EQ(FormatFloat(-std::numeric_limits<float>::infinity()), "-Infinity");
+    // A buffer too short keeps the start and its closing zero; none at all is left alone.
+    EXPECT_EQ(FormatFloatTo(1.0f / 3.0f, buf, 4), 3u);
+    EXPECT_STREQ(buf, "0.3");
+    EXPECT_EQ(FormatFloatTo(-std::numeric_limits<float>::infinity(), buf, 0), 0u);
 }
 
 // Runs `body` with stderr going to a file; returns what reached it.

@@ -304,14 +304,27 @@ void SetStderrVerbose(bool verbose) {
 // Seven significant digits (a float's display precision), trailing zeros dropped, plain
 // notation for ordinary magnitudes: 0.9f shows as "0.9" and 1/3f as "0.3333333", not as the
 // nine digits a bit-exact round trip would need.
-std::string FormatFloat(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0.0f) return "0";
+size_t FormatFloatTo(float value, char* out, size_t size) {
+    if (size == 0) return 0;
+    auto put = [&](std::string_view text) {
+        size_t n = std::min(text.size(), size - 1);
+        std::memcpy(out, text.data(), n);
+        out[n] = '\0';
+        return n;
+    };
+    if (std::isnan(value)) return put("NaN");
+    if (std::isinf(value)) return put(value > 0 ? "Infinity" : "-Infinity");
+    if (value == 0.0f) return put("0");
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
-    if (ec != std::errc{}) return "0";
-    return std::string(buf, end);
+    if (ec != std::errc{}) return put("0");
+    return put(std::string_view(buf, static_cast<size_t>(end - buf)));
+}
+
+std::string FormatFloat(float value) {
+    char buf[64];
+    size_t n = FormatFloatTo(value, buf, sizeof buf);
+    return std::string(buf, n);
 }
 
 }  // namespace kovra
