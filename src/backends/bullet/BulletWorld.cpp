@@ -768,8 +768,14 @@ void BulletPhysics::SortBodies() {
         for (const Object* up = r->parent; up && !r->carrier; up = up->Parent())
             if (const RigidBody* body = up->GetComponent<RigidBody>()) r->carrier = PhysicsAccess::Record(*body);
     }
-    std::stable_sort(bodies_.begin(), bodies_.end(),
-                     [](const BodyRecord* a, const BodyRecord* b) { return a->depth < b->depth; });
+    // Stable by depth, in place: std::stable_sort would take a buffer from the heap each time
+    // a destroy or a re-parent rebuilds the lists, and the lists are short and nearly in order.
+    for (size_t i = 1; i < bodies_.size(); ++i) {
+        BodyRecord* r = bodies_[i];
+        size_t j = i;
+        for (; j > 0 && r->depth < bodies_[j - 1]->depth; --j) bodies_[j] = bodies_[j - 1];
+        bodies_[j] = r;
+    }
 }
 
 void BulletPhysics::AfterDestroy() {
