@@ -85,6 +85,10 @@ struct EngineState {
     std::vector<Component*> firstFrameBatch;  // the list being run (RunFirstFrames), empty between frames
     std::vector<Object*> destroyQueue;
     std::vector<Component*> componentDestroyQueue;  // single components, their objects stay
+    // The queue being flushed and the components it frees, kept so a flush allocates nothing;
+    // a flush started from a hook of another uses lists of its own.
+    std::vector<Component*> componentFlushing, componentDoomed;
+    bool flushingComponents = false;
 
     std::string activeScene;
     std::string requestedScene;

@@ -408,9 +408,21 @@ void EngineState::MarkComponentDestroyed(Component* c) {
 
 void EngineState::FlushDestroyedComponents() {
     EngineState& s = *this;
-    std::vector<Component*> queue;
+    std::vector<Component*> ownQueue, ownDoomed;
+    const bool nested = s.flushingComponents;
+    std::vector<Component*>& queue = nested ? ownQueue : s.componentFlushing;
+    std::vector<Component*>& doomed = nested ? ownDoomed : s.componentDoomed;
+    struct Leave {
+        EngineState& s;
+        bool nested;
+        ~Leave() {
+            if (!nested) s.flushingComponents = false;
+        }
+    } leave{s, nested};
+    s.flushingComponents = true;
+    queue.clear();
+    doomed.clear();
     queue.swap(s.componentDestroyQueue);
-    std::vector<Component*> doomed;
     for (Component* c : queue) {
         // A component whose object goes too is released with the object.
         if (c->object_->destroyPending_) continue;

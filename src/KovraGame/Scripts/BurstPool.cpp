@@ -52,10 +52,8 @@ Object* BurstPool::Take(Vec3 position, Quat rotation) {
     const bool keep = free || objects_.size() < MOST;
     Object* object = Make(position, rotation, keep);
     if (!object || !keep) return object;
-    if (free)
-        *free = object;
-    else
-        objects_.push_back(object);
+    if (free) *free = object;
+    else objects_.push_back(object);
     return object;
 }
 

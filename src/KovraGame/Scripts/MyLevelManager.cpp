@@ -22,8 +22,16 @@ void MyLevelManager::SetSelectedCam(const std::string& cam) {
     PreferenceStore::SetString("SelectedCam", cam);
     PreferenceStore::Save();
 }
-bool MyLevelManager::IsTutorialFinished() { return StoredFlag::Get("IsTutorialFinished", false); }
-void MyLevelManager::SetIsTutorialFinished(bool finished) { StoredFlag::Set("IsTutorialFinished", finished); }
+namespace {
+// Made once: the drive asks at every tutorial zone, and a key this long would allocate each time.
+const std::string& TutorialFinishedKey() {
+    static const std::string key = "IsTutorialFinished";
+    return key;
+}
+}  // namespace
+
+bool MyLevelManager::IsTutorialFinished() { return StoredFlag::Get(TutorialFinishedKey(), false); }
+void MyLevelManager::SetIsTutorialFinished(bool finished) { StoredFlag::Set(TutorialFinishedKey(), finished); }
 bool MyLevelManager::ShowShop() { return StoredFlag::Get("ShowShop", true); }
 void MyLevelManager::SetShowShop(bool show) { StoredFlag::Set("ShowShop", show); }
 

@@ -116,6 +116,9 @@ void MyRagdoll::JumpRagdoll() {
 void MyRagdoll::OnFirstFrame() {
     // No animation component exists on this platform's ragdolls: physics alone moves the bones.
     state = State::ALIVE;
+    // The jump's list of bones gets its storage now, not in the drive.
+    GetObject().GetComponentsInChildren<RigidBody>(scratchBodies_);
+    scratchBodies_.clear();
 }
 
 void MyRagdoll::HoldOnToTheTruck() {
