@@ -10,6 +10,55 @@
 
 namespace kovra {
 
+namespace {
+// Freed coroutine frames by size class (64 bytes each), a few kept per class and per thread.
+// Under the address sanitizer every frame goes back to the heap, so it still sees a late use.
+struct FrameCache {
+    static constexpr std::size_t GRAIN = 64, CLASSES = 32, KEPT = 16;
+    struct Class {
+        void* blocks[KEPT];
+        std::size_t count = 0;
+    };
+    Class classes[CLASSES];
+    ~FrameCache();
+    static std::size_t Of(std::size_t size) { return (size + GRAIN - 1) / GRAIN; }
+};
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool CACHE_FRAMES = false;
+#else
+constexpr bool CACHE_FRAMES = true;
+#endif
+thread_local FrameCache frameCache;
+thread_local bool frameCacheGone = false;  // frames freed at exit after the cache go to the heap
+FrameCache::~FrameCache() {
+    frameCacheGone = true;
+    for (Class& c : classes)
+        while (c.count > 0) ::operator delete(c.blocks[--c.count]);
+}
+bool Cached(std::size_t k) { return CACHE_FRAMES && k > 0 && k <= FrameCache::CLASSES && !frameCacheGone; }
+}  // namespace
+
+void* Sequence::promise_type::operator new(std::size_t size) {
+    const std::size_t k = FrameCache::Of(size);
+    if (!Cached(k)) return ::operator new(size);
+    FrameCache::Class& c = frameCache.classes[k - 1];
+    if (c.count > 0) return c.blocks[--c.count];
+    return ::operator new(k* FrameCache::GRAIN);
+}
+
+void Sequence::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    const std::size_t k = FrameCache::Of(size);
+    if (!Cached(k)) return ::operator delete(frame);
+    FrameCache::Class& c = frameCache.classes[k - 1];
+    if (c.count < FrameCache::KEPT) c.blocks[c.count++] = frame;
+    else ::operator delete(frame);
+}
+
 void Sequence::promise_type::unhandled_exception() noexcept { Log::Error("a timed sequence ended with an exception"); }
 
 Sequence::promise_type::Awaiter Sequence::promise_type::await_transform(WaitSeconds w) noexcept {

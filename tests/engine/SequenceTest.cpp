@@ -25,6 +25,32 @@ struct Runner : Component {
     }
 };
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+// A countdown started again in a later run takes the frame its last one left, not the heap's;
+// two alive at once never share one.
+TEST_F(SequenceTest, AFreedFrameIsTakenAgainBySequencesOfItsSize) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer build hands every frame back to the heap";
+#else
+    auto* r = CreateObject("r")->AddComponent<Runner>();
+    Sequence::Handle first = r->Waits().Release();
+    void* freed = first.address();
+    first.destroy();
+    Sequence::Handle again = r->Waits().Release();
+    Sequence::Handle other = r->Waits().Release();
+    EXPECT_EQ(again.address(), freed);
+    EXPECT_NE(other.address(), freed);
+    again.resume();  // still a working sequence: it runs to its first wait
+    EXPECT_EQ(r->log, (std::vector<std::string>{"begin"}));
+    again.destroy();
+    other.destroy();
+#endif
+}
+
 TEST_F(SequenceTest, RunsToFirstWaitAtOnceThenResumesByItsWaits) {
     auto* r = CreateObject("r")->AddComponent<Runner>();
     Step();  // frame 1
