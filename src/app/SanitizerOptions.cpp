@@ -2,11 +2,8 @@
 // driver and LLVM keep allocations past dlclose (offscreen renders, thumbnails, clip export),
 // reported as leaks of unloaded modules that no suppression can name. The test programs, where
 // the engine's own code runs under the checker, keep leak checking.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-#ifdef __SANITIZE_ADDRESS__
+#include "platform/sanitizers.h"
+
+#if KOVRA_ADDRESS_SANITIZER
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif

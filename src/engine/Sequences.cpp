@@ -7,6 +7,7 @@
 #include "platform/debug.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/sanitizers.h"
 
 namespace kovra {
 
@@ -23,16 +24,7 @@ struct FrameCache {
     ~FrameCache();
     static std::size_t Of(std::size_t size) { return (size + GRAIN - 1) / GRAIN; }
 };
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool CACHE_FRAMES = false;
-#else
-constexpr bool CACHE_FRAMES = true;
-#endif
+constexpr bool CACHE_FRAMES = !KOVRA_ADDRESS_SANITIZER;
 thread_local FrameCache frameCache;
 thread_local bool frameCacheGone = false;  // frames freed at exit after the cache go to the heap
 FrameCache::~FrameCache() {

@@ -1,3 +1,4 @@
+#include "platform/sanitizers.h"
 #include "support/WorldFixture.h"
 
 namespace kovra::test {
@@ -25,15 +26,10 @@ struct Runner : Component {
     }
 };
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
-#define __SANITIZE_ADDRESS__ 1
-#endif
-#endif
 // A countdown started again in a later run takes the frame its last one left, not the heap's;
 // two alive at once never share one.
 TEST_F(SequenceTest, AFreedFrameIsTakenAgainBySequencesOfItsSize) {
-#ifdef __SANITIZE_ADDRESS__
+#if KOVRA_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer build hands every frame back to the heap";
 #else
     auto* r = CreateObject("r")->AddComponent<Runner>();

@@ -24,6 +24,7 @@
 #include "backends/ffmpeg/FfmpegVideo.h"
 #include "platform/camera_rig.h"
 #include "platform/clip.h"
+#include "platform/sanitizers.h"
 #include "platform/video.h"
 #include "support/LevelRun.h"
 
@@ -36,12 +37,7 @@ using State = MyLevelManager::State;
 // address sanitizer reports as leaks of unknown modules (see tests/sdl_gl/SanitizerOptions.cpp):
 // the child's leak check is off; the test program keeps its own.
 void ChildrenWithoutLeakCheck() {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOVRA_TEST_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KOVRA_TEST_ASAN)
+#if KOVRA_ADDRESS_SANITIZER
     const char* current = std::getenv("ASAN_OPTIONS");
     std::string options = current ? current : "";
     if (options.find("detect_leaks=0") == std::string::npos)
